@@ -1,0 +1,257 @@
+// Fortran edit descriptors and typed-answer reads (see fortran_format.hpp).
+#include "common/fortran_format.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qm::fmt {
+
+namespace {
+
+std::string stars(int w) { return std::string(w > 0 ? w : 0, '*'); }
+
+std::string right(const std::string& s, int w) {
+    if (static_cast<int>(s.size()) > w) return stars(w);
+    return std::string(w - s.size(), ' ') + s;
+}
+
+// gfortran's text for NaN and the infinities in a field of width w.
+std::string nonfinite(double v, int w) {
+    if (std::isnan(v)) return w >= 3 ? right("NaN", w) : stars(w);
+    if (v > 0) {
+        if (w >= 8) return right("Infinity", w);
+        if (w >= 3) return right("Inf", w);
+        return stars(w);
+    }
+    if (w >= 9) return right("-Infinity", w);
+    if (w >= 4) return right("-Inf", w);
+    return stars(w);
+}
+
+}  // namespace
+
+std::string I(long long v, int w) {
+    std::string s = std::to_string(v);
+    return right(s, w);
+}
+
+std::string I(long long v, int w, int m) {
+    if (m == 0 && v == 0) return std::string(w, ' ');
+    unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    std::string digits = std::to_string(a);
+    if (static_cast<int>(digits.size()) < m) digits = std::string(m - digits.size(), '0') + digits;
+    if (v < 0) digits = "-" + digits;
+    return right(digits, w);
+}
+
+std::string F(double v, int w, int d) {
+    if (!std::isfinite(v)) return nonfinite(v, w);
+    char buf[512];
+    // Correctly rounded to d decimals (ties to even on the exact binary value,
+    // as gfortran does).
+    std::snprintf(buf, sizeof buf, "%.*f", d, std::fabs(v));
+    std::string s = buf;
+    bool neg = std::signbit(v);
+    if (d == 0) s += ".";
+    if (neg) {
+        // gfortran keeps the minus sign of a value that rounds to zero.
+        s = "-" + s;
+    }
+    if (static_cast<int>(s.size()) > w) {
+        // Drop the optional leading zero before the point when it does not fit.
+        std::size_t z = neg ? 1 : 0;
+        if (s.size() > z + 1 && s[z] == '0' && s[z + 1] == '.') s.erase(z, 1);
+    }
+    return right(s, w);
+}
+
+std::string E(double v, int w, int d) {
+    if (!std::isfinite(v)) return nonfinite(v, w);
+    bool neg = std::signbit(v);
+    double a = std::fabs(v);
+    std::string mant;
+    int ex = 0;
+    if (a == 0.0) {
+        mant = "0." + std::string(d, '0');
+        ex = 0;
+    } else {
+        char buf[512];
+        // d significant digits: the value is 0.ddd * 10^ex.
+        std::snprintf(buf, sizeof buf, "%.*e", d > 0 ? d - 1 : 0, a);
+        std::string t = buf;
+        std::size_t epos = t.find('e');
+        int e10 = std::atoi(t.c_str() + epos + 1);
+        std::string digs;
+        for (std::size_t k = 0; k < epos; ++k) if (t[k] != '.') digs += t[k];
+        if (d == 0) digs.clear();
+        mant = "0." + digs;
+        ex = e10 + 1;
+    }
+    std::string exs;
+    int ae = std::abs(ex);
+    if (ae <= 99) {
+        char b[8];
+        std::snprintf(b, sizeof b, "E%c%02d", ex < 0 ? '-' : '+', ae);
+        exs = b;
+    } else if (ae <= 999) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%c%03d", ex < 0 ? '-' : '+', ae);
+        exs = b;
+    } else {
+        return stars(w);
+    }
+    std::string s = (neg ? "-" : "") + mant + exs;
+    if (static_cast<int>(s.size()) > w) {
+        std::size_t z = neg ? 1 : 0;
+        if (s[z] == '0') s.erase(z, 1);
+    }
+    return right(s, w);
+}
+
+std::string A(std::string_view s, int w) {
+    if (static_cast<int>(s.size()) >= w) return std::string(s.substr(0, w));
+    return std::string(w - s.size(), ' ') + std::string(s);
+}
+
+std::string X(int n) { return std::string(n > 0 ? n : 0, ' '); }
+
+std::string trim_right(std::string_view s) {
+    std::size_t e = s.find_last_not_of(" \0", std::string_view::npos, 2);
+    if (e == std::string_view::npos) return std::string();
+    std::string r(s.substr(0, e + 1));
+    for (char& c : r) if (c == '\0') c = ' ';
+    return r;
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+namespace {
+
+// Reads one numeric field: blanks ignored; empty is 0.
+bool read_field(const std::string& f, float& out) {
+    std::string t;
+    for (char c : f) if (c != ' ' && c != '\t') t += c;
+    if (t.empty()) { out = 0.0f; return true; }
+    // Fortran accepts D as an exponent letter and a bare sign.
+    for (char& c : t) if (c == 'd' || c == 'D') c = 'E';
+    if (t == "+" || t == "-") { out = 0.0f; return true; }
+    const char* b = t.c_str();
+    char* e = nullptr;
+    // Only digits, sign, point and exponent are allowed.
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'))
+            return false;
+    double v = std::strtod(b, &e);
+    if (e == b || *e != '\0') {
+        // Fortran also takes an exponent without its letter, as 1.5+3.
+        std::size_t p = t.find_first_of("+-", 1);
+        if (p != std::string::npos && t[p - 1] != 'E') {
+            std::string m = t.substr(0, p), x = t.substr(p);
+            char* e1 = nullptr; char* e2 = nullptr;
+            double mv = std::strtod(m.c_str(), &e1);
+            long xv = std::strtol(x.c_str(), &e2, 10);
+            if (*e1 == '\0' && *e2 == '\0') { out = static_cast<float>(mv * std::pow(10.0, xv)); return true; }
+        }
+        return false;
+    }
+    out = static_cast<float>(v);
+    return true;
+}
+
+}  // namespace
+
+bool read_fixed_reals(std::string_view text, int count, int width, float* out) {
+    std::size_t pos = 0;
+    for (int k = 0; k < count; ++k) {
+        std::string field;
+        std::size_t n = 0;
+        while (n < static_cast<std::size_t>(width) && pos < text.size()) {
+            char c = text[pos++];
+            ++n;
+            if (c == ',') break;
+            field += c;
+        }
+        if (!read_field(field, out[k])) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> free_items(std::string_view text) {
+    std::vector<std::string> items;
+    std::size_t i = 0, n = text.size();
+    auto sep = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    while (i < n) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= n) break;
+        char c = text[i];
+        if (c == '/') break;
+        if (c == ',') { ++i; continue; }
+        std::string item;
+        if (c == '\'' || c == '"') {
+            char q = c;
+            ++i;
+            while (i < n) {
+                if (text[i] == q) {
+                    if (i + 1 < n && text[i + 1] == q) { item += q; i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && !sep(text[i]) && text[i] != '/') item += text[i++];
+        }
+        items.push_back(item);
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i < n && text[i] == ',') ++i;
+    }
+    return items;
+}
+
+std::string first_free_item(std::string_view text, bool slash_ends) {
+    std::size_t i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+    if (i >= n) return std::string();
+    char c = text[i];
+    if (c == '/' && slash_ends) return std::string();
+    std::string item;
+    if (c == '\'' || c == '"') {
+        ++i;
+        while (i < n && text[i] != c) item += text[i++];
+        return item;
+    }
+    while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != ',' && !(slash_ends && text[i] == '/'))
+        item += text[i++];
+    return item;
+}
+
+bool read_free_int(std::string_view text, int& out) {
+    std::vector<std::string> it = free_items(text);
+    if (it.empty()) return false;
+    const std::string& s = it[0];
+    char* e = nullptr;
+    long v = std::strtol(s.c_str(), &e, 10);
+    if (e == s.c_str() || *e != '\0') return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int read_free_reals(std::string_view text, float* out, int max, bool* ok) {
+    std::vector<std::string> it = free_items(text);
+    int n = 0;
+    if (ok) *ok = true;
+    for (const std::string& s : it) {
+        if (n >= max) break;
+        float v;
+        if (!read_field(s, v)) { if (ok) *ok = false; break; }
+        out[n++] = v;
+    }
+    return n;
+}
+
+}  // namespace qm::fmt

@@ -1,0 +1,51 @@
+// Fortran edit descriptors for output, with gfortran's behaviour, and the
+// fixed-field and free-form reads of typed answers. Every routine that prints
+// a number goes through these; nothing else formats numbers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::fmt {
+
+// Iw: integer right-aligned in w columns; w asterisks when too wide.
+std::string I(long long v, int w);
+// Iw.m: at least m digits, zero-filled on the left.
+std::string I(long long v, int w, int m);
+// Fw.d: real rounded to d decimals, right-aligned in w columns. The leading
+// zero of |v| < 1 is dropped only when the field has no room for it.
+// NaN and infinities as gfortran prints them.
+std::string F(double v, int w, int d);
+// Ew.d: exponent form, 0.ddddE+xx, in w columns.
+std::string E(double v, int w, int d);
+// Aw: a text in w columns: a longer text gives its first w characters, a
+// shorter one is preceded by blanks.
+std::string A(std::string_view s, int w);
+// nX: n blanks.
+std::string X(int n);
+
+// Text up to its last non-blank character.
+std::string trim_right(std::string_view s);
+// Upper-cases the letters a to z, nothing else.
+std::string upper(std::string_view s);
+
+// Fixed-field read of `count` numeric fields of width `width` from column 1
+// (layouts such as 3F10.0 or 2F10.0): blanks within a field are ignored, a
+// field of blanks is 0, a comma ends a field early, a number without a decimal
+// point is a whole number. Returns false when a field cannot be read.
+bool read_fixed_reals(std::string_view text, int count, int width, float* out);
+
+// Free-form read: items separated by blanks, commas or tabs; a slash or the
+// end of the line ends the list; an item may be quoted with ' or ".
+std::vector<std::string> free_items(std::string_view text);
+// The first free-form item (empty when there is none). File names may hold '/'
+// since it is the path separator here, so `slash_ends` is false for them.
+std::string first_free_item(std::string_view text, bool slash_ends = true);
+// Free-form read of one integer; false when no readable integer is found.
+bool read_free_int(std::string_view text, int& out);
+// Free-form read of reals; returns the number read before the list ended or
+// an unreadable item (stored in *ok = false).
+int read_free_reals(std::string_view text, float* out, int max, bool* ok = nullptr);
+
+}  // namespace qm::fmt

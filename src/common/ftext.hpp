@@ -1,0 +1,60 @@
+// Fixed-length texts of N bytes, as the records hold them: zero bytes until
+// first written, blank-padded when written; a zero byte reads as a blank.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+template <std::size_t N>
+class FText {
+public:
+    static constexpr std::size_t length = N;
+
+    // Writes s into the field: cut to N characters, blank-padded.
+    void assign(std::string_view s) {
+        std::size_t n = s.size() < N ? s.size() : N;
+        for (std::size_t k = 0; k < n; ++k) data_[k] = s[k];
+        for (std::size_t k = n; k < N; ++k) data_[k] = ' ';
+    }
+    FText& operator=(std::string_view s) { assign(s); return *this; }
+    // Sets the field to blanks.
+    void blank() { for (std::size_t k = 0; k < N; ++k) data_[k] = ' '; }
+    // Back to the never-written state (zero bytes).
+    void zero() { for (std::size_t k = 0; k < N; ++k) data_[k] = '\0'; }
+
+    // The whole field, N characters, zero bytes shown as blanks.
+    std::string str() const {
+        std::string s(data_, N);
+        for (char& c : s) if (c == '\0') c = ' ';
+        return s;
+    }
+    // The field up to its last non-blank character (zero bytes count as blanks).
+    std::string trimmed() const {
+        std::string s = str();
+        std::size_t e = s.find_last_not_of(' ');
+        return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+    }
+    // Position of the last non-blank character (0 when blank).
+    std::size_t len_trim() const { return trimmed().size(); }
+    bool is_blank() const {
+        for (std::size_t k = 0; k < N; ++k) if (data_[k] != ' ' && data_[k] != '\0') return false;
+        return true;
+    }
+    // 1-based character access.
+    char& operator()(std::size_t i) { return data_[i - 1]; }
+    char operator()(std::size_t i) const { return data_[i - 1] == '\0' ? ' ' : data_[i - 1]; }
+    bool operator==(std::string_view s) const { return str() == padded(s); }
+    const char* raw() const { return data_; }
+
+private:
+    static std::string padded(std::string_view s) {
+        std::string r(s.substr(0, s.size() < N ? s.size() : N));
+        r.resize(N, ' ');
+        return r;
+    }
+    char data_[N] = {};
+};
+
+}  // namespace qm

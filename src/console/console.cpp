@@ -1,0 +1,206 @@
+// Console, prompts, user log and side listing (see console.hpp).
+#include "console/console.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "common/fortran_format.hpp"
+
+namespace qm {
+
+namespace {
+
+std::string* g_capture = nullptr;
+std::istream* g_keyboard = nullptr;
+bool g_after_prompt = false;   // the cursor stands behind a prompt
+int g_piped = -1;              // input is not a terminal
+FILE* g_log_held = nullptr;
+std::string g_log_held_name;
+int g_log_hold_depth = 0;
+FILE* g_side = nullptr;
+
+bool input_is_piped() {
+    if (g_piped < 0) g_piped = isatty(STDIN_FILENO) ? 0 : 1;
+    return g_piped == 1 || g_keyboard != nullptr;
+}
+
+void emit(const std::string& s) {
+    if (g_capture) { *g_capture += s; return; }
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+// One console record with its carriage-control character.
+void console_record(char cc, std::string_view text) {
+    std::string s;
+    if (g_after_prompt && input_is_piped()) s += '\n';
+    g_after_prompt = false;
+    s += fmt::trim_right(text);
+    if (cc == '$') {
+        g_after_prompt = true;
+        emit(s);
+        if (!g_capture) std::fflush(stdout);
+    } else {
+        s += '\n';
+        emit(s);
+    }
+}
+
+}  // namespace
+
+std::string user_log_name() {
+    if (LROOT <= 0) return std::string();
+    std::string root = ROOT_NAME.str().substr(0, static_cast<std::size_t>(LROOT));
+    return root + ".LOG";
+}
+
+void USERLOG(std::string_view text) {
+    if (LROOT <= 0) return;
+    std::string line = fmt::trim_right(text);
+    line += '\n';
+    std::string name = user_log_name();
+    if (g_log_held && g_log_held_name == name) {
+        std::fwrite(line.data(), 1, line.size(), g_log_held);
+        return;
+    }
+    FILE* f = std::fopen(name.c_str(), "a");
+    if (!f) return;
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+}
+
+void log_hold_begin() {
+    if (g_log_hold_depth++ > 0) return;
+    if (LROOT <= 0) return;
+    g_log_held_name = user_log_name();
+    g_log_held = std::fopen(g_log_held_name.c_str(), "a");
+}
+
+void log_hold_end() {
+    if (g_log_hold_depth <= 0) return;
+    if (--g_log_hold_depth > 0) return;
+    if (g_log_held) std::fclose(g_log_held);
+    g_log_held = nullptr;
+    g_log_held_name.clear();
+}
+
+void WRITE_OUT(std::string_view text) {
+    console_record(' ', text);
+    USERLOG(text);
+}
+
+void WRITE_OUT_CR(int n) {
+    for (int k = 0; k < n; ++k) WRITE_OUT("");
+}
+
+void WARNING(std::string_view text) {
+    WRITE_OUT(" **********WARNING**********");
+    WRITE_OUT(text);
+}
+
+void SET_PROMPT(std::string_view text) {
+    std::string t(text.substr(0, text.size() < 80 ? text.size() : 80));
+    t = fmt::trim_right(t);
+    if (t.empty()) t = " ";
+    PROMPT.assign(t);
+    console_record('$', t);
+}
+
+std::string default_prompt_text() {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    std::time_t now = std::time(nullptr);
+    std::tm lt{};
+    localtime_r(&now, &lt);
+    return fmt::I(lt.tm_mday, 2, 2) + "-" + months[lt.tm_mon] + "-" +
+           fmt::I(lt.tm_year % 100, 2, 2) + ":" + fmt::I(lt.tm_hour, 2, 2) + ":" +
+           fmt::I(lt.tm_min, 2, 2) + ":Quillmarker>";
+}
+
+void SET_PROMPT_DEFAULT() { SET_PROMPT(default_prompt_text()); }
+
+void GET_COMMAND_DOS(std::string& line) {
+    line = INLINE.str();
+    line.resize(255, ' ');
+    for (std::size_t k = 0; k < 80; ++k)
+        if (line[k] >= 'a' && line[k] <= 'z') line[k] = static_cast<char>(line[k] - 'a' + 'A');
+    USERLOG(PROMPT.trimmed() + fmt::trim_right(line));
+}
+
+void WRITE_HEADER(int mode) {
+    static const char* header[3] = {"  CIF utility program ", " Quillmarker developers ",
+                                    " VERSION OF 04-DEC-2016"};
+    if (mode == 1) {
+        for (int k = 0; k < 3; ++k) CONSOLE_OUT("");
+        for (int k = 0; k < 3; ++k) {
+            std::string t(header[k]);
+            t.resize(25, ' ');
+            CONSOLE_OUT(fmt::X(19) + t);
+        }
+        for (int k = 0; k < 3; ++k) CONSOLE_OUT("");
+    } else {
+        WRITE_OUT_CR(2);
+        for (int k = 0; k < 3; ++k) USERLOG(fmt::X(20) + fmt::trim_right(header[k]));
+        WRITE_OUT_CR(2);
+    }
+}
+
+void CONVERT(Text80& text) {
+    for (std::size_t k = 1; k <= 80; ++k) {
+        char c = text(k);
+        if (c >= 'a' && c <= 'z') text(k) = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+void CONSOLE_OUT(std::string_view text) { console_record(' ', text); }
+
+void CONSOLE_PROMPT(std::string_view text) {
+    // The question keeps its trailing blank on the screen.
+    std::string s;
+    if (g_after_prompt && input_is_piped()) s += '\n';
+    s += std::string(text);
+    g_after_prompt = true;
+    emit(s);
+    if (!g_capture) std::fflush(stdout);
+}
+
+bool read_keyboard(std::string& line) {
+    std::istream& in = g_keyboard ? *g_keyboard : std::cin;
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string read_keyboard_or_exit() {
+    std::string line;
+    if (!read_keyboard(line)) {
+        if (!g_capture) std::fflush(stdout);
+        std::exit(0);
+    }
+    return line;
+}
+
+void set_keyboard(std::istream* in) { g_keyboard = in; }
+void capture_console(std::string* sink) { g_capture = sink; g_after_prompt = false; }
+
+void SIDE_LISTING(std::string_view text) {
+    if (!g_side) {
+        g_side = std::fopen(SIDE_LISTING_NAME, "w");
+        if (!g_side) return;
+    }
+    std::string line = fmt::trim_right(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), g_side);
+}
+
+void FATAL_STOP(std::string_view text) {
+    WRITE_OUT(text);
+    SIDE_LISTING(text);
+    if (g_side) std::fclose(g_side);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+}  // namespace qm

@@ -1,0 +1,76 @@
+// The console and user-log layer: every console record and every user-log
+// line of the program goes through here, so lines keep their order.
+// Reads: LROOT, ROOT_NAME, PROMPT, INLINE. Writes: PROMPT.
+// Console records carry a carriage-control character: ' ' a new line, '$' a
+// prompt that leaves the cursor behind it. When input is not a terminal, the
+// record after a prompt starts on a new line, so a piped session reads like
+// the screen.
+#pragma once
+#include <cstdio>
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "records/records.hpp"
+
+namespace qm {
+
+// Shows TEXT up to its last non-blank character as one console line and
+// appends the same line to the user log.
+void WRITE_OUT(std::string_view text);
+// N empty lines through WRITE_OUT; N <= 0 writes nothing.
+void WRITE_OUT_CR(int n);
+// " **********WARNING**********" and then the message, both through WRITE_OUT.
+void WARNING(std::string_view text);
+// Makes TEXT (first 80 characters, up to its last non-blank) the current
+// prompt: stores it in PROMPT and shows it with the cursor behind it.
+void SET_PROMPT(std::string_view text);
+// The dated default prompt, e.g. "14-DEC-16:09:05:Quillmarker>".
+void SET_PROMPT_DEFAULT();
+// The default prompt text for the current local time.
+std::string default_prompt_text();
+// LINE = INLINE blank-padded to 255, letters a-z of the first 80 upper-cased;
+// logs the current prompt directly followed by the line.
+void GET_COMMAND_DOS(std::string& line);
+// Appends one line to the user log ROOT_NAME(1:LROOT)//".LOG" when LROOT > 0.
+// A log that cannot be opened drops the line silently.
+void USERLOG(std::string_view text);
+// Program header: mode 1 to the console only, mode 2 into the user log.
+void WRITE_HEADER(int mode);
+// Upper-cases the letters a to z of the text in place.
+void CONVERT(Text80& text);
+
+// One line on the console only (not logged).
+void CONSOLE_OUT(std::string_view text);
+// A question on the console only, cursor left behind it (not logged, PROMPT
+// unchanged): the file-name, esd and phase-number questions.
+void CONSOLE_PROMPT(std::string_view text);
+
+// The user log file name, empty when LROOT is 0.
+std::string user_log_name();
+// Keeps the user log open between lines (central-atom reports write many
+// lines); lines still go through USERLOG. Nesting is counted.
+void log_hold_begin();
+void log_hold_end();
+
+// Reads one keyboard line (trailing '\r' and '\n' dropped). Returns false at
+// the end of input.
+bool read_keyboard(std::string& line);
+// Reads one keyboard line; at the end of input the session ends with status 0,
+// as EXIT does.
+std::string read_keyboard_or_exit();
+// Where keyboard lines come from (standard input unless a test sets it).
+void set_keyboard(std::istream* in);
+// Captures console records in a text (tests); nullptr restores the console.
+void capture_console(std::string* sink);
+
+// Appends one line to the side listing file (cell tables, fatal messages).
+void SIDE_LISTING(std::string_view text);
+// Name of the side listing file, in the current folder.
+inline constexpr const char* SIDE_LISTING_NAME = "quillmarker.lis";
+
+// Ends the program after a check that must stop it: the message goes to the
+// console, the user log and the side listing; exit status 1.
+[[noreturn]] void FATAL_STOP(std::string_view text);
+
+}  // namespace qm
