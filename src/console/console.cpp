@@ -1,7 +1,10 @@
 // Console, prompts, user log and side listing (see console.hpp).
 #include "console/console.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
 
 #include <cstdlib>
 #include <ctime>
@@ -164,6 +167,60 @@ void CONSOLE_PROMPT(std::string_view text) {
     g_after_prompt = true;
     emit(s);
     if (!g_capture) std::fflush(stdout);
+}
+
+namespace {
+std::map<int, FILE*> g_channels;
+}  // namespace
+
+bool open_log_channel() {
+    log_hold_begin();
+    if (g_log_held) return true;
+    log_hold_end();
+    return false;
+}
+
+void close_log_channel() { log_hold_end(); }
+
+void CHANNEL_OUT(int unit, std::string_view text) {
+    if (unit == CONSOLE_UNIT) { CONSOLE_OUT(text); return; }
+    if (unit == LOG_UNIT) {
+        if (g_log_held) {
+            std::string line = fmt::trim_right(text);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), g_log_held);
+        }
+        return;
+    }
+    FILE* f = channel_file(unit);
+    if (!f) return;
+    std::string line = fmt::trim_right(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), f);
+}
+
+bool channel_open(int unit, const std::string& name, const char* mode) {
+    channel_close(unit);
+    if (mode[0] == 'r') {
+        struct stat st {};
+        if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    }
+    FILE* f = std::fopen(name.c_str(), mode);
+    if (!f) return false;
+    g_channels[unit] = f;
+    return true;
+}
+
+void channel_close(int unit) {
+    auto it = g_channels.find(unit);
+    if (it == g_channels.end()) return;
+    std::fclose(it->second);
+    g_channels.erase(it);
+}
+
+FILE* channel_file(int unit) {
+    auto it = g_channels.find(unit);
+    return it == g_channels.end() ? nullptr : it->second;
 }
 
 bool read_keyboard(std::string& line) {
