@@ -76,26 +76,6 @@ FILE* channel_file(int unit);
 // Reads one keyboard line (trailing '\r' and '\n' dropped). Returns false at
 // the end of input.
 bool read_keyboard(std::string& line);
-// Numbered channels of the report writers: 6 the console, 12 the user log
-// (open between log_hold_begin and log_hold_end), any other number a file
-// opened with channel_open (3 the data file, 25 report files, 29 a new CIF,
-// 56 the tilt-instruction file).
-constexpr int CONSOLE_UNIT = 6;
-constexpr int LOG_UNIT = 12;
-// Opens the user log as channel 12 for a report; true when it is open.
-bool open_log_channel();
-// Closes channel 12 again.
-void close_log_channel();
-// One record, the visible line, to a channel (a blank carriage control).
-void CHANNEL_OUT(int unit, std::string_view text);
-// Opens a file on a channel with an fopen mode ("r", "a", "w", or "wx" to
-// create a new file only). Only regular files are opened for reading.
-bool channel_open(int unit, const std::string& name, const char* mode);
-// Closes a channel (nothing happens when it is not open).
-void channel_close(int unit);
-// The open file of a channel, or nullptr.
-FILE* channel_file(int unit);
-
 // Reads one keyboard line; at the end of input the session ends with status 0,
 // as EXIT does.
 std::string read_keyboard_or_exit();
