@@ -1,7 +1,337 @@
-// Placeholder until CALC BONDS and CALC POLY are built.
+// CALC BONDS and CALC POLY over all blocks (see calc_allphases.hpp).
 #include "bonds/calc_allphases.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "bonds/bond_search.hpp"
+#include "bonds/polyhedra.hpp"
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "geometry/atom_lookup.hpp"
+#include "geometry/frames.hpp"
+#include "geometry/metric.hpp"
+#include "geometry/symmetry_matrix.hpp"
+#include "geometry/symop_iterator.hpp"
+#include "geometry/working_cell.hpp"
+#include "records/records.hpp"
+#include "reports/atom_reports.hpp"
+#include "reports/block_one_report.hpp"
+#include "symmetry/transfer.hpp"
+
 namespace qm {
-void CALC_BONDS_ALLPHASES() {}
-void CALC_POLY_ALLPHASES() {}
+
+namespace {
+
+// Radians per degree, as the cell set-up converts.
+constexpr float DEG_TO_RAD = 0.017453292f;
+
+// An integer as text, without leading blanks.
+std::string int_text(int32_t v) {
+    std::string s = fmt::I(v, 11);
+    return s.substr(s.find_first_not_of(' '));
+}
+
+// The bond angle at the centre from two bond lengths and the squared edge
+// between the ligands; false for a pair the filters reject.
+bool bond_angle(float d1, float d2, float e2, float& theta) {
+    if (!(d1 > 0.0f && d2 > 0.0f)) return false;
+    float c = (d1 * d1 + d2 * d2 - e2) / ((d1 + d1) * d2);
+    if (!(std::fabs(c) < 1.001f)) return false;
+    if (std::fabs(c) > 0.99999f) c = c >= 0.0f ? 1.0f : -1.0f;
+    theta = std::acos(c) * 45.0f / 0.7853982f;
+    return theta > 0.0f;
+}
+
+// Vector of bond K minus vector of bond M of atom I of block IB.
+void bond_difference(int32_t ib, int32_t i, int32_t k, int32_t m, float v[3]) {
+    for (int c = 1; c <= 3; ++c) v[c - 1] = DBONDS(ib, i, k, 3 + c) - DBONDS(ib, i, m, 3 + c);
+}
+
+// Opens the user log for a report of these commands; sets ESDANS to "N" when
+// it opens. No log name: no log, no message.
+bool open_report_log() {
+    if (!open_log_channel()) return false;
+    ESDANS.assign("N");
+    return true;
+}
+
+// Bonds, angles and polyhedron of atom I of block IB, whose cell, atoms and
+// symmetry are in the working tables.
+void bond_one_atom(int32_t ib, int32_t i) {
+    // Search over every partner in use, the centre itself included.
+    NEW_BOND_START(ib, i);
+    NBONDS(i) = 0;
+    for (int32_t j = 1; j <= DNATOM(ib); ++j)
+        if (DATOM_USE(j) != 0) NEW_BOND(i, j, BONDMIN, BONDMAX);
+    const int32_t nfound = NBONDS(i) < MAXBOND ? NBONDS(i) : MAXBOND;
+
+    // Of two bond vectors within 0.001 A of each other the earlier one stays.
+    for (int32_t k = 1; k < nfound; ++k) {
+        if (BONDS(i, k, 1) == 0.0f) continue;
+        for (int32_t m = k + 1; m <= nfound; ++m) {
+            float v[3];
+            for (int c = 1; c <= 3; ++c) v[c - 1] = BONDS(i, k, 3 + c) - BONDS(i, m, 3 + c);
+            if (VCTMOD(1.0f, v, 1) < 0.001f) BONDS(i, m, 1) = 0.0f;
+        }
+    }
+    int32_t n = 0;
+    for (int32_t k = 1; k <= nfound; ++k) {
+        if (!(BONDS(i, k, 1) > 0.0f)) continue;
+        ++n;
+        for (int f = 1; f <= 6; ++f) DBONDS(ib, i, n, f) = BONDS(i, k, f);
+    }
+    DNBONDS(ib, i) = n;
+
+    // Angles between the stored bonds, with the edge between the ligands.
+    int32_t na = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        for (int32_t m = k + 1; m <= n; ++m) {
+            float v[3];
+            bond_difference(ib, i, k, m, v);
+            const float e = VCTMOD(1.0f, v, 1);
+            float theta = 0.0f;
+            if (!bond_angle(DBONDS(ib, i, k, 2), DBONDS(ib, i, m, 2), e * e, theta)) continue;
+            if (na >= MAXANGLE) continue;
+            ++na;
+            DANGLES(ib, i, na, 1) = DBONDS(ib, i, k, 1);
+            DANGLES(ib, i, na, 2) = DBONDS(ib, i, m, 1);
+            DANGLES(ib, i, na, 3) = theta;
+            DANGLES(ib, i, na, 4) = 0.0f;
+            DANGLES(ib, i, na, 5) = e;
+            DANGLES(ib, i, na, 6) = 0.0f;
+        }
+    }
+    DNANGLES(ib, i) = na;
+
+    // The polyhedron, around the reduced centre the bond vectors start from.
+    CLEAR_POLYHEDRON_RESULTS(ib, i);
+    for (int c = 1; c <= 3; ++c) {
+        float x = X(c, i), whole = 0.0f;
+        int32_t side = 0;
+        FRACT(x, whole, side);
+        POLYHEDRON(ib, i, 6 + c) = x;
+    }
+    POLYHEDRA_CALCS(ib, i);
+}
+
+}  // namespace
+
+void CALC_BONDS_ALLPHASES() {
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
+        int32_t ierr = 0;
+        LOAD_WORKING_CELL(ib, ierr);
+        if (ierr != 0) {
+            WARN_IMPOSSIBLE_CELL(ib);
+            continue;
+        }
+        TRANSFER_SYM_TO_CCSL(ib);
+        for (int32_t i = 1; i <= DNATOM(ib); ++i)
+            if (DATOM_USE(i) != 0) bond_one_atom(ib, i);
+    }
+
+    if (NBLOCK < 1) return;
+    const bool log = open_report_log();
+    for (int32_t i = 1; i <= DNATOM(1); ++i) {
+        WRITE_BONDS1(i, CONSOLE_UNIT);
+        if (log) WRITE_BONDS1(i, LOG_UNIT);
+    }
+    if (log) close_log_channel();
+}
+
+float DISTANCE(const float A[3], const float B[3], int32_t IB) {
+    float d[3];
+    for (int k = 0; k < 3; ++k) d[k] = B[k] - A[k];
+    float d2 = SCALAR_METRIC(d, d, IB);
+    if (d2 < 0.001f) return 0.0f;
+    return std::sqrt(d2);
+}
+
+void REMOVE_DUPLICATES(ShellPositions& SOURCE, int32_t N, int32_t& NPOS) {
+    int32_t kept = 0;
+    for (int32_t m = 1; m <= NPOS; ++m) {
+        bool repeated = false;
+        for (int32_t k = 1; k <= kept && !repeated; ++k) {
+            float d[3];
+            for (int c = 1; c <= 3; ++c) d[c - 1] = SOURCE(c, m) - SOURCE(c, k);
+            repeated = OLENGTH(d) < 0.001f;
+        }
+        if (repeated) continue;
+        ++kept;
+        for (int c = 1; c <= 3; ++c) SOURCE(c, kept) = SOURCE(c, m);
+    }
+    for (int32_t m = kept + 1; m <= N; ++m)
+        for (int c = 1; c <= 3; ++c) SOURCE(c, m) = 0.0f;
+    NPOS = kept;
+}
+
+void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD) {
+    NCOORD = 0;
+    // The centre reduced into the cell (R) and its whole-cell part (S): the
+    // images are measured from R and stored translated back by S.
+    float xyzcen[3], whole[3];
+    GET_ATOMXYZ(IB, I, xyzcen);
+    for (int k = 0; k < 3; ++k) {
+        int32_t side = 0;
+        FRACT(xyzcen[k], whole[k], side);
+    }
+    bool full = false;
+    for (int32_t j = 1; j <= DNATOM(IB) && !full; ++j) {
+        if (j == I) continue;
+        float xyzin[3];
+        GET_ATOMXYZ(IB, j, xyzin);
+        SymOp op;
+        int32_t iend = 0;
+        GETSYMOP(IB, 0, iend, op);
+        do {
+            GETSYMOP(IB, 1, iend, op);
+            if (full) continue;  // runs the iteration to its end mark
+            float xyzout[3];
+            SYM_XYZ(op, xyzin, xyzout);
+            for (int la = -1; la <= 1 && !full; ++la)
+                for (int lb = -1; lb <= 1 && !full; ++lb)
+                    for (int lc = -1; lc <= 1 && !full; ++lc) {
+                        const float lv[3] = {static_cast<float>(la), static_cast<float>(lb),
+                                             static_cast<float>(lc)};
+                        float dxyz[3], pos[3];
+                        for (int k = 0; k < 3; ++k) dxyz[k] = xyzout[k] + lv[k] - xyzcen[k];
+                        const float d = std::sqrt(SCALAR_METRIC(dxyz, dxyz, IB));
+                        if (!(BONDMIN <= d && d <= BONDMAX)) continue;
+                        for (int k = 0; k < 3; ++k) pos[k] = xyzout[k] + lv[k] + whole[k];
+                        // A position already in the shell is not counted again.
+                        bool repeated = false;
+                        for (int32_t m = 1; m <= NCOORD && !repeated; ++m) {
+                            float diff[3];
+                            for (int k = 0; k < 3; ++k) diff[k] = pos[k] - COORD(k + 1, m);
+                            repeated = OLENGTH(diff) < 0.001f;
+                        }
+                        if (repeated) continue;
+                        if (NCOORD + 1 > MAXSHELL) {
+                            full = true;
+                            continue;
+                        }
+                        ++NCOORD;
+                        for (int k = 0; k < 3; ++k) COORD(k + 1, NCOORD) = pos[k];
+                    }
+        } while (iend == 0);
+    }
+    REMOVE_DUPLICATES(COORD, MAXSHELL, NCOORD);
+}
+
+void ANGLE_CALCS(int32_t IB, int32_t I) {
+    int32_t n = DNBONDS(IB, I);
+    if (n < 0) n = 0;
+    if (n > MAXBOND) n = MAXBOND;
+    int32_t na = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        for (int32_t m = k + 1; m <= n; ++m) {
+            float xd[3];
+            bond_difference(IB, I, k, m, xd);
+            const float e2 = SCALAR_METRIC(xd, xd, IB);
+            float theta = 0.0f;
+            if (!bond_angle(DBONDS(IB, I, k, 2), DBONDS(IB, I, m, 2), e2, theta)) continue;
+            if (na >= MAXANGLE) continue;
+            ++na;
+            DANGLES(IB, I, na, 1) = DBONDS(IB, I, k, 1);
+            DANGLES(IB, I, na, 2) = DBONDS(IB, I, m, 1);
+            DANGLES(IB, I, na, 3) = theta;
+            DANGLES(IB, I, na, 5) = std::sqrt(e2);
+        }
+    }
+    DNANGLES(IB, I) = na;
+}
+
+namespace {
+
+// Reference centre that claimed each atom of each block in this run of
+// CALC POLY (0: none).
+FArray<int32_t, MAXBLOCK, MAXATOM> g_claimed_by;
+
+// Stores the shell of reference centre IC (position XC) under the atom of
+// block IB nearest to XC.
+void store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositions& coord, int32_t ncoord,
+                 int32_t ib) {
+    const std::string name = DATOM_NAME(ir, ic).str();
+    int32_t icen = 0;
+    float fc[3] = {0.0f, 0.0f, 0.0f};
+    FIND_ATOM_ONEBLOCK(name, xc, ib, icen, fc);
+    if (icen < 1 || icen > DNATOM(ib)) return;
+
+    // Two reference centres on one atom: the later one replaces the earlier.
+    if (DNBONDS(ib, icen) != 0) {
+        const int32_t earlier = g_claimed_by(ib, icen) != 0 ? g_claimed_by(ib, icen) : icen;
+        WARNING(" CENTRAL ATOMS " + DATOM_NAME(ir, earlier).trimmed() + " AND " + DATOM_NAME(ir, ic).trimmed() +
+                " BOTH MATCH ATOM " + DATOM_NAME(ib, icen).trimmed() + " OF DATA BLOCK " + int_text(ib) + "; " +
+                DATOM_NAME(ir, ic).trimmed() + " REPLACES " + DATOM_NAME(ir, earlier).trimmed());
+        DNBONDS(ib, icen) = 0;
+        DNANGLES(ib, icen) = 0;
+    }
+    g_claimed_by(ib, icen) = ic;
+
+    for (int f = 1; f <= 15; ++f) POLYHEDRON(ib, icen, f) = 0.0f;
+    for (int k = 0; k < 3; ++k) POLYHEDRON(ib, icen, 7 + k) = fc[k];
+
+    for (int32_t j = 1; j <= ncoord; ++j) {
+        float xl[3], fl[3] = {0.0f, 0.0f, 0.0f};
+        COPYXYZ(coord, ncoord, j, xl);
+        int32_t ico = 0;
+        FIND_ATOM_ONEBLOCK(name, xl, ib, ico, fl);
+        DBONDS(ib, icen, j, 1) = static_cast<float>(ico);
+        DBONDS(ib, icen, j, 2) = DISTANCE(fc, fl, ib);
+        DBONDS(ib, icen, j, 3) = 0.0f;
+        for (int k = 0; k < 3; ++k) DBONDS(ib, icen, j, 4 + k) = fl[k] - fc[k];
+        DNBONDS(ib, icen) += 1;
+    }
+    ANGLE_CALCS(ib, icen);
+    POLYHEDRA_CALCS(ib, icen);
+}
+
+}  // namespace
+
+void CALC_POLY_ALLPHASES() {
+    DNBONDS.clear();
+    DNANGLES.clear();
+    g_claimed_by.clear();
+
+    const int32_t ir = IREF;
+    if (ir < 1 || ir > NBLOCK) return;
+    static ShellPositions coord;
+    for (int32_t i = 1; i <= DNATOM(ir); ++i) {
+        float xc[3];
+        GET_ATOMXYZ(ir, i, xc);
+
+        // An atom at the stored position of an earlier one is its duplicate.
+        int32_t dup = 0;
+        for (int32_t j = 1; j < i && dup == 0; ++j) {
+            float xj[3];
+            GET_ATOMXYZ(ir, j, xj);
+            if (DISTANCE(xj, xc, ir) < 0.01f) dup = j;
+        }
+        if (dup != 0) {
+            DNBONDS(ir, i) = -dup;
+            continue;
+        }
+
+        int32_t ncoord = 0;
+        FIND_BONDS(ir, i, coord, ncoord);
+        if (ncoord == 0) continue;
+        if (ncoord > MAXBOND) {
+            WARNING(" MORE THAN 15 LIGANDS FOUND AROUND CENTRAL ATOM " + DATOM_NAME(ir, i).trimmed() +
+                    "; THE FIRST 15 ARE KEPT");
+            ncoord = MAXBOND;
+        }
+        for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
+            if (DNATOM(ib) < 1) continue;
+            store_shell(ir, i, xc, coord, ncoord, ib);
+        }
+    }
+
+    const bool log = open_report_log();
+    for (int32_t i = 1; i <= DNATOM(ir); ++i) {
+        WRITE_POLY(i, CONSOLE_UNIT, " ");
+        if (log) WRITE_POLY(i, LOG_UNIT, " ");
+    }
+    if (log) close_log_channel();
+}
+
 }  // namespace qm

@@ -1,7 +1,9 @@
 // Fortran edit descriptors and typed-answer reads (see fortran_format.hpp).
 #include "common/fortran_format.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,8 +60,9 @@ std::string F(double v, int w, int d) {
         // gfortran keeps the minus sign of a value that rounds to zero.
         s = "-" + s;
     }
-    if (static_cast<int>(s.size()) > w) {
-        // Drop the optional leading zero before the point when it does not fit.
+    if (static_cast<int>(s.size()) > w && d > 0) {
+        // Drop the optional leading zero before the point when it does not fit
+        // (with no decimals the zero is the only digit and must stay).
         std::size_t z = neg ? 1 : 0;
         if (s.size() > z + 1 && s[z] == '0' && s[z + 1] == '.') s.erase(z, 1);
     }
@@ -110,8 +113,11 @@ std::string E(double v, int w, int d) {
 }
 
 std::string A(std::string_view s, int w) {
-    if (static_cast<int>(s.size()) >= w) return std::string(s.substr(0, w));
-    return std::string(w - s.size(), ' ') + std::string(s);
+    std::string r = static_cast<int>(s.size()) >= w ? std::string(s.substr(0, w))
+                                                   : std::string(w - s.size(), ' ') + std::string(s);
+    // A never-written text holds zero bytes; they print as blanks.
+    for (char& c : r) if (c == '\0') c = ' ';
+    return r;
 }
 
 std::string X(int n) { return std::string(n > 0 ? n : 0, ' '); }
@@ -132,34 +138,49 @@ std::string upper(std::string_view s) {
 
 namespace {
 
-// Reads one numeric field: blanks ignored; empty is 0.
-bool read_field(const std::string& f, float& out) {
+// Reads one numeric field of a formatted read: blanks (and tabs) ignored, an
+// empty field is 0. The number is an optional sign, digits with at most one
+// point, and an optional exponent: a letter E, D or Q with an optionally
+// signed integer, or a signed integer alone (1.5+3). A mantissa without
+// digits reads as 0, as gfortran reads it. Infinity and NaN texts are not
+// taken: a typed answer holding them is unreadable.
+bool read_field(std::string_view f, float& out) {
     std::string t;
     for (char c : f) if (c != ' ' && c != '\t') t += c;
-    if (t.empty()) { out = 0.0f; return true; }
-    // Fortran accepts D as an exponent letter and a bare sign.
-    for (char& c : t) if (c == 'd' || c == 'D') c = 'E';
-    if (t == "+" || t == "-") { out = 0.0f; return true; }
-    const char* b = t.c_str();
-    char* e = nullptr;
-    // Only digits, sign, point and exponent are allowed.
-    for (char c : t)
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'))
-            return false;
-    double v = std::strtod(b, &e);
-    if (e == b || *e != '\0') {
-        // Fortran also takes an exponent without its letter, as 1.5+3.
-        std::size_t p = t.find_first_of("+-", 1);
-        if (p != std::string::npos && t[p - 1] != 'E') {
-            std::string m = t.substr(0, p), x = t.substr(p);
-            char* e1 = nullptr; char* e2 = nullptr;
-            double mv = std::strtod(m.c_str(), &e1);
-            long xv = std::strtol(x.c_str(), &e2, 10);
-            if (*e1 == '\0' && *e2 == '\0') { out = static_cast<float>(mv * std::pow(10.0, xv)); return true; }
-        }
-        return false;
+    std::size_t i = 0, n = t.size();
+    if (n == 0) { out = 0.0f; return true; }
+    bool neg = false;
+    if (t[i] == '+' || t[i] == '-') { neg = t[i] == '-'; ++i; }
+    std::string mant;
+    bool point = false;
+    int digits = 0;
+    for (; i < n; ++i) {
+        char c = t[i];
+        if (c >= '0' && c <= '9') { mant += c; ++digits; }
+        else if (c == '.' && !point) { mant += c; point = true; }
+        else break;
     }
-    out = static_cast<float>(v);
+    std::string expo;
+    if (i < n) {
+        char c = t[i];
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') ++i;
+        else if (c != '+' && c != '-') return false;
+        if (i < n && (t[i] == '+' || t[i] == '-')) expo += t[i++];
+        int edigits = 0;
+        for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) { expo += t[i]; ++edigits; }
+        if (edigits == 0 || i != n) return false;
+    }
+    if (digits == 0) { out = neg ? -0.0f : 0.0f; return true; }
+    std::string num = (neg ? "-" : "") + mant;
+    if (!expo.empty()) {
+        // Keep the exponent within what strtof can take without overflowing
+        // the integer; the value is then zero or infinite anyway.
+        long e = std::strtol(expo.c_str(), nullptr, 10);
+        if (e > 9999) e = 9999;
+        if (e < -9999) e = -9999;
+        num += "e" + std::to_string(e);
+    }
+    out = std::strtof(num.c_str(), nullptr);
     return true;
 }
 
@@ -215,14 +236,22 @@ std::vector<std::string> free_items(std::string_view text) {
 
 std::string first_free_item(std::string_view text, bool slash_ends) {
     std::size_t i = 0, n = text.size();
-    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
-    if (i >= n) return std::string();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    // A leading comma is a null value: no item.
+    if (i >= n || text[i] == ',') return std::string();
     char c = text[i];
     if (c == '/' && slash_ends) return std::string();
     std::string item;
     if (c == '\'' || c == '"') {
+        // Quoted: up to the closing quote; a doubled quote stands for one.
         ++i;
-        while (i < n && text[i] != c) item += text[i++];
+        while (i < n) {
+            if (text[i] == c) {
+                if (i + 1 < n && text[i + 1] == c) { item += c; i += 2; continue; }
+                break;
+            }
+            item += text[i++];
+        }
         return item;
     }
     while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != ',' && !(slash_ends && text[i] == '/'))
@@ -231,12 +260,21 @@ std::string first_free_item(std::string_view text, bool slash_ends) {
 }
 
 bool read_free_int(std::string_view text, int& out) {
-    std::vector<std::string> it = free_items(text);
-    if (it.empty()) return false;
-    const std::string& s = it[0];
-    char* e = nullptr;
-    long v = std::strtol(s.c_str(), &e, 10);
-    if (e == s.c_str() || *e != '\0') return false;
+    std::size_t i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    // Nothing, a slash (end of the list) or a null value: no number.
+    if (i >= n || text[i] == '/' || text[i] == ',') return false;
+    std::size_t b = i;
+    while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != ',' && text[i] != '/') ++i;
+    std::string s(text.substr(b, i - b));
+    std::size_t k = 0;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k == s.size()) return false;
+    for (std::size_t j = k; j < s.size(); ++j)
+        if (s[j] < '0' || s[j] > '9') return false;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > INT32_MAX || v < INT32_MIN) return false;
     out = static_cast<int>(v);
     return true;
 }

@@ -32,17 +32,25 @@ std::string upper(std::string_view s);
 
 // Fixed-field read of `count` numeric fields of width `width` from column 1
 // (layouts such as 3F10.0 or 2F10.0): blanks within a field are ignored, a
-// field of blanks is 0, a comma ends a field early, a number without a decimal
-// point is a whole number. Returns false when a field cannot be read.
+// field of blanks is 0, a comma ends a field early (the next field starts
+// after it), a number without a decimal point is a whole number; exponents
+// (1.5E2, 1.5D2, 1.5+2) are taken. Columns beyond the text read as blanks.
+// Returns false when a field cannot be read (out is then partly written).
 bool read_fixed_reals(std::string_view text, int count, int width, float* out);
 
 // Free-form read: items separated by blanks, commas or tabs; a slash or the
-// end of the line ends the list; an item may be quoted with ' or ".
+// end of the line ends the list; an item may be quoted with ' or " (a doubled
+// quote inside stands for one). Null values (empty items between commas) are
+// skipped.
 std::vector<std::string> free_items(std::string_view text);
-// The first free-form item (empty when there is none). File names may hold '/'
-// since it is the path separator here, so `slash_ends` is false for them.
+// The first free-form item: empty when there is none, when the text starts
+// with a comma (a null value) or, if `slash_ends`, with a slash. File names may
+// hold '/' since it is the path separator here, so `slash_ends` is false for
+// them; a name then ends at a blank, tab or comma, or is quoted.
 std::string first_free_item(std::string_view text, bool slash_ends = true);
-// Free-form read of one integer; false when no readable integer is found.
+// Free-form read of one integer (the first item; the rest is ignored). False
+// when there is no item (empty text, a leading slash or a null value) or it is
+// not an integer within 32 bits (letters, a decimal point, quotes).
 bool read_free_int(std::string_view text, int& out);
 // Free-form read of reals; returns the number read before the list ended or
 // an unreadable item (stored in *ok = false).

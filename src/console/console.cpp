@@ -230,10 +230,18 @@ bool read_keyboard(std::string& line) {
     return true;
 }
 
+void end_console() {
+    // A piped session whose last record was a prompt gets its line end, so the
+    // console text ends like every other record.
+    if (g_after_prompt && input_is_piped()) emit("\n");
+    g_after_prompt = false;
+    if (!g_capture) std::fflush(stdout);
+}
+
 std::string read_keyboard_or_exit() {
     std::string line;
     if (!read_keyboard(line)) {
-        if (!g_capture) std::fflush(stdout);
+        end_console();
         std::exit(0);
     }
     return line;
@@ -256,7 +264,8 @@ void FATAL_STOP(std::string_view text) {
     WRITE_OUT(text);
     SIDE_LISTING(text);
     if (g_side) std::fclose(g_side);
-    std::fflush(stdout);
+    g_side = nullptr;
+    end_console();
     std::exit(1);
 }
 

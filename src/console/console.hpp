@@ -79,6 +79,9 @@ bool read_keyboard(std::string& line);
 // Reads one keyboard line; at the end of input the session ends with status 0,
 // as EXIT does.
 std::string read_keyboard_or_exit();
+// Ends the console output of a session: a piped session whose last record
+// was a prompt gets its line end; flushes.
+void end_console();
 // Where keyboard lines come from (standard input unless a test sets it).
 void set_keyboard(std::istream* in);
 // Captures console records in a text (tests); nullptr restores the console.

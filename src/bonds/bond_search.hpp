@@ -1,0 +1,26 @@
+// Symmetry-complete bond search of one centre atom in the working tables.
+// Reads: the working atom list X and cell tables (WORKING_CELL), the working
+// symmetry SYM/TRANS/ALAT/NOP/NLAT/SYMINV_STATE, DATOM_NAME (warning text).
+// Writes: NBONDS/BONDS (the bond-search work area), the saved-vector memory
+// private to this folder; SYM and SYMINV_STATE through SYMINV when the
+// rotations are not in their loaded form.
+#pragma once
+#include <cstdint>
+
+namespace qm {
+
+// Starts the search of centre I of block IB: restarts the count of images
+// saved for the centre and names block IB and atom I in the warning given
+// when that count passes 100. Call it once per centre, per block and per
+// command, before the first NEW_BOND of that centre (callers still set
+// NBONDS(I) themselves).
+void NEW_BOND_START(int32_t IB, int32_t I);
+
+// Appends to atom I's list in the work area every image of atom J (all
+// operators, centring vectors and shifts -1..1, loop order operator,
+// centring vector, shift along c, b, a) with DMIN <= distance <= DMAX that
+// this call has not found yet; at most 14 entries per centre are stored.
+// Field 1 J, 2 distance (A), 3 zero, 4-6 vector centre (reduced) to image.
+void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX);
+
+}  // namespace qm

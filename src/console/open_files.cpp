@@ -1,0 +1,193 @@
+// File-name questions and file opening (see open_files.hpp).
+#include "console/open_files.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+
+namespace qm {
+
+namespace {
+
+// Position of the first character of the last path component.
+std::size_t last_component(std::string_view name) {
+    std::size_t s = name.find_last_of('/');
+    return s == std::string_view::npos ? 0 : s + 1;
+}
+
+// The name with the first LEN characters kept and blanks after, as a text of
+// 255 characters would give them.
+std::string padded_prefix(const std::string& name, std::size_t len) {
+    std::string s = name;
+    if (s.size() < 255) s.resize(255, ' ');
+    return s.substr(0, len < s.size() ? len : s.size());
+}
+
+}  // namespace
+
+int32_t name_stem_length(std::string_view name) {
+    std::size_t c = last_component(name);
+    std::size_t dot = name.find('.', c);
+    std::size_t len = dot == std::string_view::npos ? name.size() : dot;
+    return static_cast<int32_t>(len < 255 ? len : 255);
+}
+
+std::string read_typed_file_name() {
+    for (;;) {
+        std::string line = read_keyboard_or_exit();
+        std::string name = fmt::first_free_item(line, false);
+        if (!name.empty()) return name;
+    }
+}
+
+void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
+    static std::string typed;  // the name as typed, kept between calls
+    static std::string full;   // the name opened, kept between calls
+    ICIFIN = DATA_FILE_UNIT;
+    IERR = 0;
+    CONSOLE_PROMPT(" Enter name of data file: ");
+    typed = read_typed_file_name();
+    std::size_t c = last_component(typed);
+    if (typed.find('.', c) != std::string::npos) {
+        full = typed;
+    } else if (ITYPE == 1) {
+        full = typed + ".cif";
+    } else if (ITYPE == 2) {
+        full = typed + ".exp";
+    } else if (ITYPE == 3) {
+        full = typed + ".cnt";
+    } else {
+        full = typed;
+    }
+    LROOT = name_stem_length(typed);
+    ROOT_NAME.assign(typed.substr(0, static_cast<std::size_t>(LROOT)));
+    // From here on the console routines log into the new stem's log.
+    if (!channel_open(DATA_FILE_UNIT, full, "r")) {
+        WRITE_OUT("COULD NOT OPEN FILE");
+        IERR = 1;
+        return;
+    }
+    std::string line = "SUCCESSFULLY OPENED FILE " +
+                       fmt::A(padded_prefix(full, static_cast<std::size_t>(LROOT) + 4), 20);
+    WRITE_HEADER(2);
+    WRITE_OUT(line);
+    WRITE_SAVEFILE();
+}
+
+void OPEN_CIFOUT(int32_t& IERR) {
+    ICIFOUT = NEW_CIF_UNIT;
+    IERR = 0;
+    CONSOLE_PROMPT(" Enter name of new cif to be written: ");
+    std::string name = read_typed_file_name();
+    // A name that ends with the dot of its last component gets "cif" there.
+    std::size_t dot = name.find('.', last_component(name));
+    if (dot != std::string::npos && dot + 1 == name.size()) name += "cif";
+    if (!channel_open(NEW_CIF_UNIT, name, "wx")) {
+        CONSOLE_OUT("ERROR OPENING CIF NAMED: " + padded_prefix(name, 30));
+        IERR = 1;
+    }
+}
+
+namespace {
+
+// Opens NAME read-only on UNIT; when no file has exactly that name, a regular
+// file in the same folder whose name matches without regard to letter case.
+bool open_any_case(int32_t unit, const std::string& name) {
+    if (channel_open(unit, name, "r")) return true;
+    std::size_t c = last_component(name);
+    std::string dir = c == 0 ? std::string(".") : name.substr(0, c);
+    std::string base = fmt::upper(name.substr(c));
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        std::string entry = e->d_name;
+        if (fmt::upper(entry) != base) continue;
+        if (channel_open(unit, name.substr(0, c) + entry, "r")) { ok = true; break; }
+    }
+    closedir(d);
+    return ok;
+}
+
+}  // namespace
+
+void OPEN_FILE(int32_t, int32_t IUNIT, Text255& FNAME, int32_t& IERR) {
+    static int stage = 0;
+    if (stage == 0) {
+        IERR = 0;
+        SET_PROMPT("Enter name of file to open:");
+        stage = 1;
+        IERR = -1;
+        return;
+    }
+    IERR = 0;
+    stage = 0;
+    std::string name = fmt::first_free_item(STRINGIN.str(), false);
+    FNAME.assign(name);
+    if (!name.empty() && open_any_case(IUNIT, name)) {
+        WRITE_OUT("SUCCESSFULLY OPENED FILE " + fmt::A(FNAME.trimmed(), 20));
+        WRITE_OUT_CR(1);
+        return;
+    }
+    WRITE_OUT("COULD NOT OPEN FILE");
+    IERR = 1;
+}
+
+void WRITE_SAVEFILE() {
+    std::string path = SYSTEM_DIR.str().substr(0, static_cast<std::size_t>(LSYS)) + "oldparm.sav";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::string l1 = ROOT_NAME.str().substr(0, static_cast<std::size_t>(LROOT)) + "\n";
+    std::string l2 = WORKING_DIR.str().substr(0, static_cast<std::size_t>(LWORK)) + "\n";
+    std::fwrite(l1.data(), 1, l1.size(), f);
+    std::fwrite(l2.data(), 1, l2.size(), f);
+    std::fclose(f);
+}
+
+void SET_DIRECTORY() {
+    char buf[256];
+    ssize_t n = readlink("/proc/self/exe", buf, 255);
+    if (n <= 0) {
+        WRITE_OUT(" *****ERROR FINDING SYSTEM DIRECTORY NAME");
+        return;
+    }
+    std::string path(buf, static_cast<std::size_t>(n));
+    std::size_t slash = path.find_last_of('/');
+    LSYS = slash == std::string::npos ? 0 : static_cast<int32_t>(slash + 1);
+    SYSTEM_DIR.assign(path.substr(0, static_cast<std::size_t>(LSYS)));
+    std::string file = path.substr(0, static_cast<std::size_t>(LSYS)) + "oldparm.sav";
+    bool ok = false;
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+        std::string lines[2];
+        int got = 0;
+        for (int k = 0; k < 2; ++k) {
+            char b[512];
+            if (!std::fgets(b, sizeof b, f)) break;
+            std::string s = b;
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            lines[k] = s;
+            ++got;
+        }
+        std::fclose(f);
+        if (got == 2) {
+            ROOT_NAME.assign(lines[0]);
+            LROOT = static_cast<int32_t>(ROOT_NAME.len_trim());
+            WORKING_DIR.assign(lines[1]);
+            LWORK = static_cast<int32_t>(WORKING_DIR.len_trim());
+            ok = true;
+        }
+    }
+    if (!ok) {
+        ROOT_NAME.assign("SINGLE_TEMP");
+        LROOT = 11;
+        WORKING_DIR.assign(SYSTEM_DIR.str());
+        LWORK = LSYS;
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+// Atom lookup by position: the atom whose symmetry image lies nearest to a
+// fractional position, in every block or in one block; one atom's stored
+// coordinates.
+// Reads: NBLOCK, DNATOM, DATOM_XYZ (values), DCELL and the stored symmetry
+// (through GETSYMOP). Writes: nothing shared (uses the GETSYMOP iteration, so
+// never call these from inside a caller's own iteration).
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "records/records.hpp"
+
+namespace qm {
+
+// For every block 1..NBLOCK with atoms: IFATOM(b) = the atom with the nearest
+// image to SXYZ (strictly nearest, first found wins a tie; no distance limit)
+// and FXYZ(b,1..3) = that image in the cell frame of SXYZ. Blocks without
+// atoms and entries above NBLOCK keep the caller's values. NAME is not read.
+void FIND_ATOM(std::string_view NAME, const float SXYZ[3], FArray<int32_t, MAXBLOCK>& IFATOM,
+               FArray<float, MAXBLOCK, 3>& FXYZ);
+// The same search in block IB alone (1..500): IATOM and FXYZ written when the
+// block has atoms, otherwise left as the caller had them.
+void FIND_ATOM_ONEBLOCK(std::string_view NAME, const float SXYZ[3], int32_t IB, int32_t& IATOM,
+                        float FXYZ[3]);
+// XYZ = stored coordinate values of atom IATOM of block IB; (0,0,0) when IB is
+// outside 1..NBLOCK or IATOM outside 1..DNATOM(IB).
+void GET_ATOMXYZ(int32_t IB, int32_t IATOM, float XYZ[3]);
+
+}  // namespace qm

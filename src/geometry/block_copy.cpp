@@ -1,0 +1,70 @@
+// Copy of one stored block into another slot.
+#include "geometry/block_copy.hpp"
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+void COPY_BLOCK(int32_t IFROM, int32_t ITO) {
+    if (ITO < 1 || ITO > MAXBLOCK || IFROM < 1 || IFROM > MAXBLOCK) {
+        WARNING("CANNOT COPY DATA BLOCK " + fmt::I(IFROM, 4) + " TO DATA BLOCK " + fmt::I(ITO, 4) +
+                ": ONLY " + fmt::I(MAXBLOCK, 3) + " BLOCKS ALLOWED");
+        return;
+    }
+    if (IFROM == ITO) {
+        IUSE(ITO) = 1;
+        return;
+    }
+    const int32_t f = IFROM, t = ITO;
+    int32_t n = DNATOM(f);
+    DNATOM(t) = n;
+    if (n < 0) n = 0;
+    if (n > MAXATOM) n = MAXATOM;
+    for (int32_t a = 1; a <= n; ++a) {
+        DATOM_NAME(t, a) = DATOM_NAME(f, a);
+        DATOM_OCC(t, a, 1) = DATOM_OCC(f, a, 1);
+        DATOM_OCC(t, a, 2) = DATOM_OCC(f, a, 2);
+        DATOM_TYPE(t, a) = DATOM_TYPE(f, a);
+        for (int k = 1; k <= 3; ++k)
+            for (int v = 1; v <= 2; ++v) DATOM_XYZ(t, a, k, v) = DATOM_XYZ(f, a, k, v);
+        DATOM_BTYPE(t, a) = DATOM_BTYPE(f, a);
+        for (int k = 1; k <= 6; ++k)
+            for (int v = 1; v <= 2; ++v) DATOM_B(t, a, k, v) = DATOM_B(f, a, k, v);
+        for (int v = 1; v <= 2; ++v) DATOM_BISO(t, a, v) = DATOM_BISO(f, a, v);
+    }
+    for (int k = 1; k <= 7; ++k)
+        for (int v = 1; v <= 2; ++v) DCELL(t, k, v) = DCELL(f, k, v);
+    IUSE(t) = 1;
+    for (int k = 1; k <= 2; ++k)
+        for (int v = 1; v <= 2; ++v) DCONDITIONS(t, k, v) = DCONDITIONS(f, k, v);
+    SYM_NOP(t) = SYM_NOP(f);
+    SYM_NLAT(t) = SYM_NLAT(f);
+    SYM_NCENT(t) = SYM_NCENT(f);
+    DSPGP_SYMBOL(t) = DSPGP_SYMBOL(f);
+    for (int op = 1; op <= MAXSYMOP; ++op)
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 3; ++j) SYMOPS(t, i, j, op) = SYMOPS(f, i, j, op);
+            SYMTRANS(t, i, op) = SYMTRANS(f, i, op);
+        }
+    for (int l = 1; l <= MAXLAT; ++l)
+        for (int i = 1; i <= 3; ++i) SYMLAT(t, i, l) = SYMLAT(f, i, l);
+    // The copy starts without bonds, angles or polyhedra of its own.
+    for (int32_t a = 1; a <= MAXATOM; ++a) {
+        DNBONDS(t, a) = 0;
+        DNANGLES(t, a) = 0;
+        for (int m = 1; m <= MAXBOND; ++m)
+            for (int k = 1; k <= 6; ++k) DBONDS(t, a, m, k) = 0.0f;
+        for (int m = 1; m <= MAXANGLE; ++m)
+            for (int k = 1; k <= 6; ++k) DANGLES(t, a, m, k) = 0.0f;
+        for (int k = 1; k <= 15; ++k) POLYHEDRON(t, a, k) = 0.0f;
+    }
+}
+
+void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]) {
+    if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > MAXATOM) return;
+    for (int k = 1; k <= 3; ++k) DATOM_XYZ(IB, IATOM, k, 1) = XYZ[k - 1];
+}
+
+}  // namespace qm

@@ -1,0 +1,20 @@
+// Copy of a stored block into another slot, and overwriting one atom's
+// coordinates.
+// Reads: the source block's atoms, cell, conditions and symmetry.
+// Writes: the target's DNATOM, DATOM_NAME/TYPE/XYZ/OCC/BTYPE/B/BISO, DCELL,
+// IUSE, DCONDITIONS(1..2), symmetry and symbol, and clears its DNBONDS,
+// DNANGLES, DBONDS, DANGLES and POLYHEDRON; never NBLOCK or BLOCKNAME.
+#pragma once
+#include <cstdint>
+
+namespace qm {
+
+// Copies block IFROM into slot ITO and marks ITO in use; the target gets a
+// clean slot (no bonds, angles or polyhedra; atoms above the new count keep
+// their old contents). ITO outside 1..500 is refused with a WARNING and
+// nothing changes. IFROM = ITO only sets IUSE(ITO) = 1.
+void COPY_BLOCK(int32_t IFROM, int32_t ITO);
+// Sets the coordinate values of atom IATOM of block IB to XYZ (esds kept).
+void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]);
+
+}  // namespace qm

@@ -1,0 +1,144 @@
+// Metric geometry in the cell of one stored block.
+#include "geometry/metric.hpp"
+
+#include <cmath>
+
+#include "geometry/matrix.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+constexpr float DEG = 0.017453292f;
+
+float product_with(const FArray<float, 3, 3>& G, const float X[3], const float Y[3]) {
+    float t[3];
+    for (int i = 1; i <= 3; ++i) {
+        float s = 0.0f;
+        for (int j = 1; j <= 3; ++j) s = s + G(i, j) * Y[j - 1];
+        t[i - 1] = s;
+    }
+    return X[0] * t[0] + X[1] * t[1] + X[2] * t[2];
+}
+
+// The inverse of the block's metric; a degenerate cell gives a zero matrix.
+void inverse_metric(int32_t IB, FArray<float, 3, 3>& GI) {
+    FArray<float, 3, 3> g;
+    GET_METRIC(IB, g);
+    GI.clear();
+    float det = 0.0f;
+    MINV(g, GI, det, 3);
+}
+}  // namespace
+
+void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G) {
+    const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
+    for (int i = 1; i <= 3; ++i) G(i, i) = DCELL(IB, i, 1) * DCELL(IB, i, 1);
+    G(1, 2) = (a * b) * std::cos(DCELL(IB, 6, 1) * DEG);
+    G(1, 3) = (a * c) * std::cos(DCELL(IB, 5, 1) * DEG);
+    G(2, 3) = (b * c) * std::cos(DCELL(IB, 4, 1) * DEG);
+    G(2, 1) = G(1, 2);
+    G(3, 1) = G(1, 3);
+    G(3, 2) = G(2, 3);
+}
+
+float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB) {
+    FArray<float, 3, 3> g;
+    GET_METRIC(IB, g);
+    return product_with(g, X, Y);
+}
+
+float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB) {
+    FArray<float, 3, 3> gi;
+    inverse_metric(IB, gi);
+    return product_with(gi, H, K);
+}
+
+float ANGLE(const float X[3], const float Y[3], int32_t IB) {
+    const float p = SCALAR_METRIC(X, Y, IB);
+    const float xx = SCALAR_METRIC(X, X, IB);
+    const float yy = SCALAR_METRIC(Y, Y, IB);
+    float c = p / std::sqrt(xx * yy);
+    if (std::fabs(c) > 1.0f) c = c >= 0.0f ? 1.0f : -1.0f;
+    return std::acos(c) / DEG;
+}
+
+float ANGLE_RECIP(const float H[3], const float K[3], int32_t IB) {
+    const float p = SCALAR_METRIC_RECIP(H, K, IB);
+    const float hh = SCALAR_METRIC_RECIP(H, H, IB);
+    const float kk = SCALAR_METRIC_RECIP(K, K, IB);
+    const float c = p / std::sqrt(hh * kk);
+    return std::acos(c) / DEG;
+}
+
+float DSPACE(const float H[3], int32_t IB) {
+    if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) < 0.01f) return 0.0f;
+    return 1.0f / std::sqrt(SCALAR_METRIC_RECIP(H, H, IB));
+}
+
+void SET_VOLUME(int32_t IB) {
+    FArray<float, 3, 3> g;
+    GET_METRIC(IB, g);
+    float det = 0.0f;
+    MINV(g, g, det, 3);
+    DCELL(IB, 7, 1) = std::sqrt(det);
+}
+
+float TORSION(const float A[3], const float B[3], const float C[3], const float D[3], int32_t IB) {
+    float v1[3], v2[3], v3[3], u[3], w[3];
+    for (int i = 0; i < 3; ++i) {
+        v1[i] = B[i] - A[i];
+        v2[i] = C[i] - B[i];
+        v3[i] = D[i] - C[i];
+    }
+    CROSS_PRODUCT_METRIC(v1, v2, u, IB);
+    CROSS_PRODUCT_METRIC(v2, v3, w, IB);
+    float t = ANGLE(u, w, IB);
+    if (t > 1.0E-4f) {
+        if (ANGLE(u, v3, IB) > 90.0f) t = 0.0f - t;
+    }
+    return t;
+}
+
+void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S) {
+    FArray<float, 3, 3> gi;
+    inverse_metric(IB, gi);
+    const float betas = std::acos(gi(1, 3) / std::sqrt(gi(1, 1) * gi(3, 3)));
+    float cb = std::cos(betas);
+    float sb;
+    if (std::fabs(cb) < 1.0E-4f) {
+        cb = 0.0f;
+        sb = 1.0f;
+    } else {
+        sb = std::sin(betas);
+    }
+    const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
+    const float alpha = DCELL(IB, 4, 1) * DEG, gamma = DCELL(IB, 6, 1) * DEG;
+    S(1, 1) = a * std::sin(gamma) * sb;
+    S(1, 2) = a * std::cos(gamma);
+    S(1, 3) = -(a * std::sin(gamma) * cb);
+    S(2, 1) = 0.0f;
+    S(2, 2) = b;
+    S(2, 3) = 0.0f;
+    S(3, 1) = 0.0f;
+    S(3, 2) = c * std::cos(alpha);
+    S(3, 3) = c * std::sin(alpha);
+}
+
+void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB) {
+    FArray<float, 3, 3> s;
+    GET_SMATRIX(IB, s);
+    float p[3], q[3], z[3];
+    for (int j = 1; j <= 3; ++j) {
+        p[j - 1] = X[0] * s(1, j) + X[1] * s(2, j) + X[2] * s(3, j);
+        q[j - 1] = Y[0] * s(1, j) + Y[1] * s(2, j) + Y[2] * s(3, j);
+    }
+    z[0] = p[1] * q[2] - p[2] * q[1];
+    z[1] = p[2] * q[0] - p[0] * q[2];
+    z[2] = p[0] * q[1] - p[1] * q[0];
+    float det = 0.0f;
+    MINV(s, s, det, 3);
+    for (int j = 1; j <= 3; ++j) Z[j - 1] = z[0] * s(1, j) + z[1] * s(2, j) + z[2] * s(3, j);
+}
+
+}  // namespace qm

@@ -1,0 +1,36 @@
+// Metric geometry of a stored block: metric tensor, scalar products, angles,
+// torsions, d-spacings, cell volume, the b-axis Cartesian frame (S matrix) and
+// the cross product of two cell vectors. All single precision.
+// Reads: DCELL(IB, 1..6) values on every call (no metric is kept between calls).
+// Writes: DCELL(IB, 7) value (SET_VOLUME only).
+// Vectors are 3 reals with fractional components; IB is a block 1..500.
+#pragma once
+#include <cstdint>
+
+#include "common/farray.hpp"
+
+namespace qm {
+
+// G = metric tensor of block IB (A^2), G(i,j) indexed (row, column).
+void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G);
+// X.G.Y in A^2 (for X = Y the squared length).
+float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB);
+// H.G^-1.K in A^-2 for Miller-index vectors.
+float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB);
+// Angle between X and Y in degrees, 0..180 (cosine clamped to +-1).
+float ANGLE(const float X[3], const float Y[3], int32_t IB);
+// Angle between the normals of planes H and K in degrees.
+float ANGLE_RECIP(const float H[3], const float K[3], int32_t IB);
+// d-spacing of planes H (reals) in A; 0 when |h|+|k|+|l| < 0.01.
+float DSPACE(const float H[3], int32_t IB);
+// Stores sqrt(det G) as the value of DCELL(IB, 7); the esd is left alone.
+void SET_VOLUME(int32_t IB);
+// Torsion angle A-B-C-D in degrees, -180..180 (sign of V1.(V2 x V3)).
+float TORSION(const float A[3], const float B[3], const float C[3], const float D[3], int32_t IB);
+// S = rows a, b, c in the b-axis Cartesian frame (Y along b, X along a*), A.
+void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S);
+// Z = fractional components of the Cartesian cross product X x Y; Z may be
+// the same array as X or Y.
+void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB);
+
+}  // namespace qm

@@ -1,0 +1,184 @@
+// Working cell tables: reciprocal cell, volume, quadratic products,
+// orthogonalisation matrices and their side listing.
+#include "geometry/working_cell.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+// The six angles in degrees of the last set-up, (angle, space), for the listing.
+FArray<float, 3, 2> g_angles;
+
+// The axis pair (j, k) of axis i: (2,3), (3,1), (1,2).
+int pair_j(int i) { return i % 3 + 1; }
+int pair_k(int i) { return (i + 1) % 3 + 1; }
+
+void list_cell(int32_t mode) {
+    using fmt::F;
+    SIDE_LISTING("");
+    std::string line = " real cell      ";
+    for (int i = 1; i <= 3; ++i) line += F(CELL(i, 1, 1), 10, 4);
+    for (int i = 1; i <= 3; ++i) line += F(g_angles(i, 1), 8, 2);
+    SIDE_LISTING(line);
+    SIDE_LISTING(" volume = " + F(VOL, 10, 4));
+    SIDE_LISTING("");
+    line = " reciprocal cell";
+    for (int i = 1; i <= 3; ++i) line += F(CELL(i, 1, 2), 10, 4);
+    for (int i = 1; i <= 3; ++i) line += F(g_angles(i, 2), 8, 2);
+    SIDE_LISTING(line);
+    if (mode == 2) {
+        SIDE_LISTING("");
+        SIDE_LISTING(" reciprocal cell quadratic products:");
+        SIDE_LISTING(" a*(=a* sqrd)     b*          c*  d*(=b*c*cos alpha*)  e*         f*");
+        line = " ";
+        for (int i = 1; i <= 6; ++i) line += F(CPARS(i), 12, 5);
+        SIDE_LISTING(line);
+    }
+}
+}  // namespace
+
+void SINCOS(float& VALUE, float& COMPLEMENT, int32_t LOC, int32_t& IERR) {
+    IERR = 0;
+    const float av = std::fabs(VALUE);
+    if (av - 1.0E-4f > 1.0f) {
+        SIDE_LISTING(" sin or cos greater than  unity, value is" + fmt::E(VALUE, 12, 4) + " loc =" +
+                     fmt::I(LOC, 5));
+        IERR = 1;
+        return;
+    }
+    if (av >= 1.0f) {
+        VALUE = VALUE >= 0.0f ? 1.0f : -1.0f;
+        COMPLEMENT = 0.0f;
+    } else {
+        COMPLEMENT = std::sqrt(1.0f - VALUE * VALUE);
+    }
+}
+
+float DEGREE(float ANGLE_RAD) { return 57.29578f * ANGLE_RAD; }
+
+void RECELL(int32_t MODE, int32_t& IERR) {
+    IERR = 0;
+    if (MODE != 1 && MODE != 2) FATAL_STOP(" error - entry to recell neither 1 nor 2");
+    const int m = MODE, s = 3 - MODE;
+    if (m == 1) {
+        for (int i = 1; i <= 3; ++i) {
+            if (CPARS(i) > 0.0f) {
+                CELL(i, 1, 2) = std::sqrt(CPARS(i));
+            } else {
+                SIDE_LISTING(" cell side" + fmt::I(i, 3) + " negative square - set to zero");
+                CELL(i, 1, 2) = 0.0f;
+            }
+        }
+        for (int i = 1; i <= 3; ++i) {
+            const int j = pair_j(i), k = pair_k(i);
+            CELL(i, 2, 2) = CPARS(i + 3) / (CELL(j, 1, 2) * CELL(k, 1, 2));
+            if (std::fabs(CELL(i, 2, 2)) > 1.0f) {
+                SIDE_LISTING(" cell angle" + fmt::I(i, 3) + " cosine modulus greater than 1 - set to 1");
+                CELL(i, 2, 2) = CELL(i, 2, 2) >= 0.0f ? 1.0f : -1.0f;
+            }
+        }
+    }
+    for (int i = 1; i <= 3; ++i) {
+        SINCOS(CELL(i, 2, s), CELL(i, 3, s), i, IERR);
+        if (IERR != 0) return;
+        g_angles(i, s) = DEGREE(std::atan2(CELL(i, 3, s), CELL(i, 2, s)));
+    }
+    for (int i = 1; i <= 3; ++i) {
+        const int j = pair_j(i), k = pair_k(i);
+        const float num = CELL(j, 2, s) * CELL(k, 2, s) - CELL(i, 2, s);
+        const float den = CELL(j, 3, s) * CELL(k, 3, s);
+        CELL(i, 2, m) = static_cast<float>(static_cast<double>(num) / static_cast<double>(den));
+        SINCOS(CELL(i, 2, m), CELL(i, 3, m), i + 3, IERR);
+        if (IERR != 0) return;
+        g_angles(i, m) = DEGREE(std::atan2(CELL(i, 3, m), CELL(i, 2, m)));
+    }
+    VOL = CELL(1, 1, s) * CELL(2, 1, s) * CELL(3, 1, s) * CELL(1, 3, m) * CELL(2, 3, s) * CELL(3, 3, s);
+    for (int i = 1; i <= 3; ++i) {
+        const int j = pair_j(i), k = pair_k(i);
+        CELL(i, 1, m) = CELL(j, 1, s) * CELL(k, 1, s) * CELL(i, 3, s) / VOL;
+    }
+    if (m == 2) {
+        for (int i = 1; i <= 3; ++i) {
+            const int j = pair_j(i), k = pair_k(i);
+            CPARS(i) = CELL(i, 1, 2) * CELL(i, 1, 2);
+            CPARS(i + 3) = CELL(j, 1, 2) * CELL(k, 1, 2) * CELL(i, 2, 2);
+        }
+    }
+    if (m == 1) VOL = 1.0f / VOL;
+    list_cell(m);
+    ORTHOG();
+}
+
+void ORTHOG() {
+    ORTH.clear();
+    const float a = CELL(1, 1, 1), b = CELL(2, 1, 1), c = CELL(3, 1, 1);
+    const float ca = CELL(1, 2, 1), cb = CELL(2, 2, 1);
+    const float sa = CELL(1, 3, 1), sb = CELL(2, 3, 1);
+    const float as = CELL(1, 1, 2), bs = CELL(2, 1, 2), cs = CELL(3, 1, 2);
+    const float cbs = CELL(2, 2, 2), cgs = CELL(3, 2, 2);
+    const float sbs = CELL(2, 3, 2), sgs = CELL(3, 3, 2);
+    ORTH(1, 1, 1) = a * sb * sgs;
+    ORTH(1, 2, 1) = -a * sb * cgs;
+    ORTH(1, 3, 1) = a * cb;
+    ORTH(2, 2, 1) = b * sa;
+    ORTH(2, 3, 1) = b * ca;
+    ORTH(3, 3, 1) = c;
+    ORTH(1, 1, 2) = as;
+    ORTH(2, 1, 2) = bs * cgs;
+    ORTH(2, 2, 2) = bs * sgs;
+    ORTH(3, 1, 2) = cs * cbs;
+    ORTH(3, 2, 2) = -cs * sbs * ca;
+    ORTH(3, 3, 2) = cs * sbs * sa;
+    SIDE_LISTING("");
+    SIDE_LISTING(" matrices for transformation of vectors to orthogonal axes");
+    for (int k = 1; k <= 2; ++k) {
+        SIDE_LISTING(k == 1 ? " real space:" : " reciprocal space:");
+        for (int j = 1; j <= 3; ++j)
+            SIDE_LISTING(fmt::F(ORTH(1, j, k), 10, 4) + fmt::F(ORTH(2, j, k), 10, 4) +
+                         fmt::F(ORTH(3, j, k), 10, 4));
+    }
+    SIDE_LISTING("");
+}
+
+float VCTMOD(float SCALE, const float H[3], int32_t SPACE) {
+    const int r = SPACE == 2 ? 2 : 1;
+    double sum = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+        const int j = pair_j(i), k = pair_k(i);
+        const float t1 = H[i - 1] * CELL(i, 1, r);
+        sum = sum + static_cast<double>(t1 * t1);
+        const float t2 = H[j - 1] * H[k - 1] * CELL(i, 2, r) * 2.0f * CELL(j, 1, r) * CELL(k, 1, r);
+        sum = sum + static_cast<double>(t2);
+    }
+    return static_cast<float>(static_cast<double>(SCALE) * std::sqrt(sum));
+}
+
+void LOAD_WORKING_CELL(int32_t IB, int32_t& IERR) {
+    for (int i = 1; i <= 3; ++i) {
+        CELL(i, 1, 1) = DCELL(IB, i, 1);
+        const float ang = DCELL(IB, i + 3, 1) * 0.017453292f;
+        CELL(i, 2, 1) = std::cos(ang);
+        CELL(i, 3, 1) = std::sin(ang);
+    }
+    RECELL(2, IERR);
+    if (IERR != 0) return;
+    int32_t n = DNATOM(IB);
+    if (n < 0) n = 0;
+    if (n > MAXATOM) n = MAXATOM;
+    NX = n;
+    for (int32_t a = 1; a <= n; ++a)
+        for (int k = 1; k <= 3; ++k) X(k, a) = DATOM_XYZ(IB, a, k, 1);
+}
+
+void WARN_IMPOSSIBLE_CELL(int32_t IB) {
+    std::string name = (IB >= 1 && IB <= MAXBLOCK) ? BLOCKNAME(IB).trimmed() : std::string();
+    WARNING("IMPOSSIBLE CELL ANGLES IN DATA BLOCK " + fmt::I(IB, 3) + " " + name + ": BLOCK SKIPPED");
+}
+
+}  // namespace qm

@@ -1,0 +1,332 @@
+// Central-atom reports (see atom_reports.hpp).
+#include "reports/atom_reports.hpp"
+
+#include <cmath>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "geometry/atom_lookup.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+// True when IATOM is an atom of block IB, a block of the store.
+bool atom_exists(int32_t ib, int32_t iatom) {
+    return ib >= 1 && ib <= NBLOCK && iatom >= 1 && iatom <= DNATOM(ib);
+}
+}  // namespace
+
+namespace report {
+
+bool esd_mode(int32_t iunit) { return ESDANS(1) != 'N' && iunit != CONSOLE_UNIT; }
+
+void put(int32_t iunit, const std::string& record) {
+    CHANNEL_OUT(iunit, record.empty() ? std::string_view() : std::string_view(record).substr(1));
+}
+
+void title(int32_t iunit, std::string_view text) {
+    for (int k = 0; k < 3; ++k) put(iunit, "");
+    put(iunit, fmt::X(5) + std::string(text));
+}
+
+std::string atom_name(int32_t ib, int32_t iatom) {
+    if (!atom_exists(ib, iatom)) return std::string(10, ' ');
+    return DATOM_NAME(ib, iatom).str();
+}
+
+int32_t atom_index(float field) {
+    if (!(field > -1.0e6f && field < 1.0e6f)) return 0;
+    return static_cast<int32_t>(field);
+}
+
+}  // namespace report
+
+namespace {
+
+using fmt::A;
+using fmt::F;
+using fmt::I;
+
+// The match of one report routine, kept between its calls.
+struct Match {
+    float SXYZ[3];
+    FArray<int32_t, MAXBLOCK> IFATOM;
+    FArray<float, MAXBLOCK, 3> FXYZ;
+};
+
+Match g_poly_match;
+Match g_params_match;
+Match g_angles_match;
+Match g_edges_match;
+
+// Centre position of atom IATOM of the reference block, then its nearest
+// image in every block with atoms.
+void match_centre(Match& m, int32_t iatom) {
+    GET_ATOMXYZ(IREF, iatom, m.SXYZ);
+    FIND_ATOM(report::atom_name(IREF, iatom), m.SXYZ, m.IFATOM, m.FXYZ);
+}
+
+// The atom matched in block IB, or 0 when the block has no such atom.
+int32_t matched_atom(const Match& m, int32_t ib) {
+    int32_t a = m.IFATOM(ib);
+    return atom_exists(ib, a) ? a : 0;
+}
+
+// A stored count as a loop bound over its record of MAXN entries.
+int32_t loop_count(int32_t n, int32_t maxn) {
+    if (n < 0) return 0;
+    return n > maxn ? maxn : n;
+}
+
+// Bond count of the reference centre (0 for a slot that is not an atom).
+int32_t reference_bonds(int32_t iatom) { return atom_exists(IREF, iatom) ? DNBONDS(IREF, iatom) : 0; }
+int32_t reference_angles(int32_t iatom) { return atom_exists(IREF, iatom) ? DNANGLES(IREF, iatom) : 0; }
+
+std::string first_chars(const std::string& s, std::size_t n) { return s.substr(0, n); }
+
+// The header's block-columns label.
+std::string block_label(bool esd) {
+    if (esd) return fmt::X(6) + "Blockname Pressure   esd(P)" + " Temperature  esd(T)";
+    return fmt::X(6) + "Blockname Pressure Temperature";
+}
+
+// The block columns of a row; SPACED adds the blank between name and
+// pressure of the bond and polyhedron reports.
+std::string block_columns(int32_t ib, bool esd, bool spaced) {
+    std::string r = fmt::X(2) + I(ib, 3) + ":" + first_chars(BLOCKNAME(ib).str(), 9);
+    if (spaced) r += fmt::X(1);
+    r += F(DCONDITIONS(ib, 2, 1), 9, 3);
+    if (esd) r += F(DCONDITIONS(ib, 2, 2), 9, 3);
+    r += F(DCONDITIONS(ib, 1, 1), 9, 3);
+    if (esd) r += F(DCONDITIONS(ib, 1, 2), 9, 3);
+    return r;
+}
+
+std::string reference_block_name() { return first_chars(BLOCKNAME(IREF).str(), 20); }
+
+std::string window_record() {
+    return fmt::X(5) + "BETWEEN " + F(BONDMIN, 5, 2) + " AND " + F(BONDMAX, 5, 2) + " ANGSTROM";
+}
+
+// The title of a duplicate atom of the reference block (count -J).
+void equivalence_title(int32_t iunit, int32_t iatom, int32_t j) {
+    report::title(iunit, "CENTRAL ATOM " + report::atom_name(IREF, iatom) + " IN REFERENCE DATA BLOCK " +
+                             reference_block_name() + " IS EQUIVALENT TO ATOM " +
+                             report::atom_name(IREF, j));
+}
+
+// Seven-character label of the atom held in a real field of the reference
+// centre's records.
+std::string reference_label(float field) {
+    return first_chars(report::atom_name(IREF, report::atom_index(field)), 7);
+}
+
+// Bond length shown in SRB mode: sqrt(d^2 + 3 (U_ligand - U_centre)).
+float srb_length(int32_t ib, int32_t a, int32_t k) {
+    float d = DBONDS(ib, a, k, 2);
+    float uc = DATOM_BISO(ib, a, 1);
+    int32_t p = report::atom_index(DBONDS(ib, a, k, 1));
+    float ul = atom_exists(ib, p) ? DATOM_BISO(ib, p, 1) : uc;
+    return std::sqrt(d * d + 3.0f * (ul - uc));
+}
+
+}  // namespace
+
+void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT) {
+    const bool srb = OPT.find("SRB") != std::string_view::npos;
+    Match& m = g_poly_match;
+    match_centre(m, IATOM);
+    const int32_t n = reference_bonds(IATOM);
+    const std::string centre = report::atom_name(IREF, IATOM);
+
+    if (n == 0) {
+        report::title(IUNIT, "NO BONDS FOUND FROM CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
+                                 reference_block_name() + ")");
+        report::put(IUNIT, window_record());
+        return;
+    }
+    if (n < 0) {
+        equivalence_title(IUNIT, IATOM, -n);
+        return;
+    }
+    report::title(IUNIT, "BONDS FROM CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
+                             reference_block_name() + ")");
+    report::put(IUNIT, window_record());
+    if (srb) report::put(IUNIT, fmt::X(5) + "BOND LENGTHS CORRECTED WITH " + " SRB MODEL OF DOWNS ET AL (1992)");
+
+    const bool esd = report::esd_mode(IUNIT);
+    std::string rec = block_label(esd);
+    const int32_t nref = loop_count(n, MAXBOND);
+    for (int32_t k = 1; k <= nref; ++k) {
+        rec += fmt::X(1) + reference_label(DBONDS(IREF, IATOM, k, 1));
+        if (esd) rec += fmt::X(2) + "ESD" + fmt::X(3);
+    }
+    rec += "N AVERAGE";
+    rec += srb ? fmt::X(1) : std::string("   QE      AV     VOLUME");
+    report::put(IUNIT, rec);
+
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        rec = block_columns(ib, esd, true);
+        const int32_t a = matched_atom(m, ib);
+        if (a == 0) {
+            report::put(IUNIT, rec);
+            continue;
+        }
+        const int32_t mb = DNBONDS(ib, a);
+        const int32_t nb = loop_count(mb, MAXBOND);
+        float sum = 0.0f;
+        for (int32_t k = 1; k <= nb; ++k) {
+            float d = srb ? srb_length(ib, a, k) : DBONDS(ib, a, k, 2);
+            sum += d;
+            rec += F(d, 8, 4);
+            if (esd) rec += F(DBONDS(ib, a, k, 3), 8, 4);
+        }
+        rec += I(mb, 3) + F(sum / static_cast<float>(mb), 8, 4);
+        if (srb) {
+            rec += fmt::X(1);
+        } else {
+            rec += F(POLYHEDRON(ib, a, 2), 8, 4) + F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
+        }
+        report::put(IUNIT, rec);
+    }
+}
+
+void WRITE_POLYPARAMS(int32_t IATOM, int32_t IUNIT) {
+    Match& m = g_params_match;
+    match_centre(m, IATOM);
+    const int32_t n = reference_bonds(IATOM);
+    const std::string centre = report::atom_name(IREF, IATOM);
+
+    if (n == 0) {
+        report::title(IUNIT, "NO POLYHEDRON FOUND FOR CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
+                                 reference_block_name() + ")");
+        return;
+    }
+    if (n < 0) {
+        equivalence_title(IUNIT, IATOM, -n);
+        return;
+    }
+    report::title(IUNIT, "POLYHEDRON AROUND CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
+                             reference_block_name() + ")");
+
+    const bool esd = report::esd_mode(IUNIT);
+    report::put(IUNIT, block_label(esd) + " N AVERAGE   QE      AV     VOLUME      " +
+                           "CENTRAL ATOM X Y Z           BARYCENTRE X Y Z");
+
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        std::string rec = block_columns(ib, esd, true);
+        const int32_t a = matched_atom(m, ib);
+        if (a != 0) {
+            rec += I(DNBONDS(ib, a), 4);
+            rec += F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4);
+            rec += F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
+            rec += fmt::X(2);
+            for (int f = 7; f <= 9; ++f) rec += F(POLYHEDRON(ib, a, f), 9, 5);
+            rec += fmt::X(2);
+            for (int f = 10; f <= 12; ++f) rec += F(POLYHEDRON(ib, a, f), 9, 5);
+        }
+        report::put(IUNIT, rec);
+    }
+}
+
+void WRITE_ANGLES2(int32_t IATOM, int32_t IUNIT) {
+    Match& m = g_angles_match;
+    match_centre(m, IATOM);
+    const int32_t n = loop_count(reference_angles(IATOM), MAXANGLE);
+    const std::string centre = report::atom_name(IREF, IATOM);
+
+    if (n == 0) {
+        report::title(IUNIT, "NO ANGLES FOUND AROUND CENTRAL ATOM " + centre);
+        return;
+    }
+    report::title(IUNIT, "ANGLES AROUND CENTRAL ATOM " + centre);
+
+    const bool esd = report::esd_mode(IUNIT);
+    std::string rec = block_label(esd);
+    for (int32_t k = 1; k <= n; ++k) {
+        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 1));
+        if (esd) rec += fmt::X(7);
+    }
+    report::put(IUNIT, rec);
+    rec = fmt::X(36);
+    for (int32_t k = 1; k <= n; ++k) {
+        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 2));
+        if (esd) rec += fmt::X(1) + "ESD" + fmt::X(3);
+    }
+    report::put(IUNIT, rec);
+
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        rec = block_columns(ib, esd, false);
+        const int32_t a = matched_atom(m, ib);
+        if (a != 0) {
+            const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
+            for (int32_t k = 1; k <= na; ++k) {
+                rec += F(DANGLES(ib, a, k, 3), 9, 3);
+                if (esd) rec += F(DANGLES(ib, a, k, 4), 7, 3);
+            }
+        }
+        report::put(IUNIT, rec);
+    }
+}
+
+void WRITE_EDGES(int32_t IATOM, int32_t IUNIT) {
+    Match& m = g_edges_match;
+    match_centre(m, IATOM);
+    const int32_t n = loop_count(reference_angles(IATOM), MAXANGLE);
+    const std::string centre = report::atom_name(IREF, IATOM);
+
+    // Edges: the entries whose angle at the reference centre is below 150.
+    static FArray<int32_t, MAXANGLE> IEDGE;
+    IEDGE.clear();
+    for (int32_t k = 1; k <= n; ++k)
+        if (DANGLES(IREF, IATOM, k, 3) < 150.0f) IEDGE(k) = 1;
+
+    if (n == 0) {
+        report::title(IUNIT, "NO EDGES FOUND AROUND CENTRAL ATOM " + centre);
+        return;
+    }
+    report::title(IUNIT, "EDGES AROUND CENTRAL ATOM " + centre);
+
+    const bool esd = report::esd_mode(IUNIT);
+    std::string rec = block_label(esd);
+    for (int32_t k = 1; k <= n; ++k) {
+        if (!IEDGE(k)) continue;
+        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 1));
+        if (esd) rec += fmt::X(7);
+    }
+    rec += fmt::X(2) + "AVERAGE";
+    report::put(IUNIT, rec);
+    rec = fmt::X(36);
+    for (int32_t k = 1; k <= n; ++k) {
+        if (!IEDGE(k)) continue;
+        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 2));
+        if (esd) rec += fmt::X(1) + "ESD" + fmt::X(3);
+    }
+    report::put(IUNIT, rec);
+
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        rec = block_columns(ib, esd, false);
+        const int32_t a = matched_atom(m, ib);
+        if (a != 0) {
+            const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
+            float sum = 0.0f;
+            int32_t count = 0;
+            for (int32_t k = 1; k <= na; ++k) {
+                if (!IEDGE(k)) continue;
+                sum += DANGLES(ib, a, k, 5);
+                ++count;
+                rec += F(DANGLES(ib, a, k, 5), 9, 3);
+                if (esd) rec += F(DANGLES(ib, a, k, 6), 7, 3);
+            }
+            rec += F(sum / static_cast<float>(count), 9, 3);
+        }
+        report::put(IUNIT, rec);
+    }
+}
+
+}  // namespace qm

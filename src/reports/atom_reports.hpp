@@ -1,0 +1,52 @@
+// Central-atom reports across all blocks: one atom of the reference block
+// matched by position into every block, a title, a header record and one row
+// per block in display order. WRITE_POLY (bonds and polyhedron),
+// WRITE_POLYPARAMS (polyhedron parameters), WRITE_ANGLES2 (angles) and
+// WRITE_EDGES (polyhedral edges).
+// Reads: NBLOCK, IPOINT, IREF, BLOCKNAME, DCONDITIONS, DNATOM, DATOM_NAME,
+// DATOM_BISO, DNBONDS, DBONDS fields 1-3, DNANGLES, DANGLES, POLYHEDRON
+// fields 1-4 and 7-12, BONDMIN, BONDMAX, ESDANS; the store symmetry through
+// the atom lookup. Writes: nothing in the store; each routine keeps its own
+// match (centre position, matched atom and image per block) between calls.
+// Every record goes straight to the channel given (6 console, 12 user log,
+// 25 report file); the caller opens and closes channels 12 and 25.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Bond lengths, count, mean, QE, AV and volume of atom IATOM of the
+// reference block in every block. OPT containing "SRB" shows the lengths
+// with the SRB correction and leaves out QE, AV and volume.
+void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT);
+// Count, mean, QE, AV, volume, centre position and barycentre of atom IATOM
+// of the reference block in every block.
+void WRITE_POLYPARAMS(int32_t IATOM, int32_t IUNIT);
+// Every bond angle at atom IATOM of the reference block in every block.
+void WRITE_ANGLES2(int32_t IATOM, int32_t IUNIT);
+// The polyhedral edges of atom IATOM of the reference block whose angle at
+// the centre is below 150 degrees, with their average, in every block.
+void WRITE_EDGES(int32_t IATOM, int32_t IUNIT);
+
+// Pieces shared by the report routines of this folder.
+namespace report {
+
+// True when the esd columns are written: ESDANS is not "N" and the channel
+// is not the console.
+bool esd_mode(int32_t iunit);
+// Writes one record built by its layout (first character the carriage
+// control, a blank) to the channel.
+void put(int32_t iunit, const std::string& record);
+// Three empty records and then the title record 5X, TEXT.
+void title(int32_t iunit, std::string_view text);
+// DATOM_NAME(IB, IATOM), ten characters; blanks when the atom number lies
+// outside 1..DNATOM(IB).
+std::string atom_name(int32_t ib, int32_t iatom);
+// The atom number held in a real field of a bond or angle entry.
+int32_t atom_index(float field);
+
+}  // namespace report
+
+}  // namespace qm

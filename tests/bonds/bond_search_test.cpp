@@ -1,0 +1,400 @@
+// Bond search: loop order, window ends, duplicate images, the 14-entry cap,
+// the warning past 100 images, and the hoisted search against the plain loops.
+#include "bonds/bond_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bonds_fixture.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+
+using namespace bondtest;
+
+namespace {
+
+struct Entry {
+    int partner;
+    Vec3 v;        // bond vector, fractional
+    double dist;   // A
+};
+
+void reset_work() {
+    qm::NBONDS.clear();
+    qm::BONDS.clear();
+    qm::X.clear();
+    qm::NX = 0;
+}
+
+void set_atoms(const std::vector<Vec3>& xyz) {
+    qm::NX = static_cast<int32_t>(xyz.size());
+    for (int n = 1; n <= qm::NX; ++n)
+        for (int k = 1; k <= 3; ++k) qm::X(k, n) = static_cast<float>(xyz[n - 1][k - 1]);
+}
+
+// Bonds of centre I as CALC BONDS searches them: every partner in order.
+void search_centre(int IB, int I, float dmin, float dmax) {
+    qm::NBONDS(I) = 0;
+    qm::NEW_BOND_START(IB, I);
+    for (int J = 1; J <= qm::NX; ++J) qm::NEW_BOND(I, J, dmin, dmax);
+}
+
+void expect_list(int I, const std::vector<Entry>& want) {
+    ASSERT_EQ(qm::NBONDS(I), static_cast<int32_t>(want.size()));
+    for (int n = 1; n <= qm::NBONDS(I); ++n) {
+        const Entry& e = want[n - 1];
+        SCOPED_TRACE("entry " + std::to_string(n));
+        EXPECT_EQ(qm::BONDS(I, n, 1), static_cast<float>(e.partner));
+        EXPECT_NEAR(qm::BONDS(I, n, 2), e.dist, 1e-4);
+        EXPECT_EQ(qm::BONDS(I, n, 3), 0.0f);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(qm::BONDS(I, n, 4 + k), e.v[k], 1e-6);
+    }
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(qm::BONDS(I, 15, k), 0.0f);
+}
+
+const double h = 0.5;
+const double NACL_CL = 2.82, NACL_NA = 5.64 / std::sqrt(2.0);
+const double PV_A = 2.0, PV_O = 4.0 / std::sqrt(2.0), PV_TI = 4.0 * std::sqrt(3.0) / 2.0;
+
+struct OrderCase {
+    const char* name;
+    bool perovskite;   // else rock salt
+    int centre;
+    float dmin, dmax;
+    std::vector<Entry> want;
+};
+
+class BondOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(BondOrder, EntriesInLoopOrder) {
+    const OrderCase& c = GetParam();
+    reset_work();
+    if (c.perovskite) {
+        set_cell(1, 4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f);
+        set_symmetry(cubic_48(), {{0, 0, 0}});
+        set_atoms({{0, 0, 0}, {0.5, 0.5, 0.5}, {0.5, 0, 0}});  // Ti, Sr, O
+    } else {
+        set_cell(1, 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f);
+        set_symmetry(cubic_48(), f_centring());
+        set_atoms({{0, 0, 0}, {0.5, 0.5, 0.5}});  // Na, Cl
+    }
+    search_centre(1, c.centre, c.dmin, c.dmax);
+    expect_list(c.centre, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RockSaltAndPerovskite, BondOrder,
+    ::testing::Values(
+        // Every operator and centring vector maps Cl onto the same six
+        // images: one entry each, in the order of the centring vectors.
+        OrderCase{"NaCl_Na_octahedron", false, 1, 0.01f, 3.0f,
+                  {{2, {-h, 0, 0}, NACL_CL}, {2, {h, 0, 0}, NACL_CL}, {2, {0, -h, 0}, NACL_CL},
+                   {2, {0, h, 0}, NACL_CL}, {2, {0, 0, -h}, NACL_CL}, {2, {0, 0, h}, NACL_CL}}},
+        // Twelve Na, then only two of the six Cl: the first 14 in loop order.
+        OrderCase{"NaCl_Na_capped_at_14", false, 1, 0.01f, 4.0f,
+                  {{1, {0, -h, -h}, NACL_NA}, {1, {0, h, -h}, NACL_NA}, {1, {0, -h, h}, NACL_NA},
+                   {1, {0, h, h}, NACL_NA}, {1, {-h, 0, -h}, NACL_NA}, {1, {h, 0, -h}, NACL_NA},
+                   {1, {-h, 0, h}, NACL_NA}, {1, {h, 0, h}, NACL_NA}, {1, {-h, -h, 0}, NACL_NA},
+                   {1, {h, -h, 0}, NACL_NA}, {1, {-h, h, 0}, NACL_NA}, {1, {h, h, 0}, NACL_NA},
+                   {2, {-h, 0, 0}, NACL_CL}, {2, {h, 0, 0}, NACL_CL}}},
+        // O of the perovskite: 2 Ti, 4 Sr, then the O images by operator.
+        OrderCase{"Perovskite_O_14", true, 3, 0.01f, 3.0f,
+                  {{1, {-h, 0, 0}, PV_A}, {1, {h, 0, 0}, PV_A}, {2, {0, -h, -h}, PV_O},
+                   {2, {0, h, -h}, PV_O}, {2, {0, -h, h}, PV_O}, {2, {0, h, h}, PV_O},
+                   {3, {-h, -h, 0}, PV_O}, {3, {h, -h, 0}, PV_O}, {3, {-h, h, 0}, PV_O},
+                   {3, {h, h, 0}, PV_O}, {3, {-h, 0, -h}, PV_O}, {3, {h, 0, -h}, PV_O},
+                   {3, {-h, 0, h}, PV_O}, {3, {h, 0, h}, PV_O}}},
+        // Sr: 8 Ti, then 6 Sr at exactly the window's end (shift c outermost,
+        // a innermost); the 12 O no longer fit.
+        OrderCase{"Perovskite_Sr_capped_upper_end_included", true, 2, 0.01f, 4.0f,
+                  {{1, {-h, -h, -h}, PV_TI}, {1, {h, -h, -h}, PV_TI}, {1, {-h, h, -h}, PV_TI},
+                   {1, {h, h, -h}, PV_TI}, {1, {-h, -h, h}, PV_TI}, {1, {h, -h, h}, PV_TI},
+                   {1, {-h, h, h}, PV_TI}, {1, {h, h, h}, PV_TI}, {2, {0, 0, -1}, 4.0},
+                   {2, {0, -1, 0}, 4.0}, {2, {-1, 0, 0}, 4.0}, {2, {1, 0, 0}, 4.0},
+                   {2, {0, 1, 0}, 4.0}, {2, {0, 0, 1}, 4.0}}},
+        // A window of one length: both ends belong to it.
+        OrderCase{"Perovskite_Ti_window_of_one_length", true, 1, 2.0f, 2.0f,
+                  {{3, {-h, 0, 0}, PV_A}, {3, {h, 0, 0}, PV_A}, {3, {0, -h, 0}, PV_A},
+                   {3, {0, h, 0}, PV_A}, {3, {0, 0, -h}, PV_A}, {3, {0, 0, h}, PV_A}}}),
+    [](const ::testing::TestParamInfo<OrderCase>& p) { return std::string(p.param.name); });
+
+// Images of one partner that coincide: within 1.0E-5 per component they are
+// one entry; a pair of calls, or two partners on one site, are not merged.
+struct DupCase {
+    const char* name;
+    std::vector<Op> ops;
+    std::vector<Vec3> lat;
+    std::vector<Vec3> atoms;
+    int calls;         // NEW_BOND(1, 2) this many times
+    int want;          // entries
+};
+
+class Duplicates : public ::testing::TestWithParam<DupCase> {};
+
+TEST_P(Duplicates, OneEntryPerDistinctImage) {
+    const DupCase& c = GetParam();
+    reset_work();
+    set_cell(1, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+    set_symmetry(c.ops, c.lat);
+    set_atoms(c.atoms);
+    qm::NBONDS(1) = 0;
+    qm::NEW_BOND_START(1, 1);
+    for (int k = 0; k < c.calls; ++k) qm::NEW_BOND(1, 2, 0.01f, 2.0f);
+    for (int J = 3; J <= qm::NX; ++J) qm::NEW_BOND(1, J, 0.01f, 2.0f);
+    EXPECT_EQ(qm::NBONDS(1), c.want);
+}
+
+Op shifted_identity(double tx, double ty, double tz) {
+    Op o = identity_op();
+    o.t = {tx, ty, tz};
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SameImage, Duplicates,
+    ::testing::Values(
+        // Partner 1.5 A along a: one image in the window.
+        DupCase{"one_operator", {identity_op()}, {{0, 0, 0}}, {{0, 0, 0}, {0.3, 0, 0}}, 1, 1},
+        DupCase{"identity_twice", {identity_op(), identity_op()}, {{0, 0, 0}}, {{0, 0, 0}, {0.3, 0, 0}}, 1, 1},
+        DupCase{"operator_equals_centring",
+                {identity_op(), shifted_identity(0.5, 0.5, 0)}, {{0, 0, 0}, {0.5, 0.5, 0}},
+                {{0.45, 0.5, 0}, {0.2, 0, 0}}, 1, 1},
+        DupCase{"within_tolerance", {identity_op(), shifted_identity(5e-6, 0, 0)}, {{0, 0, 0}},
+                {{0, 0, 0}, {0.3, 0, 0}}, 1, 1},
+        DupCase{"beyond_tolerance", {identity_op(), shifted_identity(2e-5, 0, 0)}, {{0, 0, 0}},
+                {{0, 0, 0}, {0.3, 0, 0}}, 1, 2},
+        DupCase{"two_calls_store_twice", {identity_op()}, {{0, 0, 0}}, {{0, 0, 0}, {0.3, 0, 0}}, 2, 2},
+        DupCase{"two_partners_one_site", {identity_op()}, {{0, 0, 0}},
+                {{0, 0, 0}, {0.3, 0, 0}, {0.3, 0, 0}}, 1, 2}),
+    [](const ::testing::TestParamInfo<DupCase>& p) { return std::string(p.param.name); });
+
+TEST(BondSearch, SelfImageOnlyWithZeroLowerEnd) {
+    reset_work();
+    set_cell(1, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+    set_symmetry({identity_op()}, {{0, 0, 0}});
+    set_atoms({{0.2, 0.3, 0.4}});
+    search_centre(1, 1, 0.01f, 2.0f);
+    EXPECT_EQ(qm::NBONDS(1), 0);
+    search_centre(1, 1, 0.0f, 2.0f);
+    expect_list(1, {{1, {0, 0, 0}, 0.0}});
+}
+
+TEST(BondSearch, CentreReducedIntoCellPartnerImagesReduced) {
+    // Centre stored at -0.9 (reduced to 0.1), partner stored at 2.3 (its
+    // image reduced to 0.3): the bond runs from 0.1 to 0.3.
+    reset_work();
+    set_cell(1, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+    set_symmetry({identity_op()}, {{0, 0, 0}});
+    set_atoms({{-0.9, 0.5, 0.5}, {2.3, 0.5, 0.5}});
+    qm::NBONDS(1) = 0;
+    qm::NEW_BOND_START(1, 1);
+    qm::NEW_BOND(1, 2, 0.01f, 1.5f);
+    ASSERT_EQ(qm::NBONDS(1), 1);
+    EXPECT_NEAR(qm::BONDS(1, 1, 4), 0.2f, 1e-6);
+    EXPECT_NEAR(qm::BONDS(1, 1, 2), 1.0f, 1e-5);
+}
+
+TEST(BondSearch, RotationsBroughtIntoLoadedFormFirst) {
+    reset_work();
+    set_cell(1, 5.0f, 5.0f, 6.0f, 90.0f, 90.0f, 120.0f);
+    Op three{{{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, {0, 0, 0}};
+    set_symmetry({identity_op(), three}, {{0, 0, 0}});
+    qm::SYMINV_STATE = 0;
+    set_atoms({{0, 0, 0}, {0.2, 0.1, 0}});
+    search_centre(1, 1, 0.01f, 3.0f);
+    EXPECT_EQ(qm::SYMINV_STATE, 1);
+    // Transpose of the inverse of rows (0,-1,0), (1,-1,0), (0,0,1).
+    EXPECT_FLOAT_EQ(qm::SYM(1, 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(qm::SYM(1, 2, 2), -1.0f);
+    EXPECT_FLOAT_EQ(qm::SYM(2, 1, 2), 1.0f);
+    EXPECT_FLOAT_EQ(qm::SYM(2, 2, 2), 0.0f);
+}
+
+// The image count of one centre: P1, a = 1 A, one atom at the origin. Lower
+// end 0.5: upper end 1.2 admits 6 images, 1.5 admits 18, 1.8 admits 26.
+class ImageCount : public ::testing::Test {
+protected:
+    std::string console;
+    void SetUp() override {
+        reset_work();
+        set_cell(1, 1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f);
+        set_symmetry({identity_op()}, {{0, 0, 0}});
+        set_atoms({{0, 0, 0}});
+        for (int ib = 1; ib <= 4; ++ib) qm::DATOM_NAME(ib, 1) = "O1";
+        qm::capture_console(&console);
+    }
+    void TearDown() override { qm::capture_console(nullptr); }
+    void calls(std::initializer_list<float> dmax) {
+        for (float d : dmax) qm::NEW_BOND(1, 1, 0.5f, d);
+    }
+    int warnings() const {
+        int n = 0;
+        for (std::size_t p = console.find("MORE THAN 100 BONDS"); p != std::string::npos;
+             p = console.find("MORE THAN 100 BONDS", p + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(ImageCount, HundredImagesPassSilently) {
+    qm::NEW_BOND_START(3, 1);
+    calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f});  // 100
+    EXPECT_EQ(warnings(), 0);
+    EXPECT_EQ(qm::NBONDS(1), 14);
+}
+
+TEST_F(ImageCount, PastHundredOneWarningAndTheSearchGoesOn) {
+    qm::NEW_BOND_START(3, 1);
+    calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f, 1.2f, 1.8f});  // 106, 132
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_NE(console.find("**********WARNING"), std::string::npos);
+    EXPECT_NE(console.find("MORE THAN 100 BONDS FROM ATOM O1 IN DATA BLOCK   3: ONLY THE FIRST 14 KEPT"),
+              std::string::npos);
+    EXPECT_EQ(qm::NBONDS(1), 14);
+    // A caller that empties the list before each call still gets its images.
+    qm::NBONDS(1) = 0;
+    qm::NEW_BOND(1, 1, 0.5f, 1.2f);
+    EXPECT_EQ(qm::NBONDS(1), 6);
+    EXPECT_EQ(warnings(), 1);
+}
+
+TEST_F(ImageCount, RestartsForEveryCentreOfEveryBlock) {
+    qm::NEW_BOND_START(1, 1);
+    calls({1.8f, 1.8f, 1.5f});  // 70
+    qm::NEW_BOND_START(2, 1);   // same atom number, next block
+    calls({1.8f, 1.8f, 1.5f});  // 70 again
+    EXPECT_EQ(warnings(), 0);
+    calls({1.5f});              // 88
+    calls({1.8f});              // 114
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_NE(console.find("IN DATA BLOCK   2"), std::string::npos);
+    qm::NEW_BOND_START(4, 1);
+    calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f, 1.2f});  // 106
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_NE(console.find("IN DATA BLOCK   4"), std::string::npos);
+}
+
+// ---- The hoisted, pruned search against the plain loops ----------------------
+
+struct Lcg {
+    uint64_t s;
+    double next() {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    }
+};
+
+struct RandomCase {
+    const char* name;
+    float cell[6];
+    int group;          // 0 P-1, 1 Fm-3m, 2 P6/mmm, 3 C2/c
+    int natoms;
+    float dmin, dmax;
+    bool pairs_only;    // the symmetry check's way: I < J, list emptied before each call
+    uint64_t seed;
+};
+
+void load_group(int group) {
+    Op inv{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0, 0, 0}};
+    switch (group) {
+        case 0: set_symmetry({identity_op(), inv}, {{0, 0, 0}}); break;
+        case 1: set_symmetry(cubic_48(), f_centring()); break;
+        case 2: {
+            Op six{{{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}};
+            Op two{{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, {0, 0, 0}};
+            set_symmetry(closure({six, two, inv}), {{0, 0, 0}});
+            ASSERT_EQ(qm::NOP, 24);
+            break;
+        }
+        default: {
+            Op c2{{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0.5}};
+            set_symmetry(closure({c2, inv}), {{0, 0, 0}, {0.5, 0.5, 0}});
+            ASSERT_EQ(qm::NOP, 4);
+        }
+    }
+}
+
+class AgainstPlainLoops : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(AgainstPlainLoops, SameListsBitForBit) {
+    const RandomCase& c = GetParam();
+    reset_work();
+    set_cell(1, c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+    load_group(c.group);
+    Lcg rng{c.seed};
+    const double special[] = {0.0, 0.25, 0.5, 0.75, 1.0, -0.5, 1.0 / 3.0, 2.0 / 3.0};
+    std::vector<Vec3> atoms;
+    for (int n = 0; n < c.natoms; ++n) {
+        Vec3 p;
+        for (double& v : p) {
+            const double r = rng.next();
+            v = r < 0.3 ? special[static_cast<int>(rng.next() * 8)] : rng.next() * 3.0 - 1.0;
+        }
+        atoms.push_back(p);
+    }
+    set_atoms(atoms);
+
+    std::string console;
+    qm::capture_console(&console);
+    LiteralSearch plain;
+    int stored = 0;
+    // Runs one step both ways (the real search first) and compares the lists.
+    auto both = [&](int I, auto&& real, auto&& literal) {
+        qm::NBONDS(I) = 0;
+        real();
+        const int n = qm::NBONDS(I);
+        float fast[15][6];
+        for (int e = 1; e <= n; ++e)
+            for (int k = 1; k <= 6; ++k) fast[e - 1][k - 1] = qm::BONDS(I, e, k);
+        qm::BONDS.clear();
+        qm::NBONDS(I) = 0;
+        literal();
+        ASSERT_EQ(n, qm::NBONDS(I)) << "centre " << I;
+        for (int e = 1; e <= n; ++e)
+            for (int k = 1; k <= 6; ++k)
+                ASSERT_EQ(std::memcmp(&fast[e - 1][k - 1], &qm::BONDS(I, e, k), sizeof(float)), 0)
+                    << "centre " << I << " entry " << e << " field " << k;
+        stored += n;
+    };
+    for (int I = 1; I <= qm::NX; ++I) {
+        if (c.pairs_only) {
+            // The symmetry check: pairs I < J, the list emptied before each call.
+            qm::NEW_BOND_START(1, I);
+            plain.start(I);
+            for (int J = I + 1; J <= qm::NX; ++J)
+                both(I, [&] { qm::NEW_BOND(I, J, c.dmin, c.dmax); },
+                     [&] { plain.new_bond(I, J, c.dmin, c.dmax); });
+        } else {
+            // CALC BONDS: every partner of the centre, J = I included.
+            both(I, [&] { search_centre(1, I, c.dmin, c.dmax); },
+                 [&] {
+                     plain.start(I);
+                     for (int J = 1; J <= qm::NX; ++J) plain.new_bond(I, J, c.dmin, c.dmax);
+                 });
+        }
+        if (HasFatalFailure()) break;
+    }
+    qm::capture_console(nullptr);
+    int warned = 0;
+    for (std::size_t p = console.find("MORE THAN 100"); p != std::string::npos; p = console.find("MORE THAN 100", p + 1))
+        ++warned;
+    EXPECT_EQ(warned, plain.warnings);
+    EXPECT_GT(stored, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomStructures, AgainstPlainLoops,
+    ::testing::Values(
+        RandomCase{"P_1_triclinic", {7.3f, 8.1f, 9.4f, 81.0f, 77.0f, 68.0f}, 0, 40, 0.01f, 3.0f, false, 11},
+        RandomCase{"P_1_long_window", {5.1f, 5.6f, 6.2f, 95.0f, 101.0f, 88.0f}, 0, 25, 0.0f, 5.5f, false, 12},
+        RandomCase{"Fm_3m", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 12, 0.01f, 3.0f, false, 13},
+        RandomCase{"P6_mmm", {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}, 2, 10, 0.01f, 3.0f, false, 14},
+        RandomCase{"P6_mmm_past_hundred", {4.0f, 4.0f, 3.5f, 90.0f, 90.0f, 120.0f}, 2, 6, 0.01f, 5.0f, false, 15},
+        RandomCase{"C2_c_monoclinic", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 20, 0.01f, 3.0f, false, 16},
+        RandomCase{"Fm_3m_symmetry_check", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 15, 0.0f, 0.3f, true, 17},
+        RandomCase{"C2_c_symmetry_check", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 30, 0.0f, 0.8f, true, 18}),
+    [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Edit descriptors and typed-answer reads against what gfortran 12 prints and
+// reads for the same descriptor. Every expected text below is gfortran's own
+// output (real(4) values, as the program holds them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/farray.hpp"
+#include "common/fortran_format.hpp"
+#include "common/ftext.hpp"
+
+namespace {
+
+using namespace qm::fmt;
+
+struct IntCase { long long v; int w; const char* out; };
+struct IntMCase { long long v; int w; int m; const char* out; };
+struct RealCase { double v; int w; int d; const char* out; };
+
+TEST(EditDescriptors, Iw) {
+    const IntCase cases[] = {
+        {0, 1, "0"}, {5, 1, "5"}, {-5, 1, "*"}, {-5, 2, "-5"}, {123, 3, "123"},
+        {1234, 3, "***"}, {-12, 3, "-12"}, {-123, 3, "***"}, {2147483647, 10, "2147483647"},
+        {-2147483647, 11, "-2147483647"}, {7, 5, "    7"}, {0, 3, "  0"}, {-1, 1, "*"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(I(c.v, c.w), c.out) << c.v << " I" << c.w;
+}
+
+TEST(EditDescriptors, IwM) {
+    const IntMCase cases[] = {
+        {0, 3, 0, "   "}, {0, 3, 1, "  0"}, {5, 4, 2, "  05"}, {-5, 4, 2, " -05"},
+        {123, 4, 2, " 123"}, {123, 3, 3, "123"}, {-123, 4, 3, "-123"}, {-123, 3, 3, "***"},
+        {7, 2, 2, "07"}, {12345, 4, 2, "****"}, {0, 1, 0, " "}, {3, 4, 4, "0003"},
+        {-3, 5, 4, "-0003"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(I(c.v, c.w, c.m), c.out) << c.v << " I" << c.w << "." << c.m;
+}
+
+TEST(EditDescriptors, Fwd) {
+    const RealCase cases[] = {
+        // The optional leading zero goes only when the field has no room.
+        {0.5f, 3, 1, "0.5"}, {0.5f, 2, 1, ".5"}, {0.5f, 1, 1, "*"},
+        {-0.5f, 4, 1, "-0.5"}, {-0.5f, 3, 1, "-.5"}, {-0.5f, 2, 1, "**"},
+        {0.0f, 4, 2, "0.00"}, {0.0f, 3, 2, ".00"}, {0.0f, 5, 2, " 0.00"},
+        {0.04f, 3, 1, "0.0"}, {0.04f, 2, 1, ".0"},
+        {-0.30478f, 7, 4, "-0.3048"}, {-0.30478f, 6, 4, "-.3048"},
+        // The sign of a negative value that rounds to zero stays.
+        {-0.0f, 5, 2, "-0.00"}, {-0.0001f, 7, 3, " -0.000"}, {-1.2345e-5f, 10, 4, "   -0.0000"},
+        {-0.4f, 3, 0, "-0."},
+        // Too wide, also after rounding up.
+        {12.5f, 4, 2, "****"}, {10000.0f, 6, 1, "******"}, {9999.96f, 6, 1, "******"},
+        {9999.94f, 6, 1, "9999.9"}, {-999.96f, 6, 1, "******"}, {-999.94f, 6, 1, "-999.9"},
+        {1000.0f, 7, 3, "*******"}, {3.0e38f, 10, 1, "**********"},
+        // No decimals: the point stays and a lone zero is never dropped.
+        {1.5f, 5, 0, "   2."}, {2.5f, 5, 0, "   2."}, {7.0f, 3, 0, " 7."}, {-7.0f, 3, 0, "-7."},
+        {-7.0f, 2, 0, "**"}, {0.4f, 2, 0, "0."}, {0.4f, 1, 0, "*"}, {0.0f, 1, 0, "*"},
+        {0.0f, 2, 0, "0."}, {-0.4f, 2, 0, "**"}, {0.6f, 1, 0, "*"}, {5.0f, 1, 0, "*"},
+        // Rounding of the exact binary value, ties to even.
+        {0.125f, 6, 2, "  0.12"}, {0.375f, 6, 2, "  0.38"}, {2.675f, 5, 2, " 2.67"},
+        {1.005f, 5, 2, " 1.00"}, {0.1f, 12, 10, "0.1000000015"},
+        {1.23456789e8f, 15, 2, "   123456792.00"},
+        // Ordinary listing values.
+        {0.01f, 4, 2, "0.01"}, {2.0f, 4, 2, "2.00"}, {298.0f, 6, 1, " 298.0"},
+        {0.0001f, 7, 3, "  0.000"}, {123.456f, 8, 4, "123.4560"}, {1e-10f, 6, 3, " 0.000"},
+        {4.5937f, 9, 4, "   4.5937"}, {90.0f, 8, 3, "  90.000"}, {62.435f, 9, 3, "   62.435"},
+        {0.30478f, 7, 4, " 0.3048"}, {1.0e-3f, 5, 2, " 0.00"},
+        // NaN and the infinities.
+        {std::nanf(""), 3, 1, "NaN"}, {std::nanf(""), 2, 1, "**"}, {std::nanf(""), 8, 3, "     NaN"},
+        {-std::nanf(""), 5, 2, "  NaN"},
+        {INFINITY, 8, 3, "Infinity"}, {INFINITY, 7, 3, "    Inf"}, {INFINITY, 3, 1, "Inf"},
+        {INFINITY, 2, 1, "**"}, {-INFINITY, 9, 3, "-Infinity"}, {-INFINITY, 8, 3, "    -Inf"},
+        {-INFINITY, 4, 1, "-Inf"}, {-INFINITY, 3, 1, "***"}, {-INFINITY, 5, 2, " -Inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(F(c.v, c.w, c.d), c.out) << c.v << " F" << c.w << "." << c.d;
+}
+
+TEST(EditDescriptors, Ewd) {
+    const RealCase cases[] = {
+        {1234.5f, 12, 4, "  0.1234E+04"}, {0.0f, 12, 4, "  0.0000E+00"}, {-0.0f, 12, 4, " -0.0000E+00"},
+        {1.0f, 10, 3, " 0.100E+01"}, {-1.0f, 10, 3, "-0.100E+01"}, {-1.0f, 9, 3, "-.100E+01"},
+        {-1.0f, 8, 3, "********"}, {1.0f, 9, 3, "0.100E+01"}, {1.0f, 8, 3, ".100E+01"},
+        {1e-5f, 12, 4, "  0.1000E-04"}, {1e30f, 12, 4, "  0.1000E+31"},
+        {0.99996f, 10, 4, "0.1000E+01"}, {-123.456f, 12, 5, "-0.12346E+03"},
+        {0.5f, 10, 3, " 0.500E+00"}, {0.125f, 10, 2, "  0.12E+00"},
+        {std::nanf(""), 10, 3, "       NaN"}, {INFINITY, 10, 3, "  Infinity"},
+        {-INFINITY, 10, 3, " -Infinity"}, {INFINITY, 4, 1, " Inf"},
+        // Three-digit exponents lose the letter (double values).
+        {1e100, 12, 4, "  0.1000+101"}, {1e-100, 12, 4, "  0.1000E-99"},
+        {-1.5e-200, 12, 4, " -0.1500-199"}, {1e200, 11, 4, " 0.1000+201"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(E(c.v, c.w, c.d), c.out) << c.v << " E" << c.w << "." << c.d;
+}
+
+TEST(EditDescriptors, AwAndX) {
+    EXPECT_EQ(A("ABC", 5), "  ABC");
+    EXPECT_EQ(A("ABCDEF", 3), "ABC");
+    EXPECT_EQ(A("ABC", 3), "ABC");
+    EXPECT_EQ(A("", 2), "  ");
+    EXPECT_EQ(A("A B", 4), " A B");
+    EXPECT_EQ(X(3), "   ");
+    EXPECT_EQ(X(0), "");
+}
+
+TEST(EditDescriptors, NeverWrittenTextPrintsAsBlanks) {
+    qm::FText<10> name;  // zero bytes
+    EXPECT_EQ(A(name.str(), 10), std::string(10, ' '));
+    EXPECT_EQ(A(std::string_view(name.raw(), 10), 4), "    ");
+    EXPECT_EQ(name.trimmed(), "");
+    EXPECT_TRUE(name.is_blank());
+    name.assign("SI1");
+    EXPECT_EQ(A(name.str(), 10), "SI1       ");
+    EXPECT_EQ(trim_right(std::string("AB\0\0", 4)), "AB");
+}
+
+struct FixedCase { const char* text; bool ok; float v[3]; };
+
+// 2F10.0 as gfortran reads a typed line: blanks ignored, an empty field 0,
+// a comma ends a field early, no point gives a whole number.
+TEST(FixedFieldRead, TwoF10) {
+    const FixedCase cases[] = {
+        {"1.6,2.4", true, {1.6f, 2.4f}}, {"2.4,1.6", true, {2.4f, 1.6f}}, {"2,0", true, {2.0f, 0.0f}},
+        {"0,2", true, {0.0f, 2.0f}}, {"-1,2", true, {-1.0f, 2.0f}}, {"1.5", true, {1.5f, 0.0f}},
+        {"", true, {0.0f, 0.0f}}, {"12", true, {12.0f, 0.0f}},
+        {"1.6       2.4", true, {1.6f, 2.4f}}, {" 1 5", true, {15.0f, 0.0f}},
+        {"1.5e2,3", true, {150.0f, 3.0f}}, {"1,,2", true, {1.0f, 0.0f}},
+        {"1.6, 2.4", true, {1.6f, 2.4f}}, {"  -.5,+3", true, {-0.5f, 3.0f}},
+        {"1.5d1", true, {15.0f, 0.0f}}, {"1.5+1", true, {15.0f, 0.0f}}, {"-1.5-1", true, {-0.15f, 0.0f}},
+        {"1234567890,5", true, {1234567890.0f, 0.0f}}, {"12345678901,5", true, {1234567890.0f, 1.0f}},
+        {".", true, {0.0f, 0.0f}}, {"+", true, {0.0f, 0.0f}}, {"-", true, {0.0f, 0.0f}},
+        {"1.6,2.4,3.9", true, {1.6f, 2.4f}}, {"12345678901234567890", true, {1234567890.0f, 1234567890.0f}},
+        {"1.6,", true, {1.6f, 0.0f}}, {"  ,2.5", true, {0.0f, 2.5f}},
+        {"1.6e-1,2E1", true, {0.16f, 20.0f}}, {"1.5E+2", true, {150.0f, 0.0f}}, {"5.E-1", true, {0.5f, 0.0f}},
+        {"1.5 +1", true, {15.0f, 0.0f}}, {"1.5e 1", true, {15.0f, 0.0f}}, {"- 1.5", true, {-1.5f, 0.0f}},
+        {"1d-1,1q2", true, {0.1f, 100.0f}},
+        // Unreadable.
+        {"1.6 2.4", false, {}}, {"abc", false, {}}, {"1e", false, {}}, {"1.2.3", false, {}},
+        {"0.5e", false, {}}, {"1,2x", false, {}}, {"1.6e-1 2E1", false, {}}, {"1.5E", false, {}},
+        {"1.5e+", false, {}}, {"0x10", false, {}}, {"1.5+", false, {}}, {"1.5E+2.0", false, {}},
+    };
+    for (const auto& c : cases) {
+        float v[2] = {-99.0f, -99.0f};
+        bool ok = read_fixed_reals(c.text, 2, 10, v);
+        EXPECT_EQ(ok, c.ok) << "[" << c.text << "]";
+        if (ok && c.ok) {
+            EXPECT_EQ(v[0], c.v[0]) << "[" << c.text << "]";
+            EXPECT_EQ(v[1], c.v[1]) << "[" << c.text << "]";
+        }
+    }
+}
+
+TEST(FixedFieldRead, ThreeF5AndThreeF10) {
+    const FixedCase f5[] = {
+        {"1,1,0", true, {1, 1, 0}}, {"1 1 0", true, {110, 0, 0}}, {"-2,0,0", true, {-2, 0, 0}},
+        {"0.5,0.5,0", true, {0.5f, 0.5f, 0}}, {"1    1    0", true, {1, 1, 0}}, {"", true, {0, 0, 0}},
+        {"    1    2    3", true, {1, 2, 3}}, {"1,1", true, {1, 1, 0}}, {"1.,2.,3.", true, {1, 2, 3}},
+        {"2  00", true, {200, 0, 0}}, {"0.3,0.3,0.3", true, {0.3f, 0.3f, 0.3f}},
+        {"1,1,0,5", true, {1, 1, 0}},
+    };
+    for (const auto& c : f5) {
+        float v[3] = {-99, -99, -99};
+        ASSERT_TRUE(read_fixed_reals(c.text, 3, 5, v)) << "[" << c.text << "]";
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[k], c.v[k]) << "[" << c.text << "] field " << k + 1;
+    }
+    const FixedCase f10[] = {
+        {"0.5,0.25,0.125", true, {0.5f, 0.25f, 0.125f}},
+        {"  0.5       0.25      0.125", true, {0.5f, 0.25f, 0.125f}},
+        {"0.5,,0.125", true, {0.5f, 0.0f, 0.125f}},
+        {"0.5 0.25 0.125", false, {}},
+    };
+    for (const auto& c : f10) {
+        float v[3] = {-99, -99, -99};
+        bool ok = read_fixed_reals(c.text, 3, 10, v);
+        EXPECT_EQ(ok, c.ok) << "[" << c.text << "]";
+        if (ok && c.ok) {
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(v[k], c.v[k]) << "[" << c.text << "] field " << k + 1;
+        }
+    }
+}
+
+// Typed answers read free-form, as gfortran's list-directed read takes them.
+TEST(FreeFormRead, OneInteger) {
+    struct Case { const char* text; bool ok; int v; };
+    const Case cases[] = {
+        {"3", true, 3}, {" 3 4", true, 3}, {"3,4", true, 3}, {"+7", true, 7}, {"-2", true, -2},
+        {"7/", true, 7}, {"  12  ", true, 12}, {"3 x", true, 3}, {"-0", true, 0}, {"0", true, 0},
+        {"3\t4", true, 3},
+        {"3.5", false, 0}, {"abc", false, 0}, {"", false, 0}, {"/", false, 0}, {",5", false, 0},
+        {"99999999999", false, 0}, {"3abc", false, 0}, {"1e2", false, 0}, {"'3'", false, 0},
+        {"     ", false, 0}, {"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        int v = -99;
+        bool ok = read_free_int(c.text, v);
+        EXPECT_EQ(ok, c.ok) << "[" << c.text << "]";
+        if (ok && c.ok) {
+            EXPECT_EQ(v, c.v) << "[" << c.text << "]";
+        }
+    }
+}
+
+TEST(FreeFormRead, Reals) {
+    float v[3] = {-99, -99, -99};
+    bool ok = false;
+    EXPECT_EQ(read_free_reals("1.5 2 3", v, 3, &ok), 3);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(v[0], 1.5f); EXPECT_EQ(v[1], 2.0f); EXPECT_EQ(v[2], 3.0f);
+    EXPECT_EQ(read_free_reals("1,2/3", v, 3, &ok), 2);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_free_reals("0.5, .25 ,1e1", v, 3, &ok), 3);
+    EXPECT_EQ(v[0], 0.5f); EXPECT_EQ(v[1], 0.25f); EXPECT_EQ(v[2], 10.0f);
+    EXPECT_EQ(read_free_reals("1 x 3", v, 3, &ok), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_free_reals("", v, 3, &ok), 0);
+    EXPECT_EQ(read_free_reals("/", v, 3, &ok), 0);
+}
+
+TEST(FreeFormRead, Names) {
+    struct Case { const char* text; bool slash_ends; const char* name; };
+    const Case cases[] = {
+        {"quartz", true, "quartz"}, {"my file.cif", true, "my"}, {"'my file.cif'", true, "my file.cif"},
+        {"a,b", true, "a"}, {" \"x y\" ", true, "x y"}, {"  q12 ", true, "q12"},
+        {"'it''s'", true, "it's"}, {"", true, ""}, {"/abc", true, ""}, {",abc", true, ""},
+        {"../data/q.cif", true, ".."},
+        // File names: the slash is the path separator.
+        {"../data/q.cif", false, "../data/q.cif"}, {"/abc/x.cif rest", false, "/abc/x.cif"},
+        {"a.b/q.cif,x", false, "a.b/q.cif"}, {"'dir name/q.cif'", false, "dir name/q.cif"},
+        {"\tq.cif", false, "q.cif"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(first_free_item(c.text, c.slash_ends), c.name) << "[" << c.text << "]";
+    auto items = free_items("A, 'B C' ,, D/E");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0], "A"); EXPECT_EQ(items[1], "B C"); EXPECT_EQ(items[2], "D");
+}
+
+TEST(FixedArrays, FirstIndexSlowestFromOne) {
+    static qm::FArray<int, 2, 3> a;
+    a(1, 1) = 11; a(1, 3) = 13; a(2, 1) = 21; a(2, 3) = 23;
+    EXPECT_EQ(a.data()[0], 11);
+    EXPECT_EQ(a.data()[2], 13);
+    EXPECT_EQ(a.data()[3], 21);
+    EXPECT_EQ(a.data()[5], 23);
+    a.clear();
+    EXPECT_EQ(a(2, 3), 0);
+}
+
+TEST(FixedTexts, BlankPaddedAndCut) {
+    qm::FText<4> t;
+    EXPECT_EQ(t.raw()[0], '\0');
+    t.assign("ABCDEF");
+    EXPECT_EQ(t.str(), "ABCD");
+    t = "X";
+    EXPECT_EQ(t.str(), "X   ");
+    EXPECT_TRUE(t == "X");
+    EXPECT_EQ(t(1), 'X');
+    EXPECT_EQ(upper("a1b{z}é"), "A1B{Z}é");
+}
+
+}  // namespace

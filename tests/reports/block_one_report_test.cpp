@@ -1,0 +1,120 @@
+// The block-one bond report: columns by partner name, gaps, window, esds.
+#include <gtest/gtest.h>
+
+#include "reports/block_one_report.hpp"
+#include "report_fixture.hpp"
+
+namespace qm {
+namespace {
+
+using test::add_atom;
+using test::add_bond;
+using test::lines;
+
+// Block 1: SI1 bonded to O1..O4; block 2 names its second ligand O2A.
+void silicate_series(int nb = 2) {
+    test::reset_store(nb);
+    test::set_block(1, "RUN_0GPA", 0.0f, 298.0f);
+    test::set_block(2, "RUN_2GPA", 2.0f, 298.0f);
+    const char* o1[] = {"O1", "O2", "O3", "O4"};
+    const char* o2[] = {"O1", "O2A", "O3", "O4"};
+    add_atom(1, "SI1", 0, 0, 0);
+    add_atom(2, "SI1", 0, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+        add_atom(1, o1[k], 0, 0, 0);
+        add_atom(2, o2[k], 0, 0, 0);
+    }
+    const float d1[] = {1.6081f, 1.6102f, 1.6081f, 1.6102f};
+    const float d2[] = {1.6050f, 1.6079f, 1.6050f, 1.6079f};
+    for (int k = 0; k < 4; ++k) {
+        add_bond(1, 1, k + 2, d1[k], 0.0011f);
+        add_bond(2, 1, k + 2, d2[k], 0.0012f);
+    }
+    test::set_poly(1, 1, 1.6092f, 1.0042f, 16.812f, 2.137f);
+    test::set_poly(2, 1, 1.6065f, 1.0051f, 20.344f, 2.121f);
+}
+
+TEST(BlockOneReport, ColumnsByPartnerNameWithGapOnConsole) {
+    silicate_series();
+    std::string out = test::console_of([] { WRITE_BONDS1(1, 6); });
+    EXPECT_EQ(out, lines({"", "", "",
+                          "    BONDS FROM CENTRAL ATOM SI1       BETWEEN  0.01 AND  2.00 ANGSTROM",
+                          " Pressure Temperature O1      O2      O3      O4       N AVERAGE   QE      AV     VOLUME",
+                          "     0.000  298.000  1.6081  1.6102  1.6081  1.6102  4  1.6092  1.0042  16.812   2.137",
+                          "     2.000  298.000  1.6050          1.6050  1.6079  4  1.6065  1.0051  20.344   2.121"}));
+}
+
+TEST(BlockOneReport, ConsoleNeverShowsEsdsButAReportFileDoes) {
+    silicate_series();
+    ESDANS.assign("Y");
+    std::string console = test::console_of([] { WRITE_BONDS1(1, 6); });
+    EXPECT_NE(console.find(" Pressure Temperature O1      O2 "), std::string::npos);
+    std::string file = test::file_of([] { WRITE_BONDS1(1, 25); });
+    EXPECT_EQ(file,
+              lines({"", "", "", "    BONDS FROM CENTRAL ATOM SI1       BETWEEN  0.01 AND  2.00 ANGSTROM",
+                     " Pressure   esd(P) Temperature  esd(T) O1       ESD    O2       ESD    O3       ESD    "
+                     "O4       ESD     N AVERAGE   QE      AV     VOLUME",
+                     "     0.000    0.000  298.000    0.000  1.6081  0.0011  1.6102  0.0011  1.6081  0.0011"
+                     "  1.6102  0.0011  4  1.6092  1.0042  16.812   2.137",
+                     "     2.000    0.000  298.000    0.000  1.6050  0.0012                  1.6050  0.0012"
+                     "  1.6079  0.0012  4  1.6065  1.0051  20.344   2.121"}));
+}
+
+TEST(BlockOneReport, BondsOnTheWindowEdgesAreNotShown) {
+    silicate_series();
+    BONDMIN = 1.6081f;  // bonds 1 and 3 sit on the lower edge
+    std::string out = test::console_of([] { WRITE_BONDS1(1, 6); });
+    EXPECT_NE(out.find(" Pressure Temperature O2      O4       N AVERAGE"), std::string::npos) << out;
+    // Block 2 still fills O4 from all its bonds and counts all four.
+    EXPECT_NE(out.find("     2.000  298.000" + std::string(10, ' ') + "1.6079  4  1.6065"), std::string::npos) << out;
+
+    BONDMAX = 1.6102f;  // now every bond lies on an edge
+    out = test::console_of([] { WRITE_BONDS1(1, 6); });
+    EXPECT_EQ(out, lines({"", "", "",
+                          "    NO BONDS FOUND FROM CENTRAL ATOM SI1       BETWEEN  1.61 AND  1.61 ANGSTROM"}));
+}
+
+TEST(BlockOneReport, TwoImagesOfOneLigandFillColumnsInListOrder) {
+    test::reset_store(2);
+    for (int b = 1; b <= 2; ++b) {
+        add_atom(b, "NA1", 0, 0, 0);
+        add_atom(b, "CL1", 0, 0, 0);
+        add_atom(b, "O9", 0, 0, 0);
+    }
+    add_bond(1, 1, 2, 1.60f);
+    add_bond(1, 1, 2, 1.62f);
+    add_bond(2, 1, 3, 1.10f);  // a ligand block 1 lacks: counted, not shown
+    add_bond(2, 1, 2, 1.63f);
+    add_bond(2, 1, 2, 1.61f);
+    std::string out = test::console_of([] { WRITE_BONDS1(1, 6); });
+    EXPECT_NE(out.find("  1.6000  1.6200  2"), std::string::npos) << out;
+    EXPECT_NE(out.find("  1.6300  1.6100  3"), std::string::npos) << out;
+}
+
+TEST(BlockOneReport, RowsFollowDisplayOrderAndABlockWithoutTheAtomShowsConditionsOnly) {
+    silicate_series(3);
+    test::set_block(3, "EMPTY", 5.0f, 300.0f);
+    add_atom(3, "MG1", 0, 0, 0);
+    IPOINT(1) = 3;
+    IPOINT(2) = 2;
+    IPOINT(3) = 1;
+    std::string out = test::console_of([] { WRITE_BONDS1(1, 6); });
+    std::string rows = out.substr(out.find("VOLUME\n") + 7);
+    EXPECT_EQ(rows, lines({"     5.000  300.000",
+                           "     2.000  298.000  1.6050          1.6050  1.6079  4  1.6065  1.0051  20.344   2.121",
+                           "     0.000  298.000  1.6081  1.6102  1.6081  1.6102  4  1.6092  1.0042  16.812   2.137"}));
+}
+
+TEST(BlockOneReport, AtomMatchedByItsFullNameNotByNumber) {
+    silicate_series();
+    // Block 2 lists its atoms in another order: SI1 is atom 5 there.
+    DATOM_NAME(2, 1).assign("O4");
+    DATOM_NAME(2, 5).assign("SI1");
+    DNBONDS(2, 1) = 0;
+    add_bond(2, 5, 2, 1.70f);
+    std::string out = test::console_of([] { WRITE_BONDS1(1, 6); });
+    EXPECT_NE(out.find("     2.000  298.000  1.7000" + std::string(26, ' ') + "1  0.0000"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace qm
