@@ -15,8 +15,10 @@
 // its order, its vector and its length are those of the plain loops.
 #include "bonds/bond_search.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -56,24 +58,44 @@ struct ImageCache {
     float alat[3 * MAXLAT] = {};
     uint64_t atom_epoch[MAXX + 1] = {};        // epoch an atom's images were made in
     float atom_xyz[MAXX + 1][3] = {};          // the position they were made from
-    float image[MAXX + 1][MAXSYMOP * MAXLAT][3] = {};  // (atom, (op-1)*NLAT+lat, axis)
+    // (atom, axis, image q = (op-1)*NLAT + lat-1): one run of images per axis
+    float image[MAXX + 1][3][MAXSYMOP * MAXLAT] = {};
 };
 ImageCache CACHE;
 
-bool same_bits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
 
-// Renews the symmetry snapshot when the working tables changed since the last call.
+// N floats of A and B are equal bit for bit (a short run: no library call).
+inline bool same_floats(const float* A, const float* B, int N) {
+    uint32_t diff = 0;
+    for (int k = 0; k < N; ++k) {
+        uint32_t x, y;
+        std::memcpy(&x, A + k, sizeof(x));
+        std::memcpy(&y, B + k, sizeof(y));
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+// Renews the symmetry snapshot when the operators, translations or centring
+// vectors in use differ from it in any bit.
 void check_symmetry_snapshot() {
     static_assert(sizeof(CACHE.sym) == sizeof(float) * decltype(SYM)::size());
     static_assert(sizeof(CACHE.trans) == sizeof(float) * decltype(TRANS)::size());
     static_assert(sizeof(CACHE.alat) == sizeof(float) * decltype(ALAT)::size());
-    if (CACHE.epoch != 0 && CACHE.nop == NOP && CACHE.nlat == NLAT && CACHE.syminv == SYMINV_STATE &&
-        same_bits(CACHE.sym, SYM.data(), sizeof(CACHE.sym)) &&
-        same_bits(CACHE.trans, TRANS.data(), sizeof(CACHE.trans)) &&
-        same_bits(CACHE.alat, ALAT.data(), sizeof(CACHE.alat)))
-        return;
-    CACHE.nop = NOP;
-    CACHE.nlat = NLAT;
+    const int nop = std::clamp(NOP, 0, MAXSYMOP), nlat = std::clamp(NLAT, 0, MAXLAT);
+    bool same = CACHE.epoch != 0 && CACHE.nop == nop && CACHE.nlat == nlat && CACHE.syminv == SYMINV_STATE;
+    if (same) {
+        // SYM(row, col, op), TRANS(axis, op) and ALAT(axis, lat) keep their
+        // last index fastest: each row is one run of the counts in use.
+        for (int r = 0; r < 9 && same; ++r)
+            same = same_floats(CACHE.sym + r * MAXSYMOP, SYM.data() + r * MAXSYMOP, nop);
+        for (int r = 0; r < 3 && same; ++r)
+            same = same_floats(CACHE.trans + r * MAXSYMOP, TRANS.data() + r * MAXSYMOP, nop) &&
+                   same_floats(CACHE.alat + r * MAXLAT, ALAT.data() + r * MAXLAT, nlat);
+    }
+    if (same) return;
+    CACHE.nop = nop;
+    CACHE.nlat = nlat;
     CACHE.syminv = SYMINV_STATE;
     std::memcpy(CACHE.sym, SYM.data(), sizeof(CACHE.sym));
     std::memcpy(CACHE.trans, TRANS.data(), sizeof(CACHE.trans));
@@ -100,48 +122,96 @@ void reduced_image(const float X2[3], int op, int lat, float XD2[3]) {
 }
 
 // The images of atom J for the current snapshot, made when missing.
-const float (*images_of(int32_t J))[3] {
+const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT] {
     const float X2[3] = {X(1, J), X(2, J), X(3, J)};
-    if (CACHE.atom_epoch[J] != CACHE.epoch || !same_bits(CACHE.atom_xyz[J], X2, sizeof(X2))) {
+    if (CACHE.atom_epoch[J] != CACHE.epoch || !same_floats(CACHE.atom_xyz[J], X2, 3)) {
         for (int op = 1; op <= NOP; ++op)
-            for (int lat = 1; lat <= NLAT; ++lat)
-                reduced_image(X2, op, lat, CACHE.image[J][(op - 1) * NLAT + (lat - 1)]);
+            for (int lat = 1; lat <= NLAT; ++lat) {
+                float XD2[3];
+                reduced_image(X2, op, lat, XD2);
+                const int q = (op - 1) * NLAT + (lat - 1);
+                for (int k = 0; k < 3; ++k) CACHE.image[J][k][q] = XD2[k];
+            }
         std::memcpy(CACHE.atom_xyz[J], X2, sizeof(X2));
         CACHE.atom_epoch[J] = CACHE.epoch;
     }
     return CACHE.image[J];
 }
 
-// The metric of the working cell as VCTMOD reads it, and the per-axis bounds.
+// The centre's position reduced into the cell, kept while its stored
+// position stays the same.
+struct CentreCache {
+    int32_t atom = 0;
+    float stored[3] = {};
+    float reduced[3] = {};
+};
+CentreCache CENTRE;
+
+const float* reduced_centre(int32_t I) {
+    const float XI[3] = {X(1, I), X(2, I), X(3, I)};
+    if (CENTRE.atom != I || !same_floats(CENTRE.stored, XI, 3)) {
+        for (int k = 0; k < 3; ++k) {
+            CENTRE.stored[k] = XI[k];
+            CENTRE.reduced[k] = XI[k];
+            float whole;
+            int32_t code;
+            FRACT(CENTRE.reduced[k], whole, code);
+        }
+        CENTRE.atom = I;
+    }
+    return CENTRE.reduced;
+}
+
+// The metric of the working cell as VCTMOD reads it, and the per-axis
+// bounds for one upper end of the window.
 struct Metric {
     float len[3];      // CELL(i,1,1)
     float cosang[3];   // CELL(i,2,1)
-    bool bounds;       // the form is positive definite: the bounds below hold
-    double plane2[3];  // squared spacing of the lattice planes normal to axis i
+    float dmax;        // window end the bounds were made for
+    bool valid;        // set up at least once
+    bool prune;        // the bounds hold (positive definite form, finite end)
+    float reach[3];    // a shift whose |DX(i)| exceeds reach(i) lies outside the window
 };
+Metric METRIC;
 
-Metric working_metric() {
-    Metric m{};
+// The metric of the working cell tables, renewed when they or DMAX changed.
+const Metric& working_metric(float DMAX) {
+    float len[3], cosang[3];
     for (int i = 0; i < 3; ++i) {
-        m.len[i] = CELL(i + 1, 1, 1);
-        m.cosang[i] = CELL(i + 1, 2, 1);
+        len[i] = CELL(i + 1, 1, 1);
+        cosang[i] = CELL(i + 1, 2, 1);
     }
-    // G(j,k) = L_j L_k cos(angle opposite the third axis), exactly the form
-    // whose value VCTMOD rounds.
-    double L[3] = {m.len[0], m.len[1], m.len[2]};
-    double g11 = L[0] * L[0], g22 = L[1] * L[1], g33 = L[2] * L[2];
-    double g23 = L[1] * L[2] * static_cast<double>(m.cosang[0]);
-    double g13 = L[0] * L[2] * static_cast<double>(m.cosang[1]);
-    double g12 = L[0] * L[1] * static_cast<double>(m.cosang[2]);
-    double c11 = g22 * g33 - g23 * g23, c22 = g11 * g33 - g13 * g13, c33 = g11 * g22 - g12 * g12;
-    double det = g11 * c11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
-    m.bounds = std::isfinite(det) && g11 > 0 && c33 > 0 && det > 0 && c11 > 0 && c22 > 0;
-    if (m.bounds) {
-        // The smallest length of a vector whose component i is t is
-        // |t| / sqrt(Ginv(i,i)), Ginv(i,i) = cofactor(i,i) / det.
-        m.plane2[0] = det / c11;
-        m.plane2[1] = det / c22;
-        m.plane2[2] = det / c33;
+    Metric& m = METRIC;
+    if (m.valid && same_floats(m.len, len, 3) && same_floats(m.cosang, cosang, 3) && same_floats(&m.dmax, &DMAX, 1))
+        return m;
+    std::memcpy(m.len, len, sizeof(len));
+    std::memcpy(m.cosang, cosang, sizeof(cosang));
+    m.dmax = DMAX;
+    m.valid = true;
+
+    // G(j,k) = L_j L_k cos(angle opposite the third axis): exactly the form
+    // whose value VCTMOD rounds. The shortest vector whose component i is t
+    // has the length |t| / sqrt(Ginv(i,i)), Ginv(i,i) = cofactor(i,i) / det.
+    const double L[3] = {len[0], len[1], len[2]};
+    const double g11 = L[0] * L[0], g22 = L[1] * L[1], g33 = L[2] * L[2];
+    const double g23 = L[1] * L[2] * static_cast<double>(cosang[0]);
+    const double g13 = L[0] * L[2] * static_cast<double>(cosang[1]);
+    const double g12 = L[0] * L[1] * static_cast<double>(cosang[2]);
+    const double c11 = g22 * g33 - g23 * g23, c22 = g11 * g33 - g13 * g13, c33 = g11 * g22 - g12 * g12;
+    const double det = g11 * c11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
+    m.prune = std::isfinite(det) && g11 > 0 && c33 > 0 && det > 0 && c11 > 0 && c22 > 0 && std::isfinite(DMAX);
+    if (!m.prune) return m;
+    // The squared end of the window plus a margin above any rounding of the
+    // computed length: each term is within a few float roundings of its
+    // value, and the components of DX lie within -2..2.
+    const double span = 2.0 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]));
+    const double dmax2 = DMAX < 0.0f ? 0.0 : static_cast<double>(DMAX) * static_cast<double>(DMAX);
+    const double limit = dmax2 * (1.0 + 1.0e-5) + 1.0e-5 * span * span;
+    const double cof[3] = {c11, c22, c33};
+    for (int i = 0; i < 3; ++i) {
+        const double r = std::sqrt(limit * cof[i] / det) * (1.0 + 1.0e-6);
+        m.reach[i] = std::nextafter(static_cast<float>(r), std::numeric_limits<float>::infinity());
+        if (!std::isfinite(m.reach[i])) m.prune = false;
     }
     return m;
 }
@@ -194,77 +264,87 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
     S.previous = I;
     S.ncall = 0;
 
-    float X1[3] = {X(1, I), X(2, I), X(3, I)};
-    for (float& v : X1) {
-        float whole;
-        int32_t code;
-        FRACT(v, whole, code);
-    }
+    const float* X1 = reduced_centre(I);
 
     check_symmetry_snapshot();
-    const float (*img)[3] = images_of(J);
-    const Metric m = working_metric();
+    const float (*img)[MAXSYMOP * MAXLAT] = images_of(J);
+    const Metric& m = working_metric(DMAX);
+    const bool prune = m.prune;
+    const float reach_a = m.reach[0], reach_b = m.reach[1], reach_c = m.reach[2];
+    const int nimages = NOP * NLAT;
 
-    // Squared length a shift must exceed, by its per-axis bound, to be
-    // skipped: the window's end plus a margin above any rounding of the
-    // computed length (components of DX lie within -2..2).
-    bool prune = m.bounds && std::isfinite(DMAX);
-    double limit = 0.0;
+    // First sweep: an image is passed over when along one axis all three
+    // shifts lie beyond the reach. With t = centre minus image (both in
+    // [0, 1]), shift 0 gives t itself and shifts -1 and 1 give t + 1 and
+    // t - 1 to within 3.0E-7, at least 1 - |t| away from 0.
+    unsigned char keep[MAXSYMOP * MAXLAT];
     if (prune) {
-        const double span = 2.0 * (std::fabs(static_cast<double>(m.len[0])) +
-                                   std::fabs(static_cast<double>(m.len[1])) +
-                                   std::fabs(static_cast<double>(m.len[2])));
-        const double dmax2 = static_cast<double>(DMAX) * static_cast<double>(DMAX);
-        limit = (DMAX < 0.0f ? 0.0 : dmax2) * (1.0 + 1.0e-5) + 1.0e-5 * span * span;
-        prune = std::isfinite(limit);
+        const float lo[3] = {reach_a + 1.0e-6f, reach_b + 1.0e-6f, reach_c + 1.0e-6f};
+        const float hi[3] = {1.0f - lo[0], 1.0f - lo[1], 1.0f - lo[2]};
+        for (int q = 0; q < nimages; ++q) {
+            const float ta = std::fabs(X1[0] - img[0][q]);
+            const float tb = std::fabs(X1[1] - img[1][q]);
+            const float tc = std::fabs(X1[2] - img[2][q]);
+            const bool far = (ta > lo[0] && ta < hi[0]) | (tb > lo[1] && tb < hi[1]) | (tc > lo[2] && tc < hi[2]);
+            keep[q] = !far;
+        }
+    } else {
+        std::memset(keep, 1, static_cast<std::size_t>(nimages));
     }
-    auto outside = [&](float d, int axis) {
-        return prune && static_cast<double>(d) * static_cast<double>(d) * m.plane2[axis] > limit;
-    };
 
-    const int nlat = NLAT;
-    for (int op = 1; op <= NOP; ++op) {
-        for (int lat = 1; lat <= nlat; ++lat) {
-            const float* XD2 = img[(op - 1) * nlat + (lat - 1)];
-            for (int sc = -1; sc <= 1; ++sc) {
-                float DX[3];
-                DX[2] = X1[2] - (XD2[2] + static_cast<float>(sc));
-                if (outside(DX[2], 2)) continue;
-                for (int sb = -1; sb <= 1; ++sb) {
-                    DX[1] = X1[1] - (XD2[1] + static_cast<float>(sb));
-                    if (outside(DX[1], 1)) continue;
-                    for (int sa = -1; sa <= 1; ++sa) {
-                        DX[0] = X1[0] - (XD2[0] + static_cast<float>(sa));
-                        if (outside(DX[0], 0)) continue;
-                        const float D = metric_length(m, DX);
-                        if (!(DMIN <= D && D <= DMAX)) continue;
+    // Images in loop order: operator outer, centring vector inner.
+    static constexpr float SHIFT[3] = {-1.0f, 0.0f, 1.0f};
+    for (int q = 0; q < nimages; ++q) {
+        if (!keep[q]) continue;
+        const float XD2[3] = {img[0][q], img[1][q], img[2][q]};
+        // DX along each axis for the shifts -1, 0, 1 (centre minus image).
+        float d[3][3];
+        for (int axis = 0; axis < 3; ++axis)
+            for (int s3 = 0; s3 < 3; ++s3) d[axis][s3] = X1[axis] - (XD2[axis] + SHIFT[s3]);
+        bool far[3][3];
+        for (int s3 = 0; s3 < 3; ++s3) {
+            far[0][s3] = prune & (std::fabs(d[0][s3]) > reach_a);
+            far[1][s3] = prune & (std::fabs(d[1][s3]) > reach_b);
+            far[2][s3] = prune & (std::fabs(d[2][s3]) > reach_c);
+        }
+        if ((far[0][0] & far[0][1] & far[0][2]) | (far[1][0] & far[1][1] & far[1][2]) |
+            (far[2][0] & far[2][1] & far[2][2]))
+            continue;
+        for (int sc = 0; sc < 3; ++sc) {
+            if (far[2][sc]) continue;
+            for (int sb = 0; sb < 3; ++sb) {
+                if (far[1][sb]) continue;
+                for (int sa = 0; sa < 3; ++sa) {
+                    if (far[0][sa]) continue;
+                    const float DX[3] = {d[0][sa], d[1][sb], d[2][sc]};
+                    const float D = metric_length(m, DX);
+                    if (!(DMIN <= D && D <= DMAX)) continue;
 
-                        bool seen = false;
-                        for (int k = 0; k < S.ncall && !seen; ++k)
-                            seen = std::fabs(S.DXSAVE[k][0] - DX[0]) <= 1.0e-5f &&
-                                   std::fabs(S.DXSAVE[k][1] - DX[1]) <= 1.0e-5f &&
-                                   std::fabs(S.DXSAVE[k][2] - DX[2]) <= 1.0e-5f;
-                        if (seen) continue;
+                    bool seen = false;
+                    for (int k = 0; k < S.ncall && !seen; ++k)
+                        seen = std::fabs(S.DXSAVE[k][0] - DX[0]) <= 1.0e-5f &&
+                               std::fabs(S.DXSAVE[k][1] - DX[1]) <= 1.0e-5f &&
+                               std::fabs(S.DXSAVE[k][2] - DX[2]) <= 1.0e-5f;
+                    if (seen) continue;
 
-                        ++S.count;
-                        if (S.count > MAXSAVED && !S.warned) {
-                            S.warned = true;
-                            overflow_warning(I);
-                        }
-                        if (S.ncall < MAXCALLIMAGES) {
-                            std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(DX));
-                            ++S.ncall;
-                        }
-
-                        if (NBONDS(I) >= MAXSTORED) continue;
-                        const int n = ++NBONDS(I);
-                        BONDS(I, n, 1) = static_cast<float>(J);
-                        BONDS(I, n, 2) = D;
-                        BONDS(I, n, 3) = 0.0f;
-                        BONDS(I, n, 4) = -DX[0];
-                        BONDS(I, n, 5) = -DX[1];
-                        BONDS(I, n, 6) = -DX[2];
+                    ++S.count;
+                    if (S.count > MAXSAVED && !S.warned) {
+                        S.warned = true;
+                        overflow_warning(I);
                     }
+                    if (S.ncall < MAXCALLIMAGES) {
+                        std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(DX));
+                        ++S.ncall;
+                    }
+
+                    if (NBONDS(I) >= MAXSTORED) continue;
+                    const int n = ++NBONDS(I);
+                    BONDS(I, n, 1) = static_cast<float>(J);
+                    BONDS(I, n, 2) = D;
+                    BONDS(I, n, 3) = 0.0f;
+                    BONDS(I, n, 4) = -DX[0];
+                    BONDS(I, n, 5) = -DX[1];
+                    BONDS(I, n, 6) = -DX[2];
                 }
             }
         }

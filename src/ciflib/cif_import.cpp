@@ -1,6 +1,189 @@
-// Placeholder until the CIF import is built.
+// CIF import into the data-block store (see cif_import.hpp).
 #include "ciflib/cif_import.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "bonds/polyhedra.hpp"
+#include "ciflib/cif_phase.hpp"
+#include "ciflib/cif_scanner.hpp"
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+#include "symmetry/transfer.hpp"
+
 namespace qm {
-void READ_CIF_FOR_QUILLMARKER(int32_t& IERR) { IERR = 2; }
+
+namespace {
+
+constexpr float DTOR = 0.017453292f;
+
+// Drops the line image whichever way the import returns.
+struct ImageRelease {
+    ~ImageRelease() { cif_release(); }
+};
+
+// True when stored block name B equals NAME padded with blanks to 80.
+bool block_name_equals(const Text80& B, const std::string& name) {
+    for (int k = 0; k < 80; ++k) {
+        const char c = B.raw()[k] == '\0' ? ' ' : B.raw()[k];
+        const char e = k < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(k)] : ' ';
+        if (c != e) return false;
+    }
+    return true;
+}
+
+// Copies the one-phase buffer into block NB with its cell, conditions,
+// symmetry, isotropic values and polyhedron parameters.
+void store_block(int32_t NB, const std::string& name) {
+    BLOCKNAME(NB).assign(name);
+    DNATOM(NB) = NATOM;
+    for (int32_t i = 1; i <= NATOM; ++i) {
+        DATOM_NAME(NB, i) = ATOM_NAME(i);
+        DATOM_TYPE(NB, i) = ATOM_TYPE(i);
+        DATOM_BTYPE(NB, i) = ATOM_BTYPE(i);
+        for (int v = 1; v <= 2; ++v) {
+            DATOM_OCC(NB, i, v) = ATOM_OCC(i, v);
+            DATOM_BISO(NB, i, v) = ATOM_BISO(i, v);
+            for (int k = 1; k <= 3; ++k) DATOM_XYZ(NB, i, k, v) = ATOM_XYZ(i, k, v);
+            for (int k = 1; k <= 6; ++k) DATOM_B(NB, i, k, v) = ATOM_B(i, k, v);
+        }
+        DNBONDS(NB, i) = NBONDS(i);
+        for (int32_t j = 1; j <= NBONDS(i) && j <= MAXBOND; ++j) {
+            for (int f = 1; f <= 3; ++f) DBONDS(NB, i, j, f) = BONDS(i, j, f);
+            // The file gives no bond vectors: none of an earlier structure stays.
+            for (int f = 4; f <= 6; ++f) DBONDS(NB, i, j, f) = 0.0f;
+        }
+        DNANGLES(NB, i) = NANGLES(i);
+        for (int32_t j = 1; j <= NANGLES(i) && j <= MAXANGLE; ++j)
+            for (int f = 1; f <= 4; ++f) DANGLES(NB, i, j, f) = ANGLES(i, j, f);
+    }
+    if (UNITCELL(7, 1) < 1.0f) {
+        float c6[6];
+        for (int k = 0; k < 6; ++k) c6[k] = UNITCELL(k + 1, 1);
+        UNITCELL(7, 1) = GETCELLVOL(c6, 0);
+    }
+    for (int k = 1; k <= 7; ++k)
+        for (int v = 1; v <= 2; ++v) DCELL(NB, k, v) = UNITCELL(k, v);
+    float c6[6], r6[6];
+    for (int k = 0; k < 6; ++k) c6[k] = DCELL(NB, k + 1, 1);
+    RECIPCELL(c6, r6);
+    for (int k = 0; k < 6; ++k) RCELL(NB, k + 1) = r6[k];
+    for (int v = 1; v <= 2; ++v) {
+        DCONDITIONS(NB, 1, v) = CONDITIONS(1, v);
+        DCONDITIONS(NB, 2, v) = CONDITIONS(2, v) / 1000000.0f;
+    }
+    TRANSFER_SYM_FROM_CCSL(NB);
+    DSPGP_SYMBOL(NB) = SPGP_SYMBOL;
+    COMPLETE_PHASE(NB);
+    for (int32_t i = 1; i <= DNATOM(NB); ++i) {
+        // The whole polyhedron record starts empty, centre position included.
+        CLEAR_POLYHEDRON_RESULTS(NB, i);
+        for (int f : {5, 6, 7, 8, 9, 13, 14, 15}) POLYHEDRON(NB, i, f) = 0.0f;
+        POLYHEDRA_CALCS(NB, i);
+    }
+    IUSE(NB) = 1;
+}
+
+}  // namespace
+
+void RECIPCELL(const float CELL[6], float RCELL6[6]) {
+    const float a = CELL[0], b = CELL[1], c = CELL[2];
+    const float ca = std::cos(CELL[3] * DTOR), cb = std::cos(CELL[4] * DTOR), cg = std::cos(CELL[5] * DTOR);
+    const float v = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
+    if (!(v > 0.0f)) {
+        // No usable cell: nothing to divide by.
+        for (int k = 0; k < 6; ++k) RCELL6[k] = 0.0f;
+        return;
+    }
+    const float sa = std::sqrt(1.0f - ca * ca), sb = std::sqrt(1.0f - cb * cb), sg = std::sqrt(1.0f - cg * cg);
+    RCELL6[0] = b * c * sa / v;
+    RCELL6[1] = c * a * sb / v;
+    RCELL6[2] = a * b * sg / v;
+    RCELL6[3] = std::acos((cb * cg - ca) / (sb * sg)) / DTOR;
+    RCELL6[4] = std::acos((cg * ca - cb) / (sg * sa)) / DTOR;
+    RCELL6[5] = std::acos((ca * cb - cg) / (sa * sb)) / DTOR;
+}
+
+void U_EQUIV(int32_t IB, int32_t I) {
+    const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
+    const float ca = std::cos(DCELL(IB, 4, 1) * DTOR), cb = std::cos(DCELL(IB, 5, 1) * DTOR),
+                cg = std::cos(DCELL(IB, 6, 1) * DTOR);
+    const float as = RCELL(IB, 1), bs = RCELL(IB, 2), cs = RCELL(IB, 3);
+    const float u11 = DATOM_B(IB, I, 1, 1), u22 = DATOM_B(IB, I, 2, 1), u33 = DATOM_B(IB, I, 3, 1);
+    const float u12 = DATOM_B(IB, I, 4, 1), u13 = DATOM_B(IB, I, 5, 1), u23 = DATOM_B(IB, I, 6, 1);
+    const float sum = u11 * (a * a) * (as * as) + u22 * (b * b) * (bs * bs) + u33 * (c * c) * (cs * cs) +
+                      2.0f * u12 * a * b * as * bs * cg + 2.0f * u13 * a * c * as * cs * cb +
+                      2.0f * u23 * b * c * bs * cs * ca;
+    DATOM_BISO(IB, I, 1) = sum * 0.33333334f;
+}
+
+void COMPLETE_PHASE(int32_t IB) {
+    if (RCELL(IB, 1) == 0.0f && RCELL(IB, 2) == 0.0f && RCELL(IB, 3) == 0.0f) return;
+    for (int32_t i = 1; i <= DNATOM(IB); ++i)
+        if (DATOM_BISO(IB, i, 1) < 1.1754944E-38f) U_EQUIV(IB, i);
+}
+
+void READ_CIF_FOR_QUILLMARKER(int32_t& IERR) {
+    ImageRelease release;
+    int32_t lerr = 0;
+    cif_load_file(channel_file(ICIFIN), lerr);
+    cif_import_image(IERR);
+}
+
+void cif_import_image(int32_t& IERR) {
+    NBLOCK = 0;
+    CURRENT_DATA_BLOCK.blank();
+    for (int i = 1; i <= MAXBLOCK; ++i) {
+        IPOINT(i) = i;
+        IUSE(i) = 0;
+    }
+    IREF = 1;
+    bool global_met = false;
+    for (;;) {
+        READ_ONEPHASE_CIF(IERR);
+        if (IERR >= 10) {
+            WARNING("IERR = " + fmt::I(IERR, 2) + " ARRAY BOUNDS EXCEEDED");
+            return;
+        }
+        if (CURRENT_DATA_BLOCK.is_blank()) return;
+        // A block that runs into a read fault may be incomplete: it is not stored.
+        if (IERR == 3) return;
+        if (IERR == 2 && NATOM == 0) return;
+        if (CURRENT_DATA_BLOCK.str().find("DATA_GLOBAL") != std::string::npos) {
+            // A global block without atoms holds only what the file says about
+            // its source; one with atoms is stored like any other block.
+            if (NATOM == 0) {
+                global_met = true;
+                continue;
+            }
+            if (global_met) {
+                IERR = 46;
+                WARNING("INPUT SUSPENDED - DATA_GLOBAL BLOCKNAME OCCURS TWICE: THIS IS NOT ALLOWED!");
+                return;
+            }
+            global_met = true;
+        }
+        if (NATOM == 0) continue;
+        const std::string header = CURRENT_DATA_BLOCK.str();
+        const std::size_t k = header.find("DATA_");
+        const std::string name = header.substr(k + 5);
+        for (int32_t j = 1; j <= NBLOCK; ++j) {
+            if (block_name_equals(BLOCKNAME(j), name)) {
+                IERR = 45;
+                WARNING("INPUT SUSPENDED - BLOCKNAME OCCURS TWICE: " + fmt::A(name, 80));
+                return;
+            }
+        }
+        if (NBLOCK >= MAXBLOCK) {
+            IERR = 15;
+            WARNING("MORE THAN " + fmt::I(MAXBLOCK, 3) + " PHASE BLOCKS. TRUNCATED TO " + fmt::I(MAXBLOCK, 3));
+            return;
+        }
+        NBLOCK = NBLOCK + 1;
+        store_block(NBLOCK, name);
+        if (IERR == 2) return;
+    }
+}
+
 }  // namespace qm

@@ -1,14 +1,38 @@
-// Import of CIF and GSAS EXP files into the data-block store.
-// Reads the file open on channel ICIFIN; writes the whole store.
+// Import of CIF and GSAS EXP files into the data-block store, with the cell
+// helpers of the CIF import (reciprocal cell, equivalent isotropic values).
+// READ_CIF_FOR_QUILLMARKER reads the file open on channel ICIFIN and writes
+// the store: NBLOCK, IUSE, IPOINT, IREF, BLOCKNAME, DCELL, RCELL, DCONDITIONS,
+// DNATOM, DATOM_* (not DATOM_USE), DATA_SYMMETRY, DNBONDS, DBONDS, DNANGLES,
+// DANGLES, POLYHEDRON; it overwrites the one-phase buffer, CURRENT_DATA_BLOCK
+// and the working symmetry tables, and reports its errors through WARNING.
 #pragma once
 #include <cstdint>
 
 namespace qm {
 
 // Empties the store and reads every data block of the open CIF into it.
-// IERR 0 or 2 (normal end of file) on success; other codes already reported.
+// IERR 2 (the normal end of the file) on success; 3 when the file cannot be
+// read to its end (the block in which that happened is not stored); 10-14 and
+// 16 a reader limit, 15 more than 500 blocks, 45 a block name twice, 46 a
+// second data_global block with atoms, each already reported. Blocks stored
+// before an error stay. The caller closes the file.
 void READ_CIF_FOR_QUILLMARKER(int32_t& IERR);
+// The import of READ_CIF_FOR_QUILLMARKER on a line image already loaded
+// (cif_scanner.hpp); the image is kept.
+void cif_import_image(int32_t& IERR);
 // The same for a GSAS EXP file (asks for the phase number on the console).
 void READ_EXP_FOR_QUILLMARKER(int32_t& IERR);
+
+// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL (a, b,
+// c in A, angles in degrees), single precision. A cell without a positive
+// volume gives six zeros.
+void RECIPCELL(const float CELL[6], float RCELL6[6]);
+// DATOM_BISO(IB, I) value = the equivalent isotropic U of the atom's Uij in
+// the cell of block IB (DCELL and RCELL); all-zero Uij give 0.
+void U_EQUIV(int32_t IB, int32_t I);
+// U_EQUIV for every atom of block IB whose isotropic value is below the
+// smallest normal float (zero, negative, tiny); nothing when the block's
+// reciprocal cell is zero (no usable cell).
+void COMPLETE_PHASE(int32_t IB);
 
 }  // namespace qm

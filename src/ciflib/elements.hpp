@@ -1,5 +1,7 @@
 // The element symbol table: chemical symbols of atomic numbers 1..92 (H to U),
-// upper case, two characters each, a one-letter symbol followed by a blank.
+// upper case, two characters each, a one-letter symbol followed by a blank;
+// the lookup of a type symbol and the symbol of an atomic number.
+// Reads and writes no shared record.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,5 +15,11 @@ extern const char* const ELEMENTSTRING;
 // IZ outside 1..92.
 void GET_ELEMENT(int32_t IZ, std::string& EL);
 std::string element_symbol(int32_t IZ);
+// Atomic number 1..92 of the two-character type symbol X, 0 when not
+// recognised. X is changed in place: each character that is not a letter A-Z
+// becomes a blank (X is made two characters long first). A two-letter symbol
+// of the table wins, then a one-letter element of the first letter; "T" alone
+// (a tetrahedral site) reads as silicon.
+int32_t IGET_ATOM_TYPE(std::string& X);
 
 }  // namespace qm

@@ -163,7 +163,7 @@ void CONSOLE_PROMPT(std::string_view text) {
     // The question keeps its trailing blank on the screen.
     std::string s;
     if (g_after_prompt && input_is_piped()) s += '\n';
-    s += std::string(text);
+    for (char c : text) s += c == '\0' ? ' ' : c;
     g_after_prompt = true;
     emit(s);
     if (!g_capture) std::fflush(stdout);

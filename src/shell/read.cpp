@@ -1,5 +1,5 @@
 // The READ and EXPB commands: ask for a structure file, import it into the
-// store, report the blocks read and set the atom use flags.
+// store, report the blocks read and set the atom use flags (see read.hpp).
 // Reads: STRINGIN. Writes: IFLOW (4 or 20 while running, 0 on return), the
 // store through the imports, DATOM_USE, IREF.
 #include <string>
@@ -11,6 +11,7 @@
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
 #include "shell/handlers.hpp"
+#include "shell/read.hpp"
 
 namespace qm {
 
@@ -19,18 +20,6 @@ namespace {
 bool contains(const char* word) { return STRINGIN.str().find(word) != std::string::npos; }
 
 bool first_five_blank() { return STRINGIN.str().compare(0, 5, "     ") == 0; }
-
-// After an import: the atom numbers in use are 1 up to the largest atom count
-// of all blocks, and a reference block outside the store becomes block 1.
-void after_import(bool set_atom_use) {
-    if (set_atom_use) {
-        int32_t most = 0;
-        for (int32_t b = 1; b <= NBLOCK; ++b)
-            if (DNATOM(b) > most) most = DNATOM(b);
-        for (int32_t i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = i <= most ? 1 : 0;
-    }
-    if (IREF < 1 || IREF > NBLOCK) IREF = 1;
-}
 
 // Runs the reader that the command text names; false when none fits.
 bool run_reader(int32_t& ierr) {
@@ -55,6 +44,18 @@ int32_t file_type() {
 std::string success_line() { return fmt::X(5) + fmt::I(NBLOCK, 3) + " Datasets read successfully:"; }
 
 }  // namespace
+
+// The atom use flags cover the largest block, so that atoms of a block larger
+// than block 1 are not left out of bonds and CIF output.
+void after_import(bool set_atom_use) {
+    if (set_atom_use) {
+        int32_t most = 0;
+        for (int32_t b = 1; b <= NBLOCK; ++b)
+            if (DNATOM(b) > most) most = DNATOM(b);
+        for (int32_t i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = i <= most ? 1 : 0;
+    }
+    if (IREF < 1 || IREF > NBLOCK) IREF = 1;
+}
 
 void READFILE() {
     IFLOW = 4;

@@ -383,8 +383,7 @@ std::string trimmed_symbol(std::string_view symbol) {
 
 int32_t CHECK_SYMBOL(std::string_view text) {
     Group g;
-    const int32_t code = check_text(text, true, g);
-    return code;
+    return check_text(text, true, g);
 }
 
 std::string unsupported_symbol_text(std::string_view symbol) {

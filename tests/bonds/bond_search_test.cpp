@@ -294,6 +294,7 @@ struct RandomCase {
     float dmin, dmax;
     bool pairs_only;    // the symmetry check's way: I < J, list emptied before each call
     uint64_t seed;
+    bool grid = false;  // positions on multiples of 1/8: many lengths exactly at the window's end
 };
 
 void load_group(int group) {
@@ -330,7 +331,10 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
         Vec3 p;
         for (double& v : p) {
             const double r = rng.next();
-            v = r < 0.3 ? special[static_cast<int>(rng.next() * 8)] : rng.next() * 3.0 - 1.0;
+            if (c.grid)
+                v = std::floor(r * 16.0) / 8.0 - 0.5;
+            else
+                v = r < 0.3 ? special[static_cast<int>(rng.next() * 8)] : rng.next() * 3.0 - 1.0;
         }
         atoms.push_back(p);
     }
@@ -394,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"P6_mmm_past_hundred", {4.0f, 4.0f, 3.5f, 90.0f, 90.0f, 120.0f}, 2, 6, 0.01f, 5.0f, false, 15},
         RandomCase{"C2_c_monoclinic", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 20, 0.01f, 3.0f, false, 16},
         RandomCase{"Fm_3m_symmetry_check", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 15, 0.0f, 0.3f, true, 17},
-        RandomCase{"C2_c_symmetry_check", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 30, 0.0f, 0.8f, true, 18}),
+        RandomCase{"C2_c_symmetry_check", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 30, 0.0f, 0.8f, true, 18},
+        RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
+        RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

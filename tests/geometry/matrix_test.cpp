@@ -1,6 +1,16 @@
 // Matrix inversion and the symmetry-matrix routines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/console.hpp"
+
 #include "geometry/matrix.hpp"
 #include "geometry/symmetry_matrix.hpp"
 #include "records/records.hpp"
@@ -127,17 +137,27 @@ TEST(Syminv, FormsAndState) {
     EXPECT_EQ(SYM(2, 1, 2), 1.0f);
 }
 
+namespace {
+std::string stop_dir() { return testing::TempDir() + "qm_geometry_syminv_stop"; }
+void singular_rotation() {
+    if (chdir(stop_dir().c_str()) != 0) std::exit(3);
+    NOP = 1;
+    SYMINV_STATE = 0;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) SYM(i, j, 1) = 0.0f;
+    SYMINV(1);
+}
+}  // namespace
+
 TEST(Syminv, SingularRotationStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            NOP = 1;
-            SYMINV_STATE = 0;
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j) SYM(i, j, 1) = 0.0f;
-            SYMINV(1);
-        },
-        testing::ExitedWithCode(1), "symmetry matrix number   1 is singular");
+    std::filesystem::remove_all(stop_dir());
+    std::filesystem::create_directories(stop_dir());
+    EXPECT_EXIT(singular_rotation(), testing::ExitedWithCode(1), "");
+    std::ifstream in(stop_dir() + "/" + SIDE_LISTING_NAME);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), " symmetry matrix number   1 is singular\n");
 }
 
 TEST(Fract, Table) {
@@ -244,15 +264,17 @@ TEST(Eqpos, ModuloLattice) {
     EXPECT_EQ(n, 2);
 }
 
+namespace {
+void fifth_vector() {
+    for (int l = 1; l <= MAXLAT; ++l)
+        for (int k = 1; k <= 3; ++k) ALAT(k, l) = 0.1f * float(l - 1);
+    int32_t n = 4;
+    const float v[3] = {0.7f, 0.7f, 0.7f};
+    EQPOS(ALAT, v, n, 4);
+}
+}  // namespace
+
 TEST(Eqpos, FifthVectorStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            for (int l = 1; l <= MAXLAT; ++l)
-                for (int k = 1; k <= 3; ++k) ALAT(k, l) = 0.1f * float(l - 1);
-            int32_t n = 4;
-            const float v[3] = {0.7f, 0.7f, 0.7f};
-            EQPOS(ALAT, v, n, 4);
-        },
-        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(fifth_vector(), testing::ExitedWithCode(1), "");
 }

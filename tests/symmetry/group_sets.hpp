@@ -225,9 +225,9 @@ inline std::string expected_file() {
     return std::string(QM_TEST_DIR) + "/symmetry/spacegroups_expected.txt";
 }
 
-inline std::vector<Entry> read_entries() {
+inline std::vector<Entry> read_entries(const std::string& path = expected_file()) {
     std::vector<Entry> out;
-    std::ifstream in(expected_file());
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;

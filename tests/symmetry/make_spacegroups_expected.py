@@ -17,6 +17,7 @@ Every line is  number | kind | status | symbol | centring vectors | operators
 Operators and centring vectors are those of the library; the test compares
 the sets modulo lattice translations.
 """
+import math
 import os
 import re
 
@@ -26,14 +27,19 @@ import spglib
 # Older glide letters for the five types whose standard symbols use "e".
 OLD_E = {39: "b", 41: "b", 64: "a", 67: "a", 68: "a"}
 
-# Forms the interpreter reads into another group (found by running the table
-# test on the interpreter's raw output); the symbol check refuses them.
-REFUSED = set(
-    line.strip()
-    for line in """
-""".splitlines()
-    if line.strip()
-)
+# Full symbols of the higher systems that the interpreter reads into another
+# group (it looks at the first character of the second and third fields, the
+# "2" of "2/c"); the symbol check refuses them, and the table test shows that
+# each really differs from the group written here.
+REFUSED = {
+    "P 4/m 2/c 2/c", "P 4/n 2/b 2/m", "P 4/n 2/n 2/c", "P 4/m 21/b 2/m",
+    "P 4/m 21/n 2/c", "P 4/n 21/m 2/m", "P 4/n 21/c 2/c", "P 42/m 2/c 2/m",
+    "P 42/n 2/b 2/c", "P 42/n 2/n 2/m", "P 42/m 21/b 2/c", "P 42/m 21/n 2/m",
+    "P 42/n 21/m 2/c", "P 42/n 21/c 2/m", "I 4/m 2/c 2/m", "I 41/a 2/c 2/d",
+    "P -3 1 2/c", "P -3 2/c 1", "R -3 2/c", "P 6/m 2/c 2/c", "P 63/m 2/c 2/m",
+    "P 2/n -3", "F 2/d -3", "P 4/n -3 2/n", "P 42/n -3 2/m", "F 4/m -3 2/c",
+    "F 41/d -3 2/m", "F 41/d -3 2/c",
+}
 
 
 def with_blanks(compact, number):
@@ -65,17 +71,12 @@ def full_blanks(full, number):
 
 
 def frac(x24):
+    """A translation in 24ths as a fraction: 12 -> '1/2'."""
     x24 %= 24
     if x24 == 0:
         return "0"
-    g = gemmi_gcd(x24, 24)
+    g = math.gcd(x24, 24)
     return "%d/%d" % (x24 // g, 24 // g)
-
-
-def gemmi_gcd(a, b):
-    while b:
-        a, b = b, a % b
-    return a
 
 
 def ops_text(groupops):
@@ -130,21 +131,23 @@ def main():
         short = with_blanks(types[n]["international_short"], n)
         if full != short:
             entry(n, "full", full, sg.operations())
+    # The other settings of International Tables (Vol. B, Table A1.4.2.7)
+    # of the monoclinic and orthorhombic types, origin choice 2 only.
     seen = set()
-    for sg in gemmi.spacegroup_table():
+    for sg in gemmi.spacegroup_table_itb():
         if not 3 <= sg.number <= 74 or sg.ext == "1" or sg.hm in seen:
             continue
-        # gemmi's extra entries for shifted origins ("C 2 2 2a", "P 21212(a)")
-        # are not Hermann-Mauguin symbols.
-        if not re.fullmatch(r"[PABCFI]( (-?\d\d?(/[a-z])?|[a-z]))+", sg.hm):
-            continue
         seen.add(sg.hm)
-        if sg.is_reference_setting():
-            continue
-        entry(sg.number, "setting", sg.hm, sg.operations())
-    for symbol, hall in (("C -1", "-C 1"), ("I -1", "-I 1"), ("C 1", "C 1"),
-                         ("F -1", "-F 1"), ("A -1", "-A 1"), ("B -1", "-B 1")):
-        entry(2 if "-" in symbol else 1, "setting", symbol, gemmi.symops_from_hall(hall))
+        if not sg.is_reference_setting():
+            entry(sg.number, "setting", sg.hm, sg.operations())
+    # gemmi's further centred cells of the triclinic and monoclinic types
+    # ("C -1" and "I -1" of the feldspars, "C 1 1 2", "F 1 2/m 1", ...). Its
+    # other extras are shifted origins ("C 2 2 2a") or cells that International
+    # Tables do not list ("C 4 2 2", "A b a m"), whose origin is gemmi's own.
+    for sg in list(gemmi.spacegroup_table())[len(list(gemmi.spacegroup_table_itb())):]:
+        if sg.number <= 15 and sg.hm not in seen:
+            seen.add(sg.hm)
+            entry(sg.number, "setting", sg.hm, sg.operations())
 
     with open(os.path.join(here, "spacegroups_expected.txt"), "w") as out:
         out.write("\n".join(lines) + "\n")

@@ -1,0 +1,35 @@
+// The one-phase buffer's reset (see cif_buffer.hpp).
+#include "ciflib/cif_buffer.hpp"
+
+#include "records/records.hpp"
+
+namespace qm {
+
+void CLEAR_CIFATOMS() {
+    for (int i = 1; i <= MAXATOM; ++i) {
+        ATOM_NAME(i).blank();
+        ATOM_TYPE(i) = 0;
+        ATOM_BTYPE(i) = 0;
+        for (int v = 1; v <= 2; ++v) {
+            for (int k = 1; k <= 3; ++k) ATOM_XYZ(i, k, v) = 0.0f;
+            for (int k = 1; k <= 6; ++k) ATOM_B(i, k, v) = 0.0f;
+            ATOM_BISO(i, v) = 0.0f;
+            ATOM_OCC(i, v) = 0.0f;
+        }
+    }
+    NATOM = 0;
+    for (int i = 1; i <= MAXATOM; ++i) {
+        NBONDS(i) = 0;
+        for (int j = 1; j <= MAXBOND; ++j)
+            for (int f = 1; f <= 3; ++f) BONDS(i, j, f) = 0.0f;
+        NANGLES(i) = 0;
+        for (int j = 1; j <= MAXANGLE; ++j)
+            for (int f = 1; f <= 4; ++f) ANGLES(i, j, f) = 0.0f;
+    }
+    for (int s = 1; s <= 5; ++s)
+        for (int v = 1; v <= 2; ++v) CONDITIONS(s, v) = 0.0f;
+    for (int s = 1; s <= 7; ++s)
+        for (int v = 1; v <= 2; ++v) UNITCELL(s, v) = 0.0f;
+}
+
+}  // namespace qm

@@ -1,0 +1,115 @@
+// The bond and angle loops (see cif_geom.hpp).
+#include "ciflib/cif_geom.hpp"
+
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+
+const CifLoopSpec BOND_LOOP{
+    {"_GEOM_BOND"},
+    {"_GEOM_BOND"},
+    {{"_ATOM_SITE_LABEL_1", 1}, {"_ATOM_SITE_LABEL_2", 2}, {"_BOND_DISTANCE", 3}},
+    {1, 2, 3}};
+
+// "_GEOM_ANGLE " with its trailing blank is the angle value column, not the
+// label or symmetry columns.
+const CifLoopSpec ANGLE_LOOP{
+    {"_GEOM_ANGLE"},
+    {"_GEOM_ANGLE"},
+    {{"_ATOM_SITE_LABEL_1", 1}, {"_ATOM_SITE_LABEL_2", 2}, {"_ATOM_SITE_LABEL_3", 3}, {"_GEOM_ANGLE ", 4}},
+    {1, 2, 3, 4}};
+
+CifItems g_items;
+
+std::string_view value_text(int K) { return std::string_view(g_items(K).raw(), 20); }
+
+}  // namespace
+
+void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
+    ILOOP = 0;
+    ISEQ.clear();
+    READ_LOOP_HEADER_CIF(BOND_LOOP, ISEQ, ILOOP, IERR);
+}
+
+void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
+    for (int32_t i = 1; i <= NATOM; ++i) NBONDS(i) = 0;
+    int32_t nitems = 0;
+    for (;;) {
+        if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
+        const int32_t I = IDENT_ATOM(value_text(ISEQ(1)));
+        const int32_t J = IDENT_ATOM(value_text(ISEQ(2)));
+        if (I == 0 || J == 0) {
+            IERR = 0;
+            return;
+        }
+        float v = 0.0f, e = 0.0f;
+        int32_t flag = 0;
+        GETVALUE(value_text(ISEQ(3)), v, e, flag);
+        if (flag != 0) continue;
+        if (NBONDS(I) + 1 > MAXBOND) {
+            IERR = 11;
+            return;
+        }
+        NBONDS(I) = NBONDS(I) + 1;
+        const int32_t n = NBONDS(I);
+        BONDS(I, n, 1) = static_cast<float>(J);
+        BONDS(I, n, 2) = v;
+        BONDS(I, n, 3) = e;
+    }
+}
+
+void READ_BONDS_CIF(int32_t& IERR) {
+    CifLoopMap iseq;
+    int32_t iloop = 0;
+    READ_BONDLOOP_HEADER_CIF(iseq, iloop, IERR);
+    if (IERR == 0) READ_BOND_VALUES_CIF(iseq, iloop, IERR);
+}
+
+void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& IERR) {
+    int32_t iloop = 0;
+    READ_LOOP_HEADER_CIF(ANGLE_LOOP, ISEQ, iloop, IERR);
+}
+
+void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t& IERR) {
+    for (int32_t i = 1; i <= NATOM; ++i) NANGLES(i) = 0;
+    std::string_view line;
+    int32_t nitems = 0;
+    for (;;) {
+        GETLINE(line, IERR);
+        if (IERR == 2 || IERR == 3 || IERR == 4) return;
+        if (cif_row_end(line)) return;
+        if (line.find(';') != std::string_view::npos) return;
+        // A row is one line; a code 14 of an over-long row stays in IERR
+        // until the next line is read.
+        READITEMS(line, g_items, nitems, 0, IERR);
+        if (nitems == 0) continue;
+        const int32_t K = IDENT_ATOM(value_text(ISEQ(2)));
+        const int32_t I = IDENT_ATOM(value_text(ISEQ(1)));
+        const int32_t J = IDENT_ATOM(value_text(ISEQ(3)));
+        if (K == 0 || I == 0 || J == 0) return;
+        float v = 0.0f, e = 0.0f;
+        int32_t flag = 0;
+        GETVALUE(value_text(ISEQ(4)), v, e, flag);
+        if (flag != 0) continue;
+        if (NANGLES(K) + 1 > MAXANGLE) {
+            IERR = 12;
+            return;
+        }
+        NANGLES(K) = NANGLES(K) + 1;
+        const int32_t n = NANGLES(K);
+        ANGLES(K, n, 1) = static_cast<float>(I);
+        ANGLES(K, n, 2) = static_cast<float>(J);
+        ANGLES(K, n, 3) = v;
+        ANGLES(K, n, 4) = e;
+    }
+}
+
+void READ_ANGLES_CIF(int32_t& IERR) {
+    CifLoopMap iseq;
+    READ_ANGLE_LOOP_HEADER_CIF(iseq, IERR);
+    if (IERR == 0) READ_ANGLE_VALUES_CIF(iseq, IERR);
+}
+
+}  // namespace qm

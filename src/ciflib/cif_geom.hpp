@@ -1,0 +1,35 @@
+// The bond and angle loops of a CIF block (_geom_bond, _geom_angle) into the
+// bond and angle lists of the one-phase buffer. Atoms are found by label;
+// symmetry codes of the listed atoms are not read.
+// Reads: the line image (cif_scanner.hpp), NATOM, ATOM_NAME.
+// Writes: NBONDS, BONDS fields 1-3, NANGLES, ANGLES fields 1-4.
+#pragma once
+#include <cstdint>
+
+#include "ciflib/cif_scanner.hpp"
+
+namespace qm {
+
+// The bond loop: each row adds a bond to the atom of its first label, with
+// the atom of the second label as partner. IERR 5 no bond loop (with both
+// labels and the distance), 13 a header beyond 20 lines, 11 a 16th bond on one
+// atom (15 kept), 14 a row beyond 20 items, else the code the rows ended on.
+void READ_BONDS_CIF(int32_t& IERR);
+// Header of the bond loop: slots 1, 2 the labels, 3 the distance; ILOOP its lines.
+void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
+// The bond rows that follow the header. The rows end at a row whose labels do
+// not both name atoms; a row without a readable distance is passed over.
+void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
+
+// The angle loop: each row (one line) adds an angle to its central atom (the
+// second label), the first and third labels its outer atoms. IERR 5 no angle
+// loop (with three labels and the angle), 13, 12 a 113th angle on one central
+// atom (112 kept), else the code the rows ended on (0, 2, 4; 14 when that last
+// line held more than 20 items).
+void READ_ANGLES_CIF(int32_t& IERR);
+// Header of the angle loop: slots 1-3 the labels, 4 the angle value.
+void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& IERR);
+// The angle rows that follow the header.
+void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t& IERR);
+
+}  // namespace qm

@@ -1,0 +1,595 @@
+// CIF line image, scanner, items, values and loop headers (see cif_scanner.hpp).
+#include "ciflib/cif_scanner.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+
+// The accepted lines of the data file, in file order, as GETLINE returns them.
+struct LineImage {
+    std::string text;                 // the lines one after the other
+    std::vector<uint32_t> start;      // offset of line k in text; one extra entry at the end
+    std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
+    std::vector<int32_t> headers;     // indices of the header lines, ascending
+    int32_t end_code = 2;             // GETLINE's code after the last line: 2, or 3 after a read fault
+    std::size_t pos = 0;              // index of the next line GETLINE returns
+    bool end_read = false;            // the last GETLINE returned the end
+    int32_t block = -1;               // index of the header line of the block in hand, -1 none
+};
+
+LineImage g_image;
+
+std::size_t line_count() { return g_image.code.size(); }
+
+std::string_view line_at(std::size_t k) {
+    return std::string_view(g_image.text).substr(g_image.start[k], g_image.start[k + 1] - g_image.start[k]);
+}
+
+// Makes the record just appended to OUT at offset FROM into an accepted line:
+// upper case, tabs as blanks, the comment blanked, trailing blanks dropped.
+// False when nothing of the record is left to read (a comment line).
+bool accept_record(std::string& out, std::size_t from) {
+    const std::size_t n = out.size();
+    for (std::size_t i = from; i < n; ++i) {
+        char& c = out[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (c == '\t') c = ' ';
+    }
+    // A '#' at the start or after a blank, outside a quoted value, starts a
+    // comment. A quote opens a value at the start of an item and closes it when
+    // a blank or the end of the line follows.
+    char quote = 0;
+    bool comment = false;
+    std::size_t end = n;
+    for (std::size_t i = from; i < n; ++i) {
+        const char c = out[i];
+        const bool item_start = (i == from || out[i - 1] == ' ');
+        if (quote) {
+            if (c == quote && (i + 1 == n || out[i + 1] == ' ')) quote = 0;
+        } else if (item_start && (c == '\'' || c == '"')) {
+            quote = c;
+        } else if (item_start && c == '#') {
+            end = i;
+            comment = true;
+            break;
+        }
+    }
+    while (end > from && out[end - 1] == ' ') --end;
+    out.resize(end);
+    return !(comment && end == from);
+}
+
+void build_image(std::string_view raw, int32_t end_code) {
+    g_image = LineImage{};
+    g_image.end_code = end_code;
+    std::string& text = g_image.text;
+    text.reserve(raw.size());
+    g_image.start.reserve(raw.size() / 24 + 2);
+    g_image.code.reserve(raw.size() / 24 + 2);
+    bool in_text_field = false;
+    std::size_t p = 0;
+    while (p < raw.size()) {
+        std::size_t nl = raw.find('\n', p);
+        std::size_t e = (nl == std::string_view::npos) ? raw.size() : nl;
+        std::string_view rec = raw.substr(p, e - p);
+        p = (nl == std::string_view::npos) ? raw.size() : nl + 1;
+        if (!rec.empty() && rec.back() == '\r') rec.remove_suffix(1);
+        if (in_text_field) {
+            if (!rec.empty() && rec[0] == ';') in_text_field = false;
+            continue;
+        }
+        if (rec.size() > static_cast<std::size_t>(CIF_LINE_LENGTH)) rec = rec.substr(0, CIF_LINE_LENGTH);
+        if (!rec.empty() && rec[0] == ';') {
+            in_text_field = true;
+            continue;
+        }
+        const std::size_t from = text.size();
+        text.append(rec);
+        if (!accept_record(text, from)) continue;
+        const std::string_view line = std::string_view(text).substr(from);
+        const bool header = line.find("DATA_") != std::string_view::npos &&
+                            line.find("_DATA_") == std::string_view::npos;
+        if (header) g_image.headers.push_back(static_cast<int32_t>(g_image.code.size()));
+        g_image.start.push_back(static_cast<uint32_t>(from));
+        g_image.code.push_back(header ? 4 : 0);
+    }
+    g_image.start.push_back(static_cast<uint32_t>(text.size()));
+}
+
+// Parses a whole text as a real in free form: optional sign, digits with at
+// most one point, optional exponent (E or D). False when it is not one.
+bool parse_real(std::string_view s, float& v) {
+    std::size_t i = 0, n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    char buf[48];
+    std::size_t mant_end = i;
+    std::string_view exp;
+    if (i < n && (s[i] == 'E' || s[i] == 'D')) {
+        std::size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        std::size_t d0 = j;
+        while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
+        if (j == d0 || j != n) return false;
+        exp = s.substr(i + 1, n - i - 1);
+        i = n;
+    }
+    if (i != n) return false;
+    if (mant_end + exp.size() + 2 >= sizeof buf) return false;
+    std::size_t k = 0;
+    for (std::size_t q = (s[0] == '+' ? 1 : 0); q < mant_end; ++q) buf[k++] = s[q];
+    if (!exp.empty()) {
+        buf[k++] = 'E';
+        for (char c : exp) buf[k++] = c;
+    }
+    const std::from_chars_result r = std::from_chars(buf, buf + k, v, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == buf + k;
+}
+
+bool parse_int(std::string_view s, int32_t& v) {
+    std::size_t i = 0, n = s.size();
+    bool neg = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) { neg = s[i] == '-'; ++i; }
+    if (i == n) return false;
+    long long r = 0;
+    for (; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        r = r * 10 + (s[i] - '0');
+        if (r > static_cast<long long>(INT32_MAX) + 1) return false;
+    }
+    if (neg) r = -r;
+    if (r > INT32_MAX || r < INT32_MIN) return false;
+    v = static_cast<int32_t>(r);
+    return true;
+}
+
+// The first value of a free-form read of TEXT: the text up to a blank, comma
+// or slash. A null value (nothing before the separator) leaves V alone.
+enum class FreeRead { value, null, bad };
+FreeRead free_real(std::string_view text, float& v) {
+    std::size_t e = text.find_first_of(" ,/");
+    std::string_view f = text.substr(0, e);
+    if (f.empty()) return FreeRead::null;
+    return parse_real(f, v) ? FreeRead::value : FreeRead::bad;
+}
+FreeRead free_int(std::string_view text, float& v) {
+    std::size_t e = text.find_first_of(" ,/");
+    std::string_view f = text.substr(0, e);
+    if (f.empty()) return FreeRead::null;
+    int32_t iv = 0;
+    if (!parse_int(f, iv)) return FreeRead::bad;
+    v = static_cast<float>(iv);
+    return FreeRead::value;
+}
+
+// An atom name compared with a label without building texts: blanks and zero
+// bytes of the name count alike.
+char name_char(const Text10& t, int k) {
+    const char c = t.raw()[k];
+    return c == '\0' ? ' ' : c;
+}
+bool name_equals(const Text10& t, std::string_view label) {
+    for (int k = 0; k < 10; ++k) {
+        const char e = k < static_cast<int>(label.size()) ? label[k] : ' ';
+        if (name_char(t, k) != e) return false;
+    }
+    return true;
+}
+bool name_contains(const Text10& t, std::string_view label) {
+    char buf[10];
+    for (int k = 0; k < 10; ++k) buf[k] = name_char(t, k);
+    return std::string_view(buf, 10).find(label) != std::string_view::npos;
+}
+
+std::string_view first_token(std::string_view line) {
+    std::size_t b = line.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    std::size_t e = line.find(' ', b);
+    return line.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+}
+
+}  // namespace
+
+// ---- The line image -----------------------------------------------------------
+
+void cif_load_file(FILE* F, int32_t& IERR) {
+    IERR = 0;
+    if (F == nullptr) {
+        build_image({}, 3);
+        IERR = 3;
+        return;
+    }
+    std::rewind(F);
+    std::string raw;
+    struct stat st;
+    if (fstat(fileno(F), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        raw.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    char buf[1 << 16];
+    for (;;) {
+        std::size_t got = std::fread(buf, 1, sizeof buf, F);
+        raw.append(buf, got);
+        if (got < sizeof buf) break;
+    }
+    const bool fault = std::ferror(F) != 0;
+    std::clearerr(F);
+    if (fault) {
+        // Only whole lines before the fault are kept.
+        std::size_t nl = raw.rfind('\n');
+        raw.resize(nl == std::string::npos ? 0 : nl + 1);
+        IERR = 3;
+    }
+    build_image(raw, fault ? 3 : 2);
+}
+
+void cif_load_text(std::string_view TEXT, int32_t END_CODE) { build_image(TEXT, END_CODE); }
+
+void cif_release() {
+    g_image = LineImage{};
+    g_image.text.shrink_to_fit();
+}
+
+int32_t cif_line_count() { return static_cast<int32_t>(line_count()); }
+
+// ---- Line scanner ---------------------------------------------------------------
+
+void GETLINE(std::string_view& LINE, int32_t& IERR) {
+    if (g_image.pos >= line_count()) {
+        g_image.pos = line_count();
+        g_image.end_read = true;
+        LINE = {};
+        IERR = g_image.end_code;
+        return;
+    }
+    g_image.end_read = false;
+    LINE = line_at(g_image.pos);
+    IERR = g_image.code[g_image.pos];
+    ++g_image.pos;
+}
+
+void BACKSPACE_CIF() {
+    if (g_image.end_read) {
+        g_image.end_read = false;
+        return;
+    }
+    if (g_image.pos > 0) --g_image.pos;
+}
+
+void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR) {
+    if (IAPPEND == 0) {
+        for (int k = 1; k <= CIF_MAXITEM; ++k) ITEMS(k).blank();
+        NITEMS = 0;
+    }
+    const std::size_t n = std::min(LINE.size(), static_cast<std::size_t>(CIF_LINE_LENGTH));
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(LINE[i]);
+        if (c < 40 || c > 125) {
+            ++i;
+            continue;
+        }
+        std::size_t j = LINE.find(' ', i);
+        if (j == std::string_view::npos || j > n) j = n;
+        std::string_view item = LINE.substr(i, j - i);
+        i = j;
+        if (item[0] == '(') {
+            // An esd written apart joins its value; without a value before it
+            // in this row, or without room for it there, it is passed over.
+            if (NITEMS < 1 || NITEMS > CIF_MAXITEM) continue;
+            std::string prev = ITEMS(NITEMS).trimmed();
+            if (prev.empty() || prev.size() + item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) continue;
+            prev += item;
+            ITEMS(NITEMS).assign(prev);
+            continue;
+        }
+        if (NITEMS + 1 > CIF_MAXITEM) {
+            IERR = 14;
+            return;
+        }
+        NITEMS = NITEMS + 1;
+        if (item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) ITEMS(NITEMS).blank();
+        else ITEMS(NITEMS).assign(item);
+    }
+}
+
+void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
+    VAL = 0.0f;
+    SIG = 0.0f;
+    IFLAG = 0;
+    char buf[20];
+    for (int k = 0; k < 20; ++k) {
+        char c = k < static_cast<int>(STRING.size()) ? STRING[k] : ' ';
+        buf[k] = c == '\0' ? ' ' : c;
+    }
+    const std::string_view s20(buf, 20);
+    std::size_t last = s20.find_last_not_of(' ');
+    if (last == std::string_view::npos) {
+        IFLAG = 1;
+        return;
+    }
+    const std::string_view s = s20.substr(0, last + 1);
+    if (s.find('?') != std::string_view::npos) {
+        IFLAG = 1;
+        return;
+    }
+    if (buf[0] == '.' && buf[1] == ' ') {
+        IFLAG = 1;
+        return;
+    }
+    auto bad = [&]() {
+        WARNING("ERROR IN GETVALUE, STRING WAS:" + fmt::A(s20, 20));
+        VAL = 0.0f;
+        SIG = 0.0f;
+        IFLAG = 3;
+    };
+    const std::size_t p1 = s.find('('), p2 = s.find(')'), pd = s.find('.');
+    const bool has_esd = p1 != std::string_view::npos && p2 != std::string_view::npos && p1 < p2;
+    const bool has_point = pd != std::string_view::npos;
+    if (has_esd) {
+        std::string_view num = s.substr(0, p1);
+        std::string_view esd = s.substr(p1 + 1, p2 - p1 - 1);
+        // An empty number part (the text begins with the bracket) reads nothing.
+        if (num.empty()) return;
+        float v = 0.0f;
+        FreeRead r = has_point ? free_real(num, v) : free_int(num, v);
+        if (r == FreeRead::bad) return bad();
+        float e = 0.0f;
+        FreeRead re = free_int(esd, e);
+        if (re == FreeRead::bad || (re == FreeRead::null && esd.find_first_of(",/") != 0)) return bad();
+        VAL = v;
+        if (has_point) {
+            // The esd counts in units of the last digit before the bracket.
+            const int k = static_cast<int>(p1) - static_cast<int>(pd) - 1;
+            float p = 1.0f;
+            for (int q = 0; q < (k < 0 ? -k : k); ++q) p = p * 10.0f;
+            SIG = k >= 0 ? e / p : e * p;
+        } else {
+            SIG = e;
+        }
+        return;
+    }
+    float v = 0.0f;
+    FreeRead r = has_point ? free_real(s, v) : free_int(s, v);
+    if (r == FreeRead::bad) return bad();
+    VAL = v;
+}
+
+int32_t IDENT_ATOM(std::string_view NAME) {
+    std::string_view name = NAME.substr(0, std::min<std::size_t>(NAME.size(), 20));
+    std::size_t e = name.find_last_not_of(std::string_view(" \0", 2));
+    if (e == std::string_view::npos) return 0;
+    name = name.substr(0, e + 1);
+    if (name.find_first_not_of(' ') == std::string_view::npos) return 0;
+    const std::string_view cut = name.substr(0, std::min<std::size_t>(name.size(), 10));
+    const int32_t n = std::min(NATOM, static_cast<int32_t>(MAXATOM));
+    for (int32_t i = 1; i <= n; ++i)
+        if (name_equals(ATOM_NAME(i), cut)) return i;
+    if (name.size() > 10) return 0;
+    for (int32_t i = 1; i <= n; ++i)
+        if (name_contains(ATOM_NAME(i), name)) return i;
+    return 0;
+}
+
+// ---- Blocks and loops -----------------------------------------------------------
+
+void REWIND_CIF_TO_BLOCK(int32_t& IERR) {
+    IERR = 0;
+    g_image.end_read = false;
+    if (CURRENT_DATA_BLOCK.is_blank()) {
+        g_image.pos = 0;
+        g_image.block = -1;
+        return;
+    }
+    const int32_t b = g_image.block;
+    if (b >= 0 && static_cast<std::size_t>(b) < line_count()) {
+        std::string_view h = line_at(static_cast<std::size_t>(b));
+        if (CURRENT_DATA_BLOCK == h.substr(0, std::min<std::size_t>(h.size(), 80))) {
+            g_image.pos = static_cast<std::size_t>(b) + 1;
+            return;
+        }
+    }
+    // A block name set from outside: the first header line that holds it.
+    const std::string key = CURRENT_DATA_BLOCK.str();
+    for (int32_t h : g_image.headers) {
+        if (cif_contains(line_at(static_cast<std::size_t>(h)), key)) {
+            g_image.block = h;
+            g_image.pos = static_cast<std::size_t>(h) + 1;
+            return;
+        }
+    }
+    g_image.pos = line_count();
+    IERR = g_image.end_code;
+}
+
+void READ_DATA_BLOCK_HEADER(int32_t& IERR) {
+    int32_t ierr = 0;
+    REWIND_CIF_TO_BLOCK(ierr);
+    const int32_t from = static_cast<int32_t>(g_image.pos);
+    auto it = std::lower_bound(g_image.headers.begin(), g_image.headers.end(), from);
+    if (it == g_image.headers.end()) {
+        g_image.pos = line_count();
+        g_image.end_read = false;
+        IERR = g_image.end_code;
+        return;
+    }
+    const std::size_t h = static_cast<std::size_t>(*it);
+    CURRENT_DATA_BLOCK.assign(line_at(h).substr(0, std::min<std::size_t>(line_at(h).size(), 80)));
+    g_image.block = *it;
+    g_image.pos = h + 1;
+    g_image.end_read = false;
+    IERR = 0;
+}
+
+void FIND_LOOP_CIF(int32_t& IERR) {
+    std::string_view line;
+    for (;;) {
+        GETLINE(line, IERR);
+        if (IERR != 0) return;
+        if (line.find("LOOP_") != std::string_view::npos) return;
+    }
+}
+
+void READ_LOOP_HEADER_CIF(const CifLoopSpec& SPEC, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
+    auto any_of = [](std::string_view line, std::initializer_list<std::string_view> keys) {
+        for (std::string_view k : keys)
+            if (cif_contains(line, k)) return true;
+        return false;
+    };
+    IERR = 0;
+    int32_t code = 0;
+    REWIND_CIF_TO_BLOCK(code);
+    if (code != 0) {
+        IERR = 5;
+        return;
+    }
+    std::string_view line;
+    for (;;) {
+        FIND_LOOP_CIF(code);
+        if (code != 0) {
+            IERR = 5;
+            return;
+        }
+        GETLINE(line, code);
+        // A loop_ that is the block's last line has no header here: the next
+        // block's lines are not searched.
+        if (code != 0) {
+            IERR = 5;
+            return;
+        }
+        if (!any_of(line, SPEC.keys)) continue;
+        ILOOP = 0;
+        ISEQ.clear();
+        for (;;) {
+            ILOOP = ILOOP + 1;
+            if (ILOOP > CIF_MAXLOOP) {
+                IERR = 13;
+                return;
+            }
+            for (const auto& nm : SPEC.names)
+                if (cif_contains(line, nm.first)) ISEQ(nm.second) = ILOOP;
+            GETLINE(line, code);
+            if (!(code == 0 && any_of(line, SPEC.conts))) break;
+        }
+        bool found = true;
+        for (int k : SPEC.required)
+            if (ISEQ(k) == 0) found = false;
+        if (found) {
+            BACKSPACE_CIF();
+            IERR = code;
+            return;
+        }
+        if (code != 0) {
+            IERR = 5;
+            return;
+        }
+    }
+}
+
+// ---- Helpers of the item readers ------------------------------------------------------
+
+int cif_find(std::string_view LINE, std::string_view KEY) {
+    if (KEY.empty()) return 1;
+    std::size_t p = LINE.find(KEY);
+    if (p != std::string_view::npos) return static_cast<int>(p) + 1;
+    // A key with trailing blanks may run into the blank padding of the line.
+    std::size_t body = KEY.find_last_not_of(' ');
+    if (body == std::string_view::npos || body + 1 == KEY.size()) return 0;
+    for (std::size_t k = body + 1; k < KEY.size(); ++k) {
+        // KEY(0:k) at the very end of LINE, the rest of KEY in the padding.
+        if (LINE.size() >= k && LINE.size() - k + KEY.size() <= static_cast<std::size_t>(CIF_LINE_LENGTH) &&
+            LINE.substr(LINE.size() - k) == KEY.substr(0, k))
+            return static_cast<int>(LINE.size() - k) + 1;
+    }
+    return 0;
+}
+
+bool cif_contains(std::string_view LINE, std::string_view KEY) { return cif_find(LINE, KEY) > 0; }
+
+char cif_column(std::string_view LINE, int I) {
+    if (I < 1 || I > static_cast<int>(LINE.size())) return ' ';
+    return LINE[static_cast<std::size_t>(I - 1)];
+}
+
+bool cif_row_end(std::string_view LINE) {
+    std::string_view t = first_token(LINE);
+    if (t.empty()) return false;
+    return t[0] == '_' || t == "LOOP_";
+}
+
+bool cif_read_row(CifItems& ITEMS, int32_t& NITEMS, int32_t ILOOP, int32_t& IERR) {
+    std::string_view line;
+    for (;;) {
+        int32_t code = 0;
+        GETLINE(line, code);
+        IERR = code;
+        if (code != 0) return false;
+        if (cif_row_end(line)) return false;
+        READITEMS(line, ITEMS, NITEMS, 0, IERR);
+        if (IERR != 0) return false;
+        if (NITEMS == 0) continue;
+        while (NITEMS < ILOOP) {
+            GETLINE(line, code);
+            IERR = code;
+            if (code != 0) return false;
+            if (cif_row_end(line)) return false;
+            const int32_t before = NITEMS;
+            READITEMS(line, ITEMS, NITEMS, 1, IERR);
+            if (IERR != 0) return false;
+            if (NITEMS == before) return false;
+        }
+        return true;
+    }
+}
+
+bool cif_data_value(std::string_view LINE, std::string& VALUE) {
+    static CifItems items;
+    int32_t n = 0, ierr = 0;
+    READITEMS(LINE, items, n, 0, ierr);
+    if (ierr != 0) return false;
+    if (n >= 2) {
+        VALUE = items(2).str();
+        return true;
+    }
+    if (n != 1) return false;
+    std::string_view next;
+    int32_t code = 0;
+    GETLINE(next, code);
+    if (code == 0 && !cif_row_end(next)) {
+        READITEMS(next, items, n, 0, ierr);
+        if (ierr == 0 && n == 1) {
+            VALUE = items(1).str();
+            return true;
+        }
+    }
+    BACKSPACE_CIF();
+    return false;
+}
+
+bool cif_name_equals(const FText<10>& T, std::string_view LABEL) { return name_equals(T, LABEL); }
+
+std::string cif_block_name() {
+    const std::string h = CURRENT_DATA_BLOCK.str();
+    std::size_t k = h.find("DATA_");
+    std::string name = (k == std::string::npos) ? h : h.substr(k + 5);
+    std::size_t e = name.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : name.substr(0, e + 1);
+}
+
+}  // namespace qm

@@ -1,0 +1,387 @@
+// The CIF symmetry reader (see cif_symmetry.hpp).
+#include "ciflib/cif_symmetry.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "geometry/symmetry_matrix.hpp"
+#include "records/records.hpp"
+#include "symmetry/symbol.hpp"
+#include "symmetry/transfer.hpp"
+
+namespace qm {
+
+namespace {
+
+// A loop of operator rows: its first header line names a symop or equiv_pos
+// item; the x,y,z column may stand anywhere among its columns.
+const CifLoopSpec SYMOP_LOOP{
+    {"_SYMMETRY_EQUIV_POS", "_SPACE_GROUP_SYMOP"},
+    {"_SYMMETRY_EQUIV_POS", "_SPACE_GROUP_SYMOP"},
+    {{"_SYMMETRY_EQUIV_POS_AS_XYZ", 1}, {"_SPACE_GROUP_SYMOP_OPERATION_XYZ", 1}, {"_SITE_ID", 2}},
+    {1}};
+
+bool is_axis(char c) { return c == 'X' || c == 'Y' || c == 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Characters that carry no meaning in an operator text (blanks, quotes, ...).
+bool is_ignored(char c) { return !(is_digit(c) || c == '.' || c == '/' || is_axis(c) || c == '+' || c == '-'); }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Reads an unsigned decimal number at C[I] (digits with at most one point).
+bool read_number(const std::string& c, std::size_t& i, float& v) {
+    const std::size_t b = i;
+    std::size_t digits = 0;
+    while (i < c.size() && is_digit(c[i])) { ++i; ++digits; }
+    if (i < c.size() && c[i] == '.') {
+        ++i;
+        while (i < c.size() && is_digit(c[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    v = std::strtof(c.substr(b, i - b).c_str(), nullptr);
+    return true;
+}
+
+// One component of an operator: the row of coefficients of x, y, z and the
+// translation.
+bool parse_component(const std::string& c, float row[3], float& t) {
+    row[0] = row[1] = row[2] = 0.0f;
+    t = 0.0f;
+    float sign = 1.0f;
+    std::size_t i = 0;
+    while (i < c.size()) {
+        const char ch = c[i];
+        if (is_ignored(ch)) { ++i; continue; }
+        if (ch == '+') { sign = 1.0f; ++i; continue; }
+        if (ch == '-') { sign = -1.0f; ++i; continue; }
+        if (is_axis(ch)) {
+            row[ch - 'X'] += sign;
+            sign = 1.0f;
+            ++i;
+            continue;
+        }
+        if (ch == '/') return false;
+        float v = 0.0f;
+        if (!read_number(c, i, v)) return false;
+        if (i < c.size() && c[i] == '/') {
+            ++i;
+            float d = 0.0f;
+            if (!read_number(c, i, d) || d == 0.0f) return false;
+            v = v / d;
+        }
+        if (i < c.size() && (is_digit(c[i]) || c[i] == '.' || c[i] == '/')) return false;
+        // A number directly before x, y or z would be a coefficient.
+        std::size_t j = i;
+        while (j < c.size() && is_ignored(c[j])) ++j;
+        if (j < c.size() && is_axis(c[j])) return false;
+        t += sign * v;
+        sign = 1.0f;
+    }
+    return true;
+}
+
+// Rotation of slot OP as a 3 x 3 column-major matrix, and back.
+void get_rot(int op, float m[9]) {
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) m[(i - 1) + 3 * (j - 1)] = SYM(i, j, op);
+}
+void put_rot(int op, const float m[9]) {
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) SYM(i, j, op) = m[(i - 1) + 3 * (j - 1)];
+}
+
+// Files the candidate in slot NO+1 through EQOP, unless that would need a
+// 49th operator (REASON 1) or a fifth centring vector (REASON 2): then false
+// and nothing changes. The test is EQOP's own: the same rotation within 1.0E-4
+// and translations equal modulo 1, a centring vector equal to a held one
+// within 0.0005 modulo 1.
+bool file_candidate(int32_t& NO, int32_t& REASON) {
+    const int32_t cand = NO + 1;
+    int32_t match = 0;
+    for (int32_t i = 1; i <= NO && match == 0; ++i) {
+        bool same = true;
+        for (int r = 1; r <= 3 && same; ++r)
+            for (int c = 1; c <= 3 && same; ++c)
+                if (std::fabs(SYM(r, c, i) - SYM(r, c, cand)) > 1.0E-4f) same = false;
+        if (same) match = i;
+    }
+    if (match == 0) {
+        if (NO + 1 >= MAXSYMOP) {
+            REASON = 1;
+            return false;
+        }
+    } else {
+        float d[3];
+        bool duplicate = true;
+        for (int k = 1; k <= 3; ++k) {
+            const float t = TRANS(k, match) - TRANS(k, cand);
+            float r = t - std::floor(t);
+            if (r >= 1.0f) r = 0.0f;
+            d[k - 1] = r;
+            if (!(r <= 1.0E-4f || r >= 1.0f - 1.0E-4f)) duplicate = false;
+        }
+        if (!duplicate) {
+            bool known = false;
+            for (int32_t l = 1; l <= NLAT && l <= MAXLAT && !known; ++l) {
+                bool equal = true;
+                for (int k = 1; k <= 3; ++k) {
+                    const float t = std::fmod(std::fabs(ALAT(k, l) - d[k - 1]), 1.0f);
+                    if (!(t <= 5.0E-4f || t >= 0.9995f)) equal = false;
+                }
+                known = equal;
+            }
+            if (!known && NLAT >= MAXLAT) {
+                REASON = 2;
+                return false;
+            }
+        }
+    }
+    EQOP(NO, NLAT);
+    return true;
+}
+
+// The items of a row, quotes taken as CIF writes them: a quoted value may
+// hold blanks and ends at its quote followed by a blank or the line's end.
+void split_row(std::string_view line, std::vector<std::string>& out) {
+    std::size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && line[i] == ' ') ++i;
+        if (i >= n) break;
+        const char q = line[i];
+        std::size_t b = i, e;
+        if (q == '\'' || q == '"') {
+            e = i + 1;
+            while (e < n && !(line[e] == q && (e + 1 == n || line[e + 1] == ' '))) ++e;
+            if (e < n) ++e;
+        } else {
+            e = line.find(' ', i);
+            if (e == std::string_view::npos) e = n;
+        }
+        out.emplace_back(line.substr(b, e - b));
+        i = e;
+    }
+}
+
+std::string cut(std::string_view s, std::size_t n) {
+    std::string r(s.substr(0, std::min(s.size(), n)));
+    std::size_t a = r.find_first_not_of(' ');
+    std::size_t e = r.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : r.substr(a, e - a + 1);
+}
+
+// The symbol of the block under data name KEY. IERR as READ_SPACEGROUP_CIF.
+void find_symbol(std::string_view key, int32_t& IERR) {
+    REWIND_CIF_TO_BLOCK(IERR);
+    if (IERR != 0) return;
+    std::string_view line;
+    auto quoted = [](std::string_view l, int from, std::string& sym) {
+        auto is_quote = [](char c) { return c == '\'' || c == '"' || c == '`'; };
+        int q1 = 0;
+        for (int k = from; k <= 80 && q1 == 0; ++k)
+            if (is_quote(cif_column(l, k))) q1 = k;
+        if (q1 == 0) return false;
+        int q2 = 0;
+        for (int k = q1 + 1; k <= 80 && q2 == 0; ++k)
+            if (is_quote(cif_column(l, k))) q2 = k;
+        if (q2 == 0) return false;
+        sym.clear();
+        for (int k = q1 + 1; k < q2; ++k) sym += cif_column(l, k);
+        return true;
+    };
+    for (;;) {
+        GETLINE(line, IERR);
+        if (IERR != 0) return;
+        const int p = cif_find(line, key);
+        if (p == 0) continue;
+        const int after = p + static_cast<int>(key.size());
+        std::string sym;
+        if (quoted(line, after, sym)) {
+            SPGP_SYMBOL.assign(sym);
+            return;
+        }
+        // The name alone on its line: its value may stand on the next line.
+        bool alone = true;
+        for (int k = after; k <= static_cast<int>(line.size()); ++k)
+            if (cif_column(line, k) != ' ') alone = false;
+        if (alone) {
+            std::string_view next;
+            int32_t code = 0;
+            GETLINE(next, code);
+            if (code == 0 && !cif_row_end(next) && quoted(next, 1, sym)) SPGP_SYMBOL.assign(sym);
+        }
+        IERR = 0;
+        return;
+    }
+}
+
+}  // namespace
+
+bool parse_symop(std::string_view TEXT, float R[3][3], float T[3]) {
+    std::string comp[3];
+    int nc = 0;
+    std::string cur;
+    for (char ch : TEXT) {
+        if (ch == ',') {
+            if (nc < 3) comp[nc] = cur;
+            ++nc;
+            cur.clear();
+            if (nc >= 3) break;
+        } else {
+            cur += upper(ch);
+        }
+    }
+    if (nc < 3) {
+        if (nc == 2) comp[2] = cur;
+        else return false;
+    }
+    for (int r = 0; r < 3; ++r)
+        if (!parse_component(comp[r], R[r], T[r])) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (R[r][c] != 0.0f && R[r][c] != 1.0f && R[r][c] != -1.0f) return false;
+    const float det = R[0][0] * (R[1][1] * R[2][2] - R[1][2] * R[2][1]) -
+                      R[0][1] * (R[1][0] * R[2][2] - R[1][2] * R[2][0]) +
+                      R[0][2] * (R[1][0] * R[2][1] - R[1][1] * R[2][0]);
+    return det == 1.0f || det == -1.0f;
+}
+
+void READ_SYMOP(std::string_view SYMSTRING, int32_t& IERR, int32_t& REASON) {
+    IERR = 0;
+    REASON = 0;
+    float R[3][3], T[3];
+    if (!parse_symop(SYMSTRING, R, T)) {
+        IERR = 1;
+        return;
+    }
+    const int32_t N = NOP + 1;
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 3; ++c) SYM(r, c, N) = R[r - 1][c - 1];
+        TRANS(r, N) = T[r - 1];
+    }
+    int32_t NO = NOP;
+    if (!file_candidate(NO, REASON)) {
+        IERR = CIF_ERR_SYMMETRY_LIMIT;
+        return;
+    }
+    if (NO == NOP) return;
+    // Closure: every accepted operator times every processed one but the
+    // identity, in both orders.
+    do {
+        NOP = NOP + 1;
+        const int32_t Q = NOP;
+        for (int32_t L = 2; L <= Q; ++L) {
+            for (int order = 0; order < 2; ++order) {
+                const int32_t A = order == 0 ? Q : L;
+                const int32_t B = order == 0 ? L : Q;
+                const int32_t S = NO + 1;
+                float ra[9], rb[9], rc[9], tb[3], ta[3], tc[3];
+                get_rot(A, ra);
+                get_rot(B, rb);
+                GMPRD(ra, rb, rc, 3, 3, 3);
+                for (int k = 1; k <= 3; ++k) {
+                    tb[k - 1] = TRANS(k, B);
+                    ta[k - 1] = TRANS(k, A);
+                }
+                GMPRD(ra, tb, tc, 3, 3, 1);
+                GMADD(tc, ta, tc, 3, 1);
+                put_rot(S, rc);
+                for (int k = 1; k <= 3; ++k) {
+                    float t = std::fmod(tc[k - 1], 1.0f);
+                    if (t < 0.0f) t = t + 1.0f;
+                    TRANS(k, S) = t;
+                }
+                if (!file_candidate(NO, REASON)) {
+                    IERR = CIF_ERR_SYMMETRY_LIMIT;
+                    return;
+                }
+            }
+        }
+    } while (NO != NOP);
+}
+
+void READ_SYMLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
+    ILOOP = 0;
+    READ_LOOP_HEADER_CIF(SYMOP_LOOP, ISEQ, ILOOP, IERR);
+}
+
+void READ_SYMMETRY_XYZ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR, int32_t& NVALID) {
+    NVALID = 0;
+    const int32_t col = ISEQ(1);
+    std::string_view line;
+    std::vector<std::string> items;
+    for (;;) {
+        GETLINE(line, IERR);
+        if (IERR != 0) return;
+        if (cif_row_end(line)) return;
+        if (line.find_first_not_of(' ') == std::string_view::npos) continue;
+        std::string text;
+        if (ILOOP <= 1) {
+            text.assign(line);
+        } else {
+            items.clear();
+            split_row(line, items);
+            while (static_cast<int32_t>(items.size()) < ILOOP) {
+                GETLINE(line, IERR);
+                if (IERR != 0) return;
+                if (cif_row_end(line)) return;
+                const std::size_t before = items.size();
+                split_row(line, items);
+                if (items.size() == before) return;
+            }
+            text = items[static_cast<std::size_t>(col - 1)];
+        }
+        int32_t ierr = 0, reason = 0;
+        READ_SYMOP(text, ierr, reason);
+        if (ierr == 1) {
+            WARNING("SYMMETRY OPERATOR " + cut(text, 80) + " IS NOT VALID: SKIPPED IN DATA BLOCK " +
+                    cut(cif_block_name(), 76));
+            continue;
+        }
+        if (ierr == CIF_ERR_SYMMETRY_LIMIT) {
+            WARNING("DATA BLOCK " + cut(cif_block_name(), 76) + " REFUSED: MORE THAN " +
+                    (reason == 1 ? std::string("48 SYMMETRY OPERATORS") : std::string("4 CENTRING VECTORS")));
+            IERR = CIF_ERR_SYMMETRY_LIMIT;
+            return;
+        }
+        NVALID = NVALID + 1;
+    }
+}
+
+void READ_SPACEGROUP_CIF(int32_t& IERR) {
+    find_symbol("_SYMMETRY_SPACE_GROUP_NAME_H-M", IERR);
+    if (IERR == 0) return;
+    // The current data name, read when the older one is absent.
+    int32_t ierr = 0;
+    find_symbol("_SPACE_GROUP_NAME_H-M_ALT", ierr);
+    if (ierr == 0) IERR = 0;
+}
+
+void READ_SYMMETRY_CIF(int32_t& IERR) {
+    INIT_SYMMETRY();
+    SPGP_SYMBOL.blank();
+    bool from_operators = false;
+    CifLoopMap iseq;
+    int32_t iloop = 0, ierr = 0;
+    READ_SYMLOOP_HEADER_CIF(iseq, iloop, ierr);
+    if (ierr == 0) {
+        int32_t nvalid = 0;
+        READ_SYMMETRY_XYZ_CIF(iseq, iloop, ierr, nvalid);
+        if (ierr == CIF_ERR_SYMMETRY_LIMIT) {
+            IERR = ierr;
+            return;
+        }
+        if ((ierr == 0 || ierr == 2 || ierr == 4) && nvalid > 0) from_operators = true;
+    }
+    IERR = 0;
+    READ_SPACEGROUP_CIF(IERR);
+    if (IERR == 0 && !from_operators) {
+        Text20 copy;
+        copy.assign(SPGP_SYMBOL.str());
+        int32_t serr = 0;
+        SYMMETRY_FROM_SYMBOL(copy, serr);
+    }
+}
+
+}  // namespace qm

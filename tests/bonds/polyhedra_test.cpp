@@ -1,0 +1,387 @@
+// Polyhedron volume (convex hull of the ligands, summed from the centre) and
+// the polyhedron parameters of one atom.
+#include "bonds/polyhedra.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bonds/bond_search.hpp"
+#include "bonds_fixture.hpp"
+#include "records/records.hpp"
+
+using namespace bondtest;
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+void reset_block(int IB) {
+    for (int i = 1; i <= qm::MAXATOM; ++i) {
+        qm::DNBONDS(IB, i) = 0;
+        qm::DNANGLES(IB, i) = 0;
+        for (int k = 1; k <= 15; ++k) qm::POLYHEDRON(IB, i, k) = 0.0f;
+    }
+}
+
+// ---- Volume ---------------------------------------------------------------------
+
+std::vector<Vec3> octahedron(double r) { return {{r, 0, 0}, {-r, 0, 0}, {0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}}; }
+
+std::vector<Vec3> cube(double h) {
+    std::vector<Vec3> v;
+    for (int s = 0; s < 8; ++s) v.push_back({s & 4 ? -h : h, s & 2 ? -h : h, s & 1 ? -h : h});
+    return v;
+}
+
+std::vector<Vec3> with(std::vector<Vec3> v, const Vec3& extra) {
+    v.push_back(extra);
+    return v;
+}
+
+std::vector<Vec3> trigonal_prism(double R, double H) {
+    std::vector<Vec3> v;
+    for (double z : {H / 2, -H / 2})
+        for (int k = 0; k < 3; ++k) v.push_back({R * std::cos(2 * PI * k / 3), R * std::sin(2 * PI * k / 3), z});
+    return v;
+}
+
+// Regular 13-gon of circumradius R in the plane z = zb and an apex at z = za.
+std::vector<Vec3> polygon13_apex(double R, double zb, double za) {
+    std::vector<Vec3> v;
+    for (int k = 0; k < 13; ++k) v.push_back({R * std::cos(2 * PI * k / 13), R * std::sin(2 * PI * k / 13), zb});
+    v.push_back({0.1, -0.05, za});
+    return v;
+}
+
+const double P5[5][2] = {{2.0, 0.0}, {0.8, 1.5}, {-1.2, 1.1}, {-1.5, -0.6}, {0.4, -1.8}};
+
+std::vector<Vec3> pentagon_prism(double H) {
+    std::vector<Vec3> v;
+    for (double z : {H / 2, -H / 2})
+        for (const auto& p : P5) v.push_back({p[0], p[1], z});
+    return v;
+}
+
+double pentagon_area() {
+    double a = 0;
+    for (int k = 0; k < 5; ++k) a += P5[k][0] * P5[(k + 1) % 5][1] - P5[(k + 1) % 5][0] * P5[k][1];
+    return a / 2;
+}
+
+struct VolumeCase {
+    const char* name;
+    std::vector<Vec3> ligands;  // Cartesian offsets from the centre, A
+    double volume;              // A^3
+    bool triclinic;             // measure in a triclinic cell instead of a cubic one
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
+
+class Volume : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(Volume, ConvexHullFromTheCentre) {
+    const VolumeCase& c = GetParam();
+    reset_block(2);
+    if (c.triclinic)
+        set_cell(2, 7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f);
+    else
+        set_cell(2, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
+    set_ligands(2, 5, c.ligands);
+    EXPECT_NEAR(qm::GET_POLYVOL(2, 5), c.volume, 2e-4 * std::max(1.0, c.volume));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polyhedra, Volume,
+    ::testing::Values(
+        VolumeCase{"regular_octahedron", octahedron(2.0), 4.0 * 8 / 3, false},
+        VolumeCase{"regular_octahedron_triclinic_cell", octahedron(2.0), 4.0 * 8 / 3, true},
+        VolumeCase{"cube", cube(1.0), 8.0, false},
+        VolumeCase{"cube_triclinic_cell", cube(1.1), 8.0 * 1.331, true},
+        VolumeCase{"cube_ligand_inside_a_face", with(cube(1.0), {1.0, 0, 0}), 8.0, false},
+        VolumeCase{"cube_ligand_on_an_edge", with(cube(1.0), {1.0, 1.0, 0}), 8.0, false},
+        VolumeCase{"square_pyramid_centre_in_base",
+                   {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1.5}}, 1.0, false},
+        VolumeCase{"centre_outside_the_ligands",
+                   {{1, 0, 1}, {-1, 0, 1}, {0, 1, 1}, {0, -1, 1}, {0, 0, 2}}, 4.0 / 3.0, false},
+        VolumeCase{"trigonal_prism_squat", trigonal_prism(1.5, 1.0), 3 * std::sqrt(3.0) / 4 * 2.25 * 1.0, false},
+        VolumeCase{"trigonal_prism_stretched", trigonal_prism(1.0, 3.0), 3 * std::sqrt(3.0) / 4 * 3.0, false},
+        VolumeCase{"trigonal_prism_stretched_triclinic", trigonal_prism(1.0, 3.0), 3 * std::sqrt(3.0) / 4 * 3.0, true},
+        VolumeCase{"irregular_pentagonal_prism", pentagon_prism(2.0), pentagon_area() * 2.0, false},
+        VolumeCase{"13_gon_apex_centre_inside", polygon13_apex(2.0, -0.5, 1.5),
+                   6.5 * 4.0 * std::sin(2 * PI / 13) * 2.0 / 3.0, false},
+        VolumeCase{"13_gon_apex_centre_in_base", polygon13_apex(2.0, 0.0, 2.0),
+                   6.5 * 4.0 * std::sin(2 * PI / 13) * 2.0 / 3.0, false},
+        VolumeCase{"two_ligands", {{1, 0, 0}, {-1, 0, 0}}, 0.0, false},
+        VolumeCase{"three_ligands", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0.0, false},
+        VolumeCase{"ligand_at_the_centre", with(octahedron(2.0), {0, 0, 0}), 0.0, false},
+        VolumeCase{"square_planar", {{2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}}, 0.0, false},
+        VolumeCase{"hexagonal_planar",
+                   {{2, 0, 0}, {1, 1.732, 0}, {-1, 1.732, 0}, {-2, 0, 0}, {-1, -1.732, 0}, {1, -1.732, 0}}, 0.0,
+                   false}),
+    [](const ::testing::TestParamInfo<VolumeCase>& p) { return std::string(p.param.name); });
+
+TEST(Volume, TetrahedronOfPerpendicularEdges) {
+    set_cell(2, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
+    const float a[3] = {0.2f, 0, 0}, b[3] = {0, 0.3f, 0}, c[3] = {0, 0, 0.4f};
+    EXPECT_NEAR(qm::GET_TETVOL(2, a, b, c), 2.0 * 3.0 * 4.0 / 6.0, 1e-5);
+    const float d[3] = {0.2f, 0.3f, 0};
+    EXPECT_EQ(qm::GET_TETVOL(2, a, b, d), 0.0f);
+    EXPECT_EQ(qm::GET_TETVOL(2, a, a, c), 0.0f);
+}
+
+TEST(Volume, FaceNormalPointsAwayFromTheCentre) {
+    set_cell(2, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
+    const float a[3] = {-0.1f, -0.1f, -0.2f}, b[3] = {0.1f, -0.1f, -0.2f}, c[3] = {0, 0.1f, -0.2f};
+    float n[3] = {9, 9, 9}, dist = 9;
+    int32_t ierr = 5;
+    qm::GET_FACE_NORMAL(2, a, b, c, n, dist, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(n[2], -0.1f, 1e-6);  // unit length in a 10 A cell
+    EXPECT_NEAR(dist, 2.0f, 1e-5);
+    const float e[3] = {0.1f, 0.1f, 0.0f}, f[3] = {-0.1f, 0.1f, 0.0f}, g[3] = {0.0f, -0.1f, 0.0f};
+    n[0] = n[1] = n[2] = 9;
+    dist = 9;
+    qm::GET_FACE_NORMAL(2, e, f, g, n, dist, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(n[0], 9.0f);
+    EXPECT_EQ(dist, 9.0f);
+}
+
+// Coordination shells found by the bond search, volumes of their hulls.
+struct ShellCase {
+    const char* name;
+    bool perovskite;
+    float a;
+    int centre;
+    float dmax;
+    double volume;
+};
+
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellVolume : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(ShellVolume, FourteenLigandsWithPointsInsideFaces) {
+    const ShellCase& c = GetParam();
+    qm::NBONDS.clear();
+    qm::BONDS.clear();
+    reset_block(1);
+    set_cell(1, c.a, c.a, c.a, 90.0f, 90.0f, 90.0f);
+    if (c.perovskite) {
+        set_symmetry(cubic_48(), {{0, 0, 0}});
+        qm::NX = 3;
+        const float xyz[3][3] = {{0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0.5f, 0, 0}};
+        for (int n = 1; n <= 3; ++n)
+            for (int k = 1; k <= 3; ++k) qm::X(k, n) = xyz[n - 1][k - 1];
+    } else {
+        set_symmetry(cubic_48(), f_centring());
+        qm::NX = 2;
+        for (int k = 1; k <= 3; ++k) {
+            qm::X(k, 1) = 0.0f;
+            qm::X(k, 2) = 0.5f;
+        }
+    }
+    const int I = c.centre;
+    qm::NBONDS(I) = 0;
+    qm::NEW_BOND_START(1, I);
+    for (int J = 1; J <= qm::NX; ++J) qm::NEW_BOND(I, J, 0.01f, c.dmax);
+    ASSERT_EQ(qm::NBONDS(I), 14);
+    qm::DNBONDS(1, I) = 14;
+    for (int n = 1; n <= 14; ++n)
+        for (int k = 1; k <= 6; ++k) qm::DBONDS(1, I, n, k) = qm::BONDS(I, n, k);
+    EXPECT_NEAR(qm::GET_POLYVOL(1, I), c.volume, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polyhedra, ShellVolume,
+    ::testing::Values(
+        // 2 Ti at the centres of the square faces of the cuboctahedron of 4 Sr and 8 O.
+        ShellCase{"perovskite_O", true, 4.0f, 3, 3.0f, 53.333},
+        // 12 Na and the first 2 Cl, each Cl in a square face.
+        ShellCase{"rock_salt_Na", false, 5.64f, 1, 4.0f, 149.505}),
+    [](const ::testing::TestParamInfo<ShellCase>& p) { return std::string(p.param.name); });
+
+// ---- Parameters ------------------------------------------------------------------
+
+// Atom 7 of block 3 in a cubic 10 A cell, ligands at Cartesian offsets with
+// the given bond lengths (0: the offset's length), angles as stored.
+void set_atom(const std::vector<Vec3>& lig, const std::vector<double>& lengths, const std::vector<double>& angles) {
+    set_cell(3, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
+    set_ligands(3, 7, lig);
+    for (std::size_t k = 0; k < lengths.size(); ++k)
+        if (lengths[k] > 0) qm::DBONDS(3, 7, static_cast<int>(k) + 1, 2) = static_cast<float>(lengths[k]);
+    qm::DNANGLES(3, 7) = static_cast<int32_t>(angles.size());
+    for (std::size_t j = 0; j < angles.size(); ++j) qm::DANGLES(3, 7, static_cast<int>(j) + 1, 3) = static_cast<float>(angles[j]);
+}
+
+void preset(float v) {
+    for (int k = 1; k <= 15; ++k) qm::POLYHEDRON(3, 7, k) = v;
+}
+
+float P(int k) { return qm::POLYHEDRON(3, 7, k); }
+
+const double T = std::acos(-1.0 / 3.0) * 180.0 / PI;  // 109.4712
+std::vector<Vec3> tetrahedron(double d) {
+    const double s = d / std::sqrt(3.0);
+    return {{s, s, s}, {s, -s, -s}, {-s, s, -s}, {-s, -s, s}};
+}
+// Angles of the octahedron +x -x +y -y +z -z in pair order.
+const std::vector<double> OCT_ANGLES = {180, 90, 90, 90, 90, 90, 90, 90, 90, 180, 90, 90, 90, 90, 180};
+
+TEST(Parameters, TwoLigandsSpreadNotStandardDeviation) {
+    reset_block(3);
+    set_atom({{1, 0, 0}, {0, 2, 0}}, {}, {});
+    qm::POLYHEDRON(3, 7, 7) = 0.1f;
+    qm::POLYHEDRON(3, 7, 8) = 0.2f;
+    qm::POLYHEDRON(3, 7, 9) = 0.3f;
+    qm::POLYHEDRON(3, 7, 4) = 5.0f;
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_FLOAT_EQ(P(1), 1.5f);
+    EXPECT_NEAR(P(2), 0.2357, 1e-4);
+    EXPECT_EQ(P(4), 0.0f);
+    EXPECT_FLOAT_EQ(P(10), 0.1f + 0.05f);
+    EXPECT_FLOAT_EQ(P(11), 0.2f + 0.1f);
+    EXPECT_FLOAT_EQ(P(12), 0.3f);
+}
+
+struct AvCase {
+    const char* name;
+    std::vector<double> angles;
+    float av;
+};
+void PrintTo(const AvCase& c, std::ostream* os) { *os << c.name; }
+class ThreeLigands : public ::testing::TestWithParam<AvCase> {};
+
+TEST_P(ThreeLigands, AngleVarianceAbout120) {
+    reset_block(3);
+    preset(7.0f);
+    set_atom({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}, GetParam().angles);
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_NEAR(P(3), GetParam().av, 1e-3);
+    EXPECT_EQ(P(4), 0.0f);
+    EXPECT_EQ(P(2), 0.0f);  // three equal bonds: no spread
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ThreeLigands,
+                         ::testing::Values(AvCase{"three_angles", {100, 120, 140}, 400.0f},
+                                           AvCase{"two_angles", {100, 120}, 0.0f}),
+                         [](const ::testing::TestParamInfo<AvCase>& p) { return std::string(p.param.name); });
+
+TEST(Parameters, RegularTetrahedron) {
+    reset_block(3);
+    set_atom(tetrahedron(1.0), {}, {T, T, T, T, T, T});
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_NEAR(P(1), 1.0, 1e-6);
+    EXPECT_NEAR(P(2), 1.0, 1e-6);
+    EXPECT_LT(P(3), 1e-5f);
+    EXPECT_NEAR(P(4), 8.0 / (9.0 * std::sqrt(3.0)), 1e-4);
+}
+
+TEST(Parameters, RegularOctahedron) {
+    reset_block(3);
+    preset(7.0f);
+    set_atom(octahedron(2.0), {}, OCT_ANGLES);
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_NEAR(P(1), 2.0, 1e-6);
+    EXPECT_NEAR(P(2), 1.0, 1e-6);
+    EXPECT_NEAR(P(3), 0.0, 1e-6);
+    EXPECT_NEAR(P(4), 32.0 / 3.0, 1e-4);
+}
+
+struct OctCase {
+    const char* name;
+    std::vector<double> angles;
+};
+void PrintTo(const OctCase& c, std::ostream* os) { *os << c.name; }
+class OctahedronVarianceKept : public ::testing::TestWithParam<OctCase> {};
+
+TEST_P(OctahedronVarianceKept, UnlessTwelveAnglesPass) {
+    reset_block(3);
+    preset(7.0f);
+    set_atom(octahedron(2.0), {}, GetParam().angles);
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_EQ(P(3), 7.0f);
+    EXPECT_NEAR(P(2), 1.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, OctahedronVarianceKept,
+    ::testing::Values(OctCase{"trans_angle_below_135",
+                              {130, 90, 90, 90, 90, 90, 90, 90, 90, 180, 90, 90, 90, 90, 180}},
+                      OctCase{"fourteen_angles", {180, 90, 90, 90, 90, 90, 90, 90, 90, 180, 90, 90, 90, 90}}),
+    [](const ::testing::TestParamInfo<OctCase>& p) { return std::string(p.param.name); });
+
+TEST(Parameters, FiveLigandsMeanVolumeBarycentreOnly) {
+    reset_block(3);
+    preset(7.0f);
+    set_atom({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1.5}}, {}, {90, 90, 90, 90, 90});
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_NEAR(P(1), 5.5 / 5, 1e-6);
+    EXPECT_EQ(P(2), 7.0f);
+    EXPECT_EQ(P(3), 7.0f);
+    EXPECT_NEAR(P(4), 1.0, 1e-4);
+    EXPECT_NEAR(P(12), 7.0 + 0.15 / 5, 1e-5);
+}
+
+TEST(Parameters, NoLigandsNothingWritten) {
+    reset_block(3);
+    preset(7.0f);
+    qm::DNBONDS(3, 7) = 0;
+    qm::POLYHEDRA_CALCS(3, 7);
+    for (int k = 1; k <= 15; ++k) EXPECT_EQ(P(k), 7.0f);
+}
+
+TEST(Parameters, FourLigandsShortEdgeKeepsElongationVolumeBarycentre) {
+    reset_block(3);
+    preset(7.0f);
+    set_atom({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1.9, 2.0, 2.1, 2.0}, {100, 110, 120, 100, 110, 120});
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_FLOAT_EQ(P(1), 2.0f);
+    EXPECT_NEAR(P(3), (9.47 * 9.47 * 2 + 0.53 * 0.53 * 2 + 10.53 * 10.53 * 2) / 5, 1e-2);
+    EXPECT_EQ(P(2), 7.0f);
+    EXPECT_EQ(P(4), 7.0f);
+    EXPECT_EQ(P(10), 7.0f);
+}
+
+// Without a volume there is no elongation: 0, never an infinity.
+struct NoVolumeCase {
+    const char* name;
+    std::vector<Vec3> ligands;
+    std::vector<double> lengths;
+};
+void PrintTo(const NoVolumeCase& c, std::ostream* os) { *os << c.name; }
+class NoVolume : public ::testing::TestWithParam<NoVolumeCase> {};
+
+TEST_P(NoVolume, ElongationLeftZero) {
+    reset_block(3);
+    preset(7.0f);
+    qm::CLEAR_POLYHEDRON_RESULTS(3, 7);
+    set_atom(GetParam().ligands, GetParam().lengths, {});
+    qm::POLYHEDRA_CALCS(3, 7);
+    EXPECT_EQ(P(4), 0.0f);
+    EXPECT_EQ(P(2), 0.0f);
+    EXPECT_TRUE(std::isfinite(P(2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, NoVolume,
+    ::testing::Values(
+        NoVolumeCase{"square_planar_four", {{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}}, {}},
+        NoVolumeCase{"six_imported_bonds_without_vectors",
+                     {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                     {2.0, 2.0, 2.0, 2.0, 2.0, 2.0}}),
+    [](const ::testing::TestParamInfo<NoVolumeCase>& p) { return std::string(p.param.name); });
+
+TEST(Parameters, ClearResultsKeepsCentreAndReservedFields) {
+    reset_block(3);
+    preset(7.0f);
+    qm::CLEAR_POLYHEDRON_RESULTS(3, 7);
+    for (int k = 1; k <= 15; ++k) {
+        const bool cleared = k <= 4 || (k >= 10 && k <= 12);
+        EXPECT_EQ(P(k), cleared ? 0.0f : 7.0f) << "field " << k;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The console layer, the user log, the fatal stop and the opening of files.
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "console/open_files.hpp"
+#include "shell_fixture.hpp"
+
+namespace qm_test {
+namespace {
+
+using namespace qm;
+
+using Console = ShellTest;
+using OpenFiles = ShellTest;
+
+TEST_F(Console, NothingIsLoggedBeforeADataFileName) {
+    WRITE_OUT("a line");
+    USERLOG("another");
+    EXPECT_FALSE(open_log_channel());
+    log_hold_begin();
+    WRITE_OUT("held");
+    log_hold_end();
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+    EXPECT_EQ(out, "a line\nheld\n");
+}
+
+TEST_F(Console, WriteOutShowsAndLogsTrimmedLines) {
+    ROOT_NAME.assign("run");
+    LROOT = 3;
+    WRITE_OUT(" OPTION NOT RECOGNISED   ");
+    WRITE_OUT("");
+    WRITE_OUT_CR(0);
+    WRITE_OUT_CR(-2);
+    WRITE_OUT_CR(2);
+    WARNING("x");
+    EXPECT_EQ(out, " OPTION NOT RECOGNISED\n\n\n\n **********WARNING**********\nx\n");
+    EXPECT_EQ(read_file("run.LOG"), " OPTION NOT RECOGNISED\n\n\n\n **********WARNING**********\nx\n");
+}
+
+TEST_F(Console, TypedLineIsUpperCasedAndLoggedBehindItsPrompt) {
+    ROOT_NAME.assign("run");
+    LROOT = 3;
+    // A prompt never written yet (zero bytes) logs as nothing.
+    INLINE.assign("list bonds {x} \xc3\xa9");
+    std::string line;
+    GET_COMMAND_DOS(line);
+    EXPECT_EQ(line.size(), 255u);
+    EXPECT_EQ(fmt::trim_right(line), "LIST BONDS {X} \xc3\xa9");
+    SET_PROMPT("Input h,k,l:   ");
+    EXPECT_EQ(PROMPT.trimmed(), "Input h,k,l:");
+    INLINE.assign("");
+    GET_COMMAND_DOS(line);
+    EXPECT_EQ(read_file("run.LOG"), "LIST BONDS {X} \xc3\xa9\nInput h,k,l:\n");
+}
+
+TEST_F(Console, DefaultPromptIsDated) {
+    std::string p = default_prompt_text();
+    ASSERT_EQ(p.size(), 28u);
+    EXPECT_EQ(p.substr(15), ":Quillmarker>");
+    EXPECT_EQ(p[2], '-');
+    EXPECT_EQ(p[6], '-');
+    EXPECT_EQ(p[9], ':');
+    EXPECT_EQ(p[12], ':');
+    EXPECT_NE(std::string("JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC").find(p.substr(3, 3)), std::string::npos);
+}
+
+TEST_F(Console, FatalStopReachesConsoleLogAndSideListing) {
+    ROOT_NAME.assign("fatal");
+    LROOT = 5;
+    EXPECT_EXIT(FATAL_STOP(" too many bonds from 1 atom - only 100 allowed"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_file("fatal.LOG"), " too many bonds from 1 atom - only 100 allowed\n");
+    EXPECT_EQ(read_file(SIDE_LISTING_NAME), " too many bonds from 1 atom - only 100 allowed\n");
+}
+
+TEST_F(Console, EndOfInputAtAQuestionEndsTheSessionWithStatusZero) {
+    keyboard("");
+    int32_t ierr = 0;
+    EXPECT_EXIT(OPEN_INPUT(1, ierr), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FileNames, StemEndsAtTheFirstDotOfTheLastComponent) {
+    struct Case { const char* name; int stem; };
+    const Case cases[] = {
+        {"quartz", 6}, {"quartz.dat", 6}, {"run.1.cif", 3}, {"../data/q.cif", 9},
+        {"a.b/q.cif", 5}, {"a.b/q", 5}, {".cif", 0}, {"dir/.cif", 4}, {"/abs/x.cif", 6},
+    };
+    for (const auto& c : cases) EXPECT_EQ(name_stem_length(c.name), c.stem) << c.name;
+}
+
+TEST_F(OpenFiles, DataFileWithExtensionAndStem) {
+    write_file("run.1.cif", "data_x\n");
+    keyboard("\n   \nrun.1.cif\n");
+    int32_t ierr = -5;
+    OPEN_INPUT(1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(ICIFIN, 3);
+    EXPECT_NE(channel_file(3), nullptr);
+    EXPECT_EQ(LROOT, 3);
+    EXPECT_EQ(ROOT_NAME.trimmed(), "run");
+    // The success line shows the first LROOT+4 characters, right-aligned.
+    EXPECT_NE(out.find("\nSUCCESSFULLY OPENED FILE              run.1.c\n"), std::string::npos) << out;
+    EXPECT_EQ(read_file("oldparm.sav"), "run\n\n");
+    EXPECT_NE(read_file("run.LOG").find("SUCCESSFULLY OPENED FILE              run.1.c\n"), std::string::npos);
+}
+
+TEST_F(OpenFiles, ExtensionAddedByType) {
+    write_file("q.exp", "");
+    keyboard("q\n");
+    int32_t ierr = -5;
+    OPEN_INPUT(2, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NE(out.find("SUCCESSFULLY OPENED FILE                q.exp"), std::string::npos) << out;
+}
+
+TEST_F(OpenFiles, OnlyARegularFileIsOpened) {
+    std::filesystem::create_directory("folder.cif");
+    keyboard("folder.cif\n");
+    int32_t ierr = -5;
+    OPEN_INPUT(1, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(channel_file(3), nullptr);
+    EXPECT_EQ(read_file("folder.LOG"), "COULD NOT OPEN FILE\n");
+    EXPECT_FALSE(exists("oldparm.sav"));
+}
+
+TEST_F(OpenFiles, AnEmptyStemLogsNothing) {
+    write_file(".cif", "");
+    keyboard(".cif\n");
+    int32_t ierr = -5;
+    OPEN_INPUT(1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(LROOT, 0);
+    EXPECT_FALSE(exists(".LOG"));
+    EXPECT_EQ(read_file("oldparm.sav"), "\n\n");
+}
+
+TEST_F(OpenFiles, NewCifIsCreatedOnlyWhenAbsent) {
+    write_file("old.cif", "keep\n");
+    keyboard("old.cif\nnew.\nplain\n");
+    int32_t ierr = -5;
+    OPEN_CIFOUT(ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(ICIFOUT, 29);
+    EXPECT_NE(out.find("\nERROR OPENING CIF NAMED: old.cif\n"), std::string::npos) << out;
+    EXPECT_EQ(read_file("old.cif"), "keep\n");
+    OPEN_CIFOUT(ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(exists("new.cif"));
+    channel_close(29);
+    OPEN_CIFOUT(ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(exists("plain"));
+    EXPECT_FALSE(exists("old.LOG"));  // console only
+}
+
+TEST_F(OpenFiles, FileOfADialogueInTwoCalls) {
+    ROOT_NAME.assign("t");
+    LROOT = 1;
+    write_file("tilt.txt", "1\n");
+    Text255 name;
+    int32_t ierr = 0;
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(PROMPT.trimmed(), "Enter name of file to open:");
+    STRINGIN.assign("TILT.TXT");  // the answer arrives upper-cased
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(name.trimmed(), "TILT.TXT");
+    EXPECT_NE(channel_file(56), nullptr);
+    EXPECT_NE(out.find("\nSUCCESSFULLY OPENED FILE             TILT.TXT\n\n"), std::string::npos) << out;
+    channel_close(56);
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, -1);
+    STRINGIN.assign("");
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, 1);
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, -1);
+    STRINGIN.assign("MISSING.TXT");
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(channel_file(56), nullptr);
+    std::string log = read_file("t.LOG");
+    EXPECT_NE(log.find("COULD NOT OPEN FILE\nCOULD NOT OPEN FILE\n"), std::string::npos) << log;
+}
+
+TEST_F(OpenFiles, ParameterFileNextToTheProgram) {
+    SET_DIRECTORY();
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
+    ASSERT_EQ(SYSTEM_DIR.trimmed(), dir);
+    EXPECT_EQ(LSYS, static_cast<int32_t>(dir.size()));
+    if (!exists(dir + "oldparm.sav")) {
+        EXPECT_EQ(ROOT_NAME.trimmed(), "SINGLE_TEMP");
+        EXPECT_EQ(LROOT, 11);
+        EXPECT_EQ(WORKING_DIR.trimmed(), dir);
+        EXPECT_EQ(LWORK, LSYS);
+    }
+}
+
+}  // namespace
+}  // namespace qm_test
