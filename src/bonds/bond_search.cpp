@@ -10,7 +10,9 @@
 //   stay bit for bit the same;
 // - a shift is skipped only when the distance from the centre to the plane of
 //   the lattice it lies in (a per-axis lower bound of the length) exceeds the
-//   window's upper end by more than any rounding of the length could bridge.
+//   window's upper end by more than any rounding of the length could bridge;
+//   a first sweep over the images passes over those whose three shifts along
+//   one axis are all that far.
 // Lengths are summed exactly as VCTMOD sums them, so every accepted image,
 // its order, its vector and its length are those of the plain loops.
 #include "bonds/bond_search.hpp"
@@ -36,7 +38,9 @@ constexpr int NSHIFT = 27;      // shifts -1..1 along three axes
 // Images one call can accept: every operator slot, centring vector and shift.
 constexpr int MAXCALLIMAGES = MAXSYMOP * MAXLAT * NSHIFT;
 
-// NEW_BOND_SAVE: what the search keeps between calls.
+// NEW_BOND_SAVE: what the search keeps between calls. The count goes on past
+// 100 (one warning, the search continues); the duplicate test only ever
+// looks at the vectors of the current call, so those are what is kept.
 struct NewBondSave {
     int32_t count = 0;        // images saved for the current centre since it started
     int32_t previous = 0;     // centre atom of the previous call
@@ -234,10 +238,9 @@ inline float metric_length(const Metric& m, const float H[3]) {
 void overflow_warning(int32_t I) {
     std::string text = "MORE THAN 100 BONDS FROM ATOM ";
     const int32_t IB = NEW_BOND_SAVE.block;
-    if (IB >= 1 && IB <= MAXBLOCK && I >= 1 && I <= MAXATOM)
-        text += DATOM_NAME(IB, I).trimmed();
-    else
-        text += fmt::I(I, 3);
+    std::string name;
+    if (IB >= 1 && IB <= MAXBLOCK && I >= 1 && I <= MAXATOM) name = DATOM_NAME(IB, I).trimmed();
+    text += name.empty() ? fmt::I(I, 3) : name;
     text += " IN DATA BLOCK ";
     text += fmt::I(IB, 3);
     text += ": ONLY THE FIRST 14 KEPT";
@@ -285,8 +288,9 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
             const float ta = std::fabs(X1[0] - img[0][q]);
             const float tb = std::fabs(X1[1] - img[1][q]);
             const float tc = std::fabs(X1[2] - img[2][q]);
-            const bool far = (ta > lo[0] && ta < hi[0]) | (tb > lo[1] && tb < hi[1]) | (tc > lo[2] && tc < hi[2]);
-            keep[q] = !far;
+            const bool far = ((ta > lo[0]) & (ta < hi[0])) | ((tb > lo[1]) & (tb < hi[1])) |
+                             ((tc > lo[2]) & (tc < hi[2]));
+            keep[q] = static_cast<unsigned char>(!far);
         }
     } else {
         std::memset(keep, 1, static_cast<std::size_t>(nimages));

@@ -3,7 +3,8 @@
 // symmetry SYM/TRANS/ALAT/NOP/NLAT/SYMINV_STATE, DATOM_NAME (warning text).
 // Writes: NBONDS/BONDS (the bond-search work area), the saved-vector memory
 // private to this folder; SYM and SYMINV_STATE through SYMINV when the
-// rotations are not in their loaded form.
+// rotations are not in their loaded form; one WARNING (console and user log)
+// when a centre passes 100 images.
 #pragma once
 #include <cstdint>
 

@@ -66,6 +66,8 @@ struct OrderCase {
     std::vector<Entry> want;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class BondOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(BondOrder, EntriesInLoopOrder) {
@@ -130,6 +132,8 @@ struct DupCase {
     int calls;         // NEW_BOND(1, 2) this many times
     int want;          // entries
 };
+
+void PrintTo(const DupCase& c, std::ostream* os) { *os << c.name; }
 
 class Duplicates : public ::testing::TestWithParam<DupCase> {};
 
@@ -295,6 +299,7 @@ struct RandomCase {
     bool pairs_only;    // the symmetry check's way: I < J, list emptied before each call
     uint64_t seed;
     bool grid = false;  // positions on multiples of 1/8: many lengths exactly at the window's end
+    bool past_hundred = false;  // some centre passes 100 images
 };
 
 void load_group(int group) {
@@ -316,6 +321,8 @@ void load_group(int group) {
         }
     }
 }
+
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
 
 class AgainstPlainLoops : public ::testing::TestWithParam<RandomCase> {};
 
@@ -385,6 +392,9 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
     for (std::size_t p = console.find("MORE THAN 100"); p != std::string::npos; p = console.find("MORE THAN 100", p + 1))
         ++warned;
     EXPECT_EQ(warned, plain.warnings);
+    if (c.past_hundred) {
+        EXPECT_GT(warned, 0);
+    }
     EXPECT_GT(stored, 0);
 }
 
@@ -395,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"P_1_long_window", {5.1f, 5.6f, 6.2f, 95.0f, 101.0f, 88.0f}, 0, 25, 0.0f, 5.5f, false, 12},
         RandomCase{"Fm_3m", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 12, 0.01f, 3.0f, false, 13},
         RandomCase{"P6_mmm", {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}, 2, 10, 0.01f, 3.0f, false, 14},
-        RandomCase{"P6_mmm_past_hundred", {4.0f, 4.0f, 3.5f, 90.0f, 90.0f, 120.0f}, 2, 6, 0.01f, 5.0f, false, 15},
+        RandomCase{"P6_mmm_past_hundred", {4.0f, 4.0f, 3.5f, 90.0f, 90.0f, 120.0f}, 2, 6, 0.01f, 5.0f, false, 15, false, true},
         RandomCase{"C2_c_monoclinic", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 20, 0.01f, 3.0f, false, 16},
         RandomCase{"Fm_3m_symmetry_check", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 15, 0.0f, 0.3f, true, 17},
         RandomCase{"C2_c_symmetry_check", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 30, 0.0f, 0.8f, true, 18},

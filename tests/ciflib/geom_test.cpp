@@ -1,0 +1,100 @@
+// The bond and angle loops.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cif_test_util.hpp"
+#include "ciflib/cif_geom.hpp"
+#include "ciflib/cif_phase.hpp"
+
+using namespace qm;
+using qm::test::load;
+
+namespace {
+
+const char* const ATOMS =
+    "data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "SI1 0 0 0\nO11 0.1 0 0\nO1 0.2 0 0\nO2 0.3 0 0\nO_3 0.4 0 0\n";
+const char* const BOND_HEADER =
+    "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n"
+    "_geom_bond_site_symmetry_2\n";
+const char* const ANGLE_HEADER =
+    "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
+    "_geom_angle\n_geom_angle_site_symmetry_1\n";
+
+int32_t read_block(const std::string& text) {
+    load(text);
+    std::string sink;
+    capture_console(&sink);
+    int32_t ierr = 0;
+    READ_ONEPHASE_CIF(ierr);
+    capture_console(nullptr);
+    return ierr;
+}
+
+}  // namespace
+
+TEST(CifBonds, RowsStoreOnTheFirstAtom) {
+    read_block(std::string(ATOMS) + BOND_HEADER +
+               "Si1 O1 1.612(2) 1_555\nSi1 O1 1.615(2) 2_655\nSi1 O2 ? .\nSi1 O_3\n 1.620(3) .\nO2 O1 2.61 .\n"
+               "_other 1\n");
+    ASSERT_EQ(NBONDS(1), 3);
+    EXPECT_EQ(BONDS(1, 1, 1), 3.0f);  // O1 is atom 3: the equal label wins over O11
+    EXPECT_FLOAT_EQ(BONDS(1, 1, 2), 1.612f);
+    EXPECT_FLOAT_EQ(BONDS(1, 1, 3), 0.002f);
+    EXPECT_EQ(BONDS(1, 2, 1), 3.0f);
+    EXPECT_FLOAT_EQ(BONDS(1, 2, 2), 1.615f);
+    EXPECT_EQ(BONDS(1, 3, 1), 5.0f);  // O_3, its row split over two lines
+    EXPECT_FLOAT_EQ(BONDS(1, 3, 2), 1.620f);
+    EXPECT_EQ(BONDS(1, 4, 1), 0.0f);
+    EXPECT_EQ(NBONDS(3), 0);
+    EXPECT_EQ(NBONDS(4), 1);
+}
+
+TEST(CifBonds, UnknownLabelEndsTheRows) {
+    read_block(std::string(ATOMS) + BOND_HEADER + "Si1 O1 1.6 .\nSi9 O1 1.7 .\nSi1 O2 1.8 .\n");
+    EXPECT_EQ(NBONDS(1), 1);
+}
+
+TEST(CifBonds, SixteenthBondGivesCode11) {
+    std::string text = std::string(ATOMS) + BOND_HEADER;
+    for (int k = 0; k < 16; ++k) text += "Si1 O1 1.6 .\n";
+    EXPECT_EQ(read_block(text), 11);
+    EXPECT_EQ(NBONDS(1), 15);
+}
+
+TEST(CifBonds, LoopWithoutItsColumnsIsPassedOver) {
+    read_block(std::string(ATOMS) +
+               "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_distance\nSi1 1.6\n" + BOND_HEADER +
+               "Si1 O2 1.7 .\n");
+    ASSERT_EQ(NBONDS(1), 1);
+    EXPECT_EQ(BONDS(1, 1, 1), 4.0f);
+}
+
+TEST(CifAngles, RowsStoreOnTheCentralAtom) {
+    read_block(std::string(ATOMS) + ANGLE_HEADER +
+               "O1 Si1 O2 109.5(1) .\nO2 SI1 O1 ? .\nO11 Si1 O_3 110.2(2) .\nO1 Si1\n");
+    ASSERT_EQ(NANGLES(1), 2);
+    EXPECT_EQ(ANGLES(1, 1, 1), 3.0f);
+    EXPECT_EQ(ANGLES(1, 1, 2), 4.0f);
+    EXPECT_FLOAT_EQ(ANGLES(1, 1, 3), 109.5f);
+    EXPECT_FLOAT_EQ(ANGLES(1, 1, 4), 0.1f);
+    EXPECT_EQ(ANGLES(1, 2, 1), 2.0f);
+    EXPECT_EQ(ANGLES(1, 2, 2), 5.0f);
+    EXPECT_EQ(NANGLES(3), 0);
+}
+
+TEST(CifAngles, HundredThirteenthAngleGivesCode12) {
+    std::string text = std::string(ATOMS) + ANGLE_HEADER;
+    for (int k = 0; k < 113; ++k) text += "O1 Si1 O2 109.5 .\n";
+    EXPECT_EQ(read_block(text), 12);
+    EXPECT_EQ(NANGLES(1), 112);
+}
+
+TEST(CifGeom, BlockWithoutLoopsHasEmptyListsAndIsReadOn) {
+    EXPECT_EQ(read_block(std::string(ATOMS) + "_cell_length_a 5\n"), 2);
+    EXPECT_EQ(NATOM, 5);
+    EXPECT_EQ(NBONDS(1), 0);
+    EXPECT_EQ(NANGLES(1), 0);
+    EXPECT_FLOAT_EQ(UNITCELL(1, 1), 5.0f);
+}

@@ -1,0 +1,493 @@
+// The CIF import into the store: the real files, a series of our own, the
+// import's errors and limits with the blocks stored before them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cif_test_util.hpp"
+#include "ciflib/cif_phase.hpp"
+#include "ciflib/cif_symmetry.hpp"
+
+using namespace qm;
+using qm::test::data_file;
+using qm::test::fixture;
+using qm::test::import_file;
+using qm::test::import_text;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The operator texts of the file's operator loops, one list per block, cut
+// out of the raw text by line (the quotes and an id column taken off).
+std::vector<std::vector<std::string>> listed_operators(const std::string& path) {
+    std::vector<std::vector<std::string>> blocks;
+    std::istringstream in(slurp(path));
+    std::string line;
+    bool in_loop = false, in_header = false;
+    int columns = 0, xyz_column = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string t = line.substr(0, line.find_last_not_of(" \t") + 1);
+        t = t.substr(std::min(t.size(), t.find_first_not_of(" \t")));
+        if (t.rfind("data_", 0) == 0) {
+            blocks.emplace_back();
+            in_loop = in_header = false;
+            continue;
+        }
+        if (t.rfind("loop_", 0) == 0) {
+            in_loop = false;
+            in_header = true;
+            columns = 0;
+            xyz_column = 0;
+            continue;
+        }
+        if (in_header && !t.empty() && t[0] == '_') {
+            ++columns;
+            if (t.find("symop_operation_xyz") != std::string::npos || t.find("equiv_pos_as_xyz") != std::string::npos)
+                xyz_column = columns;
+            continue;
+        }
+        if (in_header) {
+            in_header = false;
+            in_loop = xyz_column > 0;
+        }
+        if (!in_loop) continue;
+        if (t.empty()) continue;
+        if (t[0] == '_' || t[0] == '#') {
+            in_loop = false;
+            continue;
+        }
+        std::string op = t;
+        if (columns > 1) op = t.substr(t.find_first_of(" \t"));
+        blocks.back().push_back(op);
+    }
+    return blocks;
+}
+
+// True when the operator of TEXT is one of block IB's operators combined with
+// one of its centring vectors, translations compared modulo 1.
+bool block_has_operator(int IB, const std::string& text) {
+    float R[3][3], T[3];
+    if (!parse_symop(text, R, T)) return false;
+    for (int op = 1; op <= SYM_NOP(IB); ++op) {
+        bool same = true;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c)
+                if (SYMOPS(IB, r, c, op) != R[r - 1][c - 1]) same = false;
+        if (!same) continue;
+        for (int l = 1; l <= SYM_NLAT(IB); ++l) {
+            bool equal = true;
+            for (int k = 1; k <= 3; ++k) {
+                float d = SYMTRANS(IB, k, op) + SYMLAT(IB, k, l) - T[k - 1];
+                d = d - std::round(d);
+                if (std::fabs(d) > 1e-4f) equal = false;
+            }
+            if (equal) return true;
+        }
+    }
+    return false;
+}
+
+struct FileCase {
+    const char* file;
+    int blocks;
+    const char* name;  // of block 1
+    float cell[7];     // of block 1
+    int atoms;         // of block 1
+    const char* symbol;
+    int nop, nlat;
+};
+
+const FileCase FILES[] = {
+    {"albite.cif", 1, "GLOBAL", {8.1372f, 12.787f, 7.1574f, 94.245f, 116.605f, 87.809f, 664.037f}, 13, "C -1", 2, 2},
+    {"al_perovskite.cif", 1, "VESTA_PHASE_1", {8.946f, 9.19f, 13.661f, 90, 90, 90, 1123.12f}, 4, "P B N M", 8, 1},
+    {"anorthite.cif", 1, "GLOBAL", {8.1796f, 12.8747f, 14.172f, 93.134f, 115.885f, 91.236f, 1338.993f}, 52, "P -1", 2,
+     1},
+    {"calcite.cif", 1, "GLOBAL", {4.98f, 4.98f, 17.192f, 90, 90, 120, 369.246f}, 3, "R -3 C", 12, 3},
+    {"diamond.cif", 1, "GLOBAL", {3.56679f, 3.56679f, 3.56679f, 90, 90, 90, 45.377f}, 1, "F D 3 M", 48, 4},
+    {"diopside.cif", 1, "GLOBAL", {9.7397f, 8.9174f, 5.2503f, 90, 105.866f, 90, 438.631f}, 6, "C 1 2/C 1", 4, 2},
+    {"forsterite.cif", 1, "GLOBAL", {4.752f, 10.193f, 5.977f, 90, 90, 90, 289.509f}, 6, "P B N M", 8, 1},
+    {"lawsonite_T_series.cif", 6, "01785", {5.855f, 8.762f, 13.094f, 90, 90, 90, 671.742f}, 19, "P 21 C N", 4, 1},
+    {"microcline.cif", 1, "GLOBAL", {8.5733f, 12.9375f, 7.2075f, 90.53f, 115.972f, 87.968f, 718.229f}, 18, "C -1", 2,
+     2},
+    {"orthoclase.cif", 1, "GLOBAL", {8.59122f, 13.0009f, 7.19192f, 90, 116.009f, 90, 721.938f}, 9, "C 1 2/M 1", 4, 2},
+    {"pbso4_wyckoff.cif", 1, "PBSO4-PHASE", {8.48f, 5.398f, 6.958f, 90, 90, 90, 318.503f}, 5, "P N M A", 8, 1},
+    {"pyrope.cif", 1, "GLOBAL", {11.4425f, 11.4425f, 11.4425f, 90, 90, 90, 1498.18f}, 4, "I A -3 D", 48, 2},
+    {"quartz_alpha.cif", 1, "GLOBAL", {4.916f, 4.916f, 5.4054f, 90, 90, 120, 113.131f}, 2, "P 32 2 1", 6, 1},
+    {"rutile.cif", 1, "GLOBAL", {4.5937f, 4.5937f, 2.9587f, 90, 90, 90, 62.435f}, 2, "P 42/M N M", 16, 1},
+    {"sanidine.cif", 1, "GLOBAL", {8.544f, 13.01f, 7.194f, 90, 115.99f, 90, 718.797f}, 10, "C 1 2/M 1", 4, 2},
+};
+
+}  // namespace
+
+TEST(CifImportRealFiles, EveryFileStoresWhatItStates) {
+    for (const FileCase& c : FILES) {
+        std::string console;
+        const std::string path = data_file(c.file);
+        ASSERT_EQ(import_file(path, &console), 2) << c.file;
+        EXPECT_EQ(console, "") << c.file;
+        ASSERT_EQ(NBLOCK, c.blocks) << c.file;
+        EXPECT_EQ(BLOCKNAME(1).trimmed(), c.name) << c.file;
+        for (int k = 1; k <= 7; ++k) EXPECT_NEAR(DCELL(1, k, 1), c.cell[k - 1], 0.01f) << c.file << " cell " << k;
+        EXPECT_EQ(DNATOM(1), c.atoms) << c.file;
+        EXPECT_EQ(DSPGP_SYMBOL(1).trimmed(), c.symbol) << c.file;
+        EXPECT_EQ(SYM_NOP(1), c.nop) << c.file;
+        EXPECT_EQ(SYM_NLAT(1), c.nlat) << c.file;
+        EXPECT_EQ(IUSE(1), 1) << c.file;
+        EXPECT_GT(RCELL(1, 1), 0.0f) << c.file;
+        // Every operator the file lists is in the stored group, and the group
+        // holds no more than the list.
+        auto lists = listed_operators(path);
+        ASSERT_EQ(static_cast<int>(lists.size()), c.blocks) << c.file;
+        for (int b = 1; b <= NBLOCK; ++b) {
+            const auto& ops = lists[static_cast<std::size_t>(b - 1)];
+            EXPECT_EQ(SYM_NOP(b) * SYM_NLAT(b), static_cast<int>(ops.size())) << c.file << " block " << b;
+            for (const std::string& op : ops) EXPECT_TRUE(block_has_operator(b, op)) << c.file << ": " << op;
+        }
+        for (int i = 1; i <= DNATOM(1); ++i) {
+            EXPECT_GT(DATOM_TYPE(1, i), 0) << c.file << " " << DATOM_NAME(1, i).trimmed();
+            EXPECT_FALSE(DATOM_NAME(1, i).is_blank()) << c.file;
+        }
+    }
+}
+
+TEST(CifImportRealFiles, AlbiteAtomsAndItsAnisotropicLastLoop) {
+    ASSERT_EQ(import_file(data_file("albite.cif")), 2);
+    EXPECT_EQ(DATOM_NAME(1, 6).trimmed(), "O(A1)");
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 6, 3, 1), 0.96889f);
+    EXPECT_EQ(DATOM_TYPE(1, 1), 11);
+    EXPECT_FLOAT_EQ(DATOM_BISO(1, 1, 1), 0.038f);
+    EXPECT_FLOAT_EQ(DATOM_B(1, 1, 1, 1), 0.01773f);
+    EXPECT_FLOAT_EQ(DATOM_B(1, 1, 6, 1), -0.02442f);
+    EXPECT_FLOAT_EQ(DCONDITIONS(1, 1, 1), 298.0f);
+    EXPECT_FLOAT_EQ(DCONDITIONS(1, 2, 1), 0.0f);
+}
+
+TEST(CifImportRealFiles, MicroclineMixedSites) {
+    ASSERT_EQ(import_file(data_file("microcline.cif")), 2);
+    struct Site {
+        int atom;
+        const char* name;
+        int z;
+        float occ;
+    } sites[] = {{1, "KM", 19, 0.986f},     {2, "NAM", 11, 0.014f},   {3, "ALT1O", 13, 0.944f},
+                 {4, "SIT1O", 14, 0.056f},  {10, "SIT2M", 14, 0.991f}, {11, "OA1", 8, 1.0f}};
+    for (const Site& s : sites) {
+        EXPECT_EQ(DATOM_NAME(1, s.atom).trimmed(), s.name);
+        EXPECT_EQ(DATOM_TYPE(1, s.atom), s.z) << s.name;
+        EXPECT_FLOAT_EQ(DATOM_OCC(1, s.atom, 1), s.occ) << s.name;
+    }
+    // The two species of a mixed site share its position.
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(DATOM_XYZ(1, 1, k, 1), DATOM_XYZ(1, 2, k, 1));
+}
+
+TEST(CifImportRealFiles, AnorthiteRepeatedLabelsAndLongCell) {
+    ASSERT_EQ(import_file(data_file("anorthite.cif")), 2);
+    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "CA");
+    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "CA");
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 2, 3, 1), 0.5432f);
+    EXPECT_EQ(DATOM_NAME(1, 7).trimmed(), "AL1OZO");
+    EXPECT_EQ(DATOM_TYPE(1, 7), 13);
+}
+
+TEST(CifImportRealFiles, LawsoniteSeriesBlocks) {
+    ASSERT_EQ(import_file(data_file("lawsonite_T_series.cif")), 2);
+    ASSERT_EQ(NBLOCK, 6);
+    const char* names[] = {"01785", "01786", "01787", "01788", "01789", "01790"};
+    const float temps[] = {110, 155, 233, 295, 410, 500};
+    const int atoms[] = {19, 17, 17, 10, 10, 10};
+    const int nops[] = {4, 8, 8, 8, 8, 8};
+    const int nlats[] = {1, 1, 1, 2, 2, 2};
+    for (int b = 1; b <= 6; ++b) {
+        EXPECT_EQ(BLOCKNAME(b).trimmed(), names[b - 1]);
+        EXPECT_FLOAT_EQ(DCONDITIONS(b, 1, 1), temps[b - 1]);
+        EXPECT_EQ(DNATOM(b), atoms[b - 1]);
+        EXPECT_EQ(SYM_NOP(b), nops[b - 1]);
+        EXPECT_EQ(SYM_NLAT(b), nlats[b - 1]);
+        EXPECT_EQ(IUSE(b), 1);
+        EXPECT_EQ(IPOINT(b), b);
+    }
+    EXPECT_EQ(IUSE(7), 0);
+    EXPECT_EQ(IREF, 1);
+}
+
+TEST(CifImportSeries, GlobalHeaderAndThreeSteps) {
+    std::string console;
+    ASSERT_EQ(import_file(fixture("series.cif"), &console), 2);
+    EXPECT_EQ(console, "");
+    ASSERT_EQ(NBLOCK, 3);
+    const char* names[] = {"STEP1_AMBIENT", "STEP2_2.5GPA", "STEP3_5.1GPA"};
+    const float temp[][2] = {{293, 2}, {295, 2}, {296, 2}};
+    const float pres[][2] = {{1.01325e-4f, 0}, {2.5f, 0.05f}, {5.1f, 0.06f}};
+    for (int b = 1; b <= 3; ++b) {
+        EXPECT_EQ(BLOCKNAME(b).trimmed(), names[b - 1]);
+        EXPECT_FLOAT_EQ(DCONDITIONS(b, 1, 1), temp[b - 1][0]);
+        EXPECT_FLOAT_EQ(DCONDITIONS(b, 1, 2), temp[b - 1][1]);
+        EXPECT_FLOAT_EQ(DCONDITIONS(b, 2, 1), pres[b - 1][0]);
+        EXPECT_FLOAT_EQ(DCONDITIONS(b, 2, 2), pres[b - 1][1]);
+        EXPECT_EQ(DNATOM(b), 6);
+        EXPECT_EQ(SYM_NOP(b), 4);
+        EXPECT_EQ(SYM_NLAT(b), 1);
+        EXPECT_EQ(DSPGP_SYMBOL(b).trimmed(), "P 1 21/C 1");
+    }
+    // Block 1: the cell with its esds, the volume from the six constants.
+    EXPECT_FLOAT_EQ(DCELL(1, 1, 1), 7.1234f);
+    EXPECT_FLOAT_EQ(DCELL(1, 1, 2), 0.0005f);
+    EXPECT_FLOAT_EQ(DCELL(1, 5, 2), 0.02f);
+    const float c6[6] = {7.1234f, 7.2345f, 5.0123f, 90, 101.23f, 90};
+    EXPECT_FLOAT_EQ(DCELL(1, 7, 1), GETCELLVOL(c6, 0));
+    EXPECT_NEAR(DCELL(1, 7, 1), 253.359f, 0.005f);
+    EXPECT_NEAR(RCELL(1, 1), 1.0f / (7.1234f * std::sin(101.23f * 0.017453292f)), 1e-5f);
+    EXPECT_NEAR(RCELL(1, 5), 180.0f - 101.23f, 1e-3f);
+    // Atoms with esds.
+    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "NA1");
+    EXPECT_EQ(DATOM_TYPE(1, 1), 11);
+    EXPECT_FLOAT_EQ(DATOM_OCC(1, 1, 1), 0.95f);
+    EXPECT_FLOAT_EQ(DATOM_OCC(1, 1, 2), 0.02f);
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 2, 1, 2), 0.0002f);
+    EXPECT_FLOAT_EQ(DATOM_BISO(2, 1, 2), 0.0010f);
+    // The listed bonds and angles, and the polyhedron they make.
+    ASSERT_EQ(DNBONDS(1, 2), 4);
+    EXPECT_EQ(DBONDS(1, 2, 1, 1), 3.0f);
+    EXPECT_FLOAT_EQ(DBONDS(1, 2, 4, 2), 1.631f);
+    EXPECT_FLOAT_EQ(DBONDS(1, 2, 4, 3), 0.002f);
+    ASSERT_EQ(DNANGLES(1, 2), 6);
+    EXPECT_EQ(DANGLES(1, 2, 6, 1), 5.0f);
+    EXPECT_EQ(DANGLES(1, 2, 6, 2), 6.0f);
+    EXPECT_FLOAT_EQ(DANGLES(1, 2, 5, 4), 0.2f);
+    EXPECT_NEAR(POLYHEDRON(1, 2, 1), (1.612f + 1.605f + 1.620f + 1.631f) / 4.0f, 1e-5f);
+    const float th[] = {109.5f, 110.1f, 108.9f, 109.0f, 110.3f, 109.0f};
+    float av = 0;
+    for (float t : th) av += (t - 109.47f) * (t - 109.47f) / 5.0f;
+    EXPECT_NEAR(POLYHEDRON(1, 2, 3), av, 1e-4f);
+    EXPECT_EQ(DNBONDS(1, 3), 0);
+}
+
+TEST(CifImport, FileWithoutBlocksLeavesTheStoreEmpty) {
+    NBLOCK = 7;
+    IUSE(3) = 1;
+    IPOINT(1) = 5;
+    IREF = 4;
+    EXPECT_EQ(import_text("_cell_length_a 5\n# nothing else\n"), 2);
+    EXPECT_EQ(NBLOCK, 0);
+    EXPECT_EQ(IUSE(3), 0);
+    EXPECT_EQ(IPOINT(1), 1);
+    EXPECT_EQ(IPOINT(500), 500);
+    EXPECT_EQ(IREF, 1);
+}
+
+namespace {
+
+const std::string CELL_ANGLES = "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+
+std::string block(const std::string& name, const std::string& extra = "", int atoms = 1) {
+    std::string s = "data_" + name + "\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + CELL_ANGLES + extra +
+                    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (int i = 1; i <= atoms; ++i) s += "O" + std::to_string(i) + " 0.1 0.2 0.3\n";
+    return s;
+}
+
+std::string empty_block(const std::string& name) { return "data_" + name + "\n_journal_year 2024\n"; }
+
+}  // namespace
+
+TEST(CifImport, BlocksWithoutAtomsAreSkippedAndTakeNoNumber) {
+    EXPECT_EQ(import_text(block("a") + empty_block("b") + block("c")), 2);
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(BLOCKNAME(2).trimmed(), "C");
+    EXPECT_EQ(import_text(block("a") + empty_block("b")), 2);
+    EXPECT_EQ(NBLOCK, 1);
+}
+
+TEST(CifImport, GlobalBlocks) {
+    // A global block without atoms is skipped; one with atoms is stored.
+    EXPECT_EQ(import_text(empty_block("global") + block("x") + block("y")), 2);
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(BLOCKNAME(1).trimmed(), "X");
+    EXPECT_EQ(import_text(block("global") + block("x")), 2);
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(BLOCKNAME(1).trimmed(), "GLOBAL");
+    EXPECT_EQ(import_text(block("x") + empty_block("global")), 2);
+    EXPECT_EQ(NBLOCK, 1);
+    // A second global block with atoms stops the import.
+    for (const std::string& first : {empty_block("global"), block("global")}) {
+        std::string console;
+        EXPECT_EQ(import_text(first + block("x") + block("global") + block("y"), &console), 46);
+        EXPECT_EQ(BLOCKNAME(NBLOCK).trimmed(), "X");
+        EXPECT_EQ(console,
+                  " **********WARNING**********\n"
+                  "INPUT SUSPENDED - DATA_GLOBAL BLOCKNAME OCCURS TWICE: THIS IS NOT ALLOWED!\n");
+    }
+    // A second global block without atoms is skipped like any other.
+    EXPECT_EQ(import_text(block("global") + empty_block("global") + block("x")), 2);
+    EXPECT_EQ(NBLOCK, 2);
+}
+
+TEST(CifImport, RepeatedNameStopsWithTheBlocksBefore) {
+    std::string console;
+    EXPECT_EQ(import_text(block("Fe") + block("Cu") + block("FE") + block("Zn"), &console), 45);
+    EXPECT_EQ(NBLOCK, 2);
+    EXPECT_EQ(IUSE(1), 1);
+    EXPECT_EQ(IUSE(2), 1);
+    EXPECT_EQ(IUSE(3), 0);
+    EXPECT_EQ(console, " **********WARNING**********\nINPUT SUSPENDED - BLOCKNAME OCCURS TWICE:      FE\n");
+    // A header line repeated word for word: the import ends.
+    console.clear();
+    EXPECT_EQ(import_text(empty_block("a") + empty_block("a") + block("b"), &console), 2);
+    EXPECT_EQ(NBLOCK, 1);
+    EXPECT_EQ(import_text(block("a") + block("a"), &console), 45);
+    EXPECT_EQ(NBLOCK, 1);
+    EXPECT_EQ(import_text(empty_block("a") + block("a"), &console), 2);
+    EXPECT_EQ(NBLOCK, 1);
+}
+
+TEST(CifImport, ExactlyFiveHundredBlocksThenCode15) {
+    std::string text;
+    for (int b = 1; b <= 500; ++b) text += block("b" + std::to_string(b));
+    EXPECT_EQ(import_text(text), 2);
+    EXPECT_EQ(NBLOCK, 500);
+    std::string console;
+    EXPECT_EQ(import_text(text + block("b501"), &console), 15);
+    EXPECT_EQ(NBLOCK, 500);
+    EXPECT_EQ(BLOCKNAME(500).trimmed(), "B500");
+    EXPECT_EQ(console, " **********WARNING**********\nMORE THAN 500 PHASE BLOCKS. TRUNCATED TO 500\n");
+}
+
+TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
+    std::string many_bonds = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n";
+    for (int k = 0; k < 16; ++k) many_bonds += "O1 O2 1.5\n";
+    std::string many_angles =
+        "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
+        "_geom_angle\n";
+    for (int k = 0; k < 113; ++k) many_angles += "O1 O2 O3 90\n";
+    std::string long_header = "loop_\n";
+    for (int k = 0; k < 21; ++k) long_header += "_geom_bond_x" + std::to_string(k) + "\n";
+    long_header += "1\n";
+    const std::string wide_row = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n"
+                                 "_geom_bond_distance\nO1 O2 1.5 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n";
+    struct Case {
+        std::string bad;
+        int32_t code;
+    } cases[] = {
+        {block("bad", "", 201), 10},
+        {block("bad", "", 3) + many_bonds, 11},
+        {block("bad", "", 3) + many_angles, 12},
+        {block("bad", "", 3) + long_header, 13},
+        {block("bad", "", 3) + wide_row, 14},
+        {block("bad", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-y,x-y,z\nz,x,y\n", 3), 16},
+    };
+    for (const Case& c : cases) {
+        std::string console;
+        EXPECT_EQ(import_text(block("one") + block("two") + c.bad + block("after"), &console), c.code) << c.code;
+        EXPECT_EQ(NBLOCK, 2) << c.code;
+        EXPECT_EQ(BLOCKNAME(2).trimmed(), "TWO");
+        const std::string bounds = " **********WARNING**********\nIERR = " + std::to_string(c.code) +
+                                   " ARRAY BOUNDS EXCEEDED\n";
+        ASSERT_GE(console.size(), bounds.size()) << c.code;
+        EXPECT_EQ(console.substr(console.size() - bounds.size()), bounds) << c.code;
+    }
+}
+
+TEST(CifImport, CellVolumeReciprocalCellAndEquivalentU) {
+    const std::string aniso =
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+        "O1 0.02 0.02 0.02\n";
+    ASSERT_EQ(import_text(block("cubic", "_cell_volume 0.5\n") + aniso), 2);
+    EXPECT_NEAR(DCELL(1, 7, 1), 125.0f, 1e-3f);  // a stated volume below 1 is computed
+    EXPECT_NEAR(RCELL(1, 1), 0.2f, 1e-6f);
+    EXPECT_NEAR(RCELL(1, 4), 90.0f, 1e-4f);
+    EXPECT_NEAR(DATOM_BISO(1, 1, 1), 0.02f, 1e-7f);
+    // A stated volume of 1 or more is taken as read.
+    ASSERT_EQ(import_text(block("c2", "_cell_volume 126.0(3)\n")), 2);
+    EXPECT_FLOAT_EQ(DCELL(1, 7, 1), 126.0f);
+    EXPECT_FLOAT_EQ(DCELL(1, 7, 2), 0.3f);
+}
+
+TEST(CifImport, NoCellNeverDividesByZero) {
+    const std::string text =
+        "data_nocell\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "O1 0.1 0.2 0.3\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+        "_atom_site_aniso_U_33\nO1 0.02 0.02 0.02\n";
+    ASSERT_EQ(import_text(text), 2);
+    ASSERT_EQ(NBLOCK, 1);
+    EXPECT_EQ(DCELL(1, 7, 1), 0.0f);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(RCELL(1, k), 0.0f);
+    EXPECT_EQ(DATOM_BISO(1, 1, 1), 0.0f);
+}
+
+TEST(CifImport, NothingOfAnEarlierStructureFeedsThePolyhedra) {
+    const std::string bonds =
+        "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n"
+        "O1 O2 1.0\nO1 O3 2.0\n";
+    for (int f = 1; f <= 15; ++f) POLYHEDRON(1, 1, f) = 7.0f;
+    DBONDS(1, 1, 1, 4) = 0.5f;
+    DBONDS(1, 1, 2, 5) = 0.5f;
+    ASSERT_EQ(import_text(block("p", "", 3) + bonds), 2);
+    EXPECT_FLOAT_EQ(POLYHEDRON(1, 1, 1), 1.5f);
+    EXPECT_NEAR(POLYHEDRON(1, 1, 2), 0.2357f, 1e-4f);
+    for (int f = 3; f <= 15; ++f) EXPECT_EQ(POLYHEDRON(1, 1, f), 0.0f) << f;
+    EXPECT_EQ(DBONDS(1, 1, 1, 4), 0.0f);
+    EXPECT_EQ(DBONDS(1, 1, 2, 5), 0.0f);
+}
+
+TEST(CifImport, ReadFaultStopsWithTheCompleteBlocksBefore) {
+    // The fault falls within the third block: the two before it are stored.
+    std::string console;
+    EXPECT_EQ(import_text(block("one") + block("two") + block("three"), &console, 3), 3);
+    EXPECT_EQ(NBLOCK, 2);
+    EXPECT_EQ(console, "");
+    // A file that cannot be read at all.
+    const std::string path = ::testing::TempDir() + "qm_cif_fault.cif";
+    {
+        std::ofstream out(path);
+        out << block("one");
+    }
+    ICIFIN = 3;
+    ASSERT_TRUE(channel_open(3, path, "a"));
+    int32_t ierr = 0;
+    READ_CIF_FOR_QUILLMARKER(ierr);
+    channel_close(3);
+    EXPECT_EQ(ierr, 3);
+    EXPECT_EQ(NBLOCK, 0);
+    std::remove(path.c_str());
+}
+
+TEST(CifImport, FaultFixTable) {
+    const std::string head = "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + CELL_ANGLES;
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "_atom_site_occupancy\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int natom;
+        float x1, occ1;
+    } cases[] = {
+        {"one-character occupancy", head + atoms + "O1 0.1 0.2 0.3 1\nO2 0.1 0.2 0.3 0\n", 2, 0.1f, 1.0f},
+        {"comment after a value", head + atoms + "O1 0.1 0.2 0.3 0.5 # half\n", 1, 0.1f, 0.5f},
+        {"tabs and CR", head + atoms + "O1\t0.1\t0.2\t0.3\t0.5\r\n", 1, 0.1f, 0.5f},
+        {"labels with underscores", head + atoms + "O_1 0.1 0.2 0.3 0.5\nO_2 0.4 0.5 0.6 1\n", 2, 0.1f, 0.5f},
+        {"value on the next line", "data_t\n_cell_length_a\n5\n_cell_length_b 5\n_cell_length_c 5\n" + CELL_ANGLES + atoms +
+                                       "O1 0.1 0.2 0.3 0.5\n",
+         1, 0.1f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(import_text(c.text), 2) << c.what;
+        ASSERT_EQ(NBLOCK, 1) << c.what;
+        EXPECT_EQ(DNATOM(1), c.natom) << c.what;
+        EXPECT_FLOAT_EQ(DATOM_XYZ(1, 1, 1, 1), c.x1) << c.what;
+        EXPECT_FLOAT_EQ(DATOM_OCC(1, 1, 1), c.occ1) << c.what;
+        EXPECT_FLOAT_EQ(DCELL(1, 1, 1), 5.0f) << c.what;
+        EXPECT_NEAR(DCELL(1, 7, 1), 125.0f, 1e-3f) << c.what;
+    }
+}

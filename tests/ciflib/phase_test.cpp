@@ -1,0 +1,229 @@
+// The phase reader: atom sites, anisotropic displacements, cell, conditions,
+// the element table and the buffer reset.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cif_test_util.hpp"
+#include "ciflib/cif_phase.hpp"
+#include "ciflib/elements.hpp"
+
+using namespace qm;
+using qm::test::load;
+
+namespace {
+
+// Reads the first block of TEXT into the buffer; returns the phase reader's code.
+int32_t read_phase(std::string_view text) {
+    load(text);
+    int32_t ierr = 0;
+    std::string sink;
+    capture_console(&sink);
+    READ_ONEPHASE_CIF(ierr);
+    capture_console(nullptr);
+    return ierr;
+}
+
+const char* const ATOM_HEADER =
+    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+    "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+
+}  // namespace
+
+TEST(CifBuffer, ClearEmptiesEveryAtomSlot) {
+    NATOM = 200;
+    for (int i = 1; i <= 200; ++i) {
+        ATOM_NAME(i) = "X";
+        ATOM_OCC(i, 2) = 0.5f;
+        NBONDS(i) = 3;
+        BONDS(i, 15, 3) = 1.0f;
+        ANGLES(i, 112, 4) = 1.0f;
+    }
+    UNITCELL(7, 2) = 1.0f;
+    CONDITIONS(5, 2) = 1.0f;
+    SPGP_SYMBOL = "P 1";
+    CURRENT_DATA_BLOCK = "DATA_X";
+    CLEAR_CIFATOMS();
+    EXPECT_EQ(NATOM, 0);
+    for (int i = 1; i <= 200; ++i) {
+        EXPECT_TRUE(ATOM_NAME(i).is_blank());
+        EXPECT_EQ(ATOM_OCC(i, 2), 0.0f);
+        EXPECT_EQ(NBONDS(i), 0);
+        EXPECT_EQ(BONDS(i, 15, 3), 0.0f);
+        EXPECT_EQ(ANGLES(i, 112, 4), 0.0f);
+    }
+    EXPECT_EQ(UNITCELL(7, 2), 0.0f);
+    EXPECT_EQ(CONDITIONS(5, 2), 0.0f);
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P 1");
+    EXPECT_EQ(CURRENT_DATA_BLOCK.trimmed(), "DATA_X");
+}
+
+TEST(CifElements, TableAndLookups) {
+    EXPECT_EQ(std::string(ELEMENTSTRING).size(), 184u);
+    struct Case {
+        const char* in;
+        int32_t z;
+        const char* after;
+    } cases[] = {{"SI", 14, "SI"}, {"CA", 20, "CA"}, {"O ", 8, "O "}, {"O2", 8, "O "}, {"OW", 8, "OW"},
+                 {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", 0, "D "}, {"Q ", 0, "Q "},
+                 {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"}};
+    for (const Case& c : cases) {
+        std::string x = c.in;
+        EXPECT_EQ(IGET_ATOM_TYPE(x), c.z) << c.in;
+        EXPECT_EQ(x, c.after) << c.in;
+    }
+    std::string el;
+    GET_ELEMENT(1, el);
+    EXPECT_EQ(el, "H ");
+    GET_ELEMENT(92, el);
+    EXPECT_EQ(el, "U ");
+    GET_ELEMENT(14, el);
+    EXPECT_EQ(el, "SI");
+    GET_ELEMENT(0, el);
+    EXPECT_EQ(el, "  ");
+    GET_ELEMENT(93, el);
+    EXPECT_EQ(el, "  ");
+}
+
+TEST(CifAtoms, AnyColumnOrderFillsTheBufferAlike) {
+    const std::string a = std::string("data_a\n") + ATOM_HEADER + "Si1 Si4+ 0.1(1) 0.2 0.3 0.01(2) 0.5(1)\n";
+    const std::string b =
+        "data_b\nloop_\n_atom_site_occupancy\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n"
+        "_atom_site_fract_y\n_atom_site_type_symbol\n_atom_site_label\n_atom_site_fract_x\n"
+        "0.5(1) 0.3 0.01(2) 0.2 Si4+ Si1 0.1(1)\n";
+    for (const std::string& text : {a, b}) {
+        read_phase(text);
+        ASSERT_EQ(NATOM, 1) << text;
+        EXPECT_EQ(ATOM_NAME(1).trimmed(), "SI1");
+        EXPECT_EQ(ATOM_TYPE(1), 14);
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 1, 1), 0.1f);
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 1, 2), 0.1f);
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 3, 1), 0.3f);
+        EXPECT_FLOAT_EQ(ATOM_BISO(1, 1), 0.01f);
+        EXPECT_FLOAT_EQ(ATOM_BISO(1, 2), 0.02f);
+        EXPECT_FLOAT_EQ(ATOM_OCC(1, 1), 0.5f);
+        EXPECT_FLOAT_EQ(ATOM_OCC(1, 2), 0.1f);
+    }
+}
+
+TEST(CifAtoms, ElementFromLabelBIsoAndDefaults) {
+    read_phase(
+        "data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "_atom_site_B_iso_or_equiv\nCA1 0 0 0 0.7896\nC1 0 0 0 ?\nT2 0 0 0 .\nO_1 0.5 0.5 0.5 1\n");
+    ASSERT_EQ(NATOM, 4);
+    EXPECT_EQ(ATOM_TYPE(1), 20);
+    EXPECT_EQ(ATOM_TYPE(2), 6);
+    EXPECT_EQ(ATOM_TYPE(3), 14);
+    EXPECT_NEAR(ATOM_BISO(1, 1), 0.0100f, 1e-6f);
+    EXPECT_EQ(ATOM_BISO(2, 1), 0.0f);
+    // A label with an underscore is an atom; a one-digit number is its value.
+    EXPECT_EQ(ATOM_NAME(4).trimmed(), "O_1");
+    EXPECT_FLOAT_EQ(ATOM_BISO(4, 1), 1.0f / 78.957f);
+    for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(ATOM_OCC(i, 1), 1.0f);
+    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 298.0f);
+    EXPECT_FLOAT_EQ(CONDITIONS(2, 1), 0.0f);
+}
+
+TEST(CifAtoms, OneCharacterOccupanciesAreRead) {
+    read_phase(std::string("data_a\n") + ATOM_HEADER + "Na1 Na 0 0 0 0.01 1\nK1 K 0 0 0 0.01 0\n");
+    ASSERT_EQ(NATOM, 2);
+    EXPECT_FLOAT_EQ(ATOM_OCC(1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(ATOM_OCC(2, 1), 0.0f);
+}
+
+TEST(CifAtoms, RowsSplitOverLinesAndRowEnds) {
+    read_phase(std::string("data_a\n") + ATOM_HEADER +
+               "Si1 Si 0.1 0.2\n 0.3 0.01 1.0\n\nO1 O 0.4 0.5 0.6 0.02 1.0\n_cell_length_a 5\n");
+    ASSERT_EQ(NATOM, 2);
+    EXPECT_FLOAT_EQ(ATOM_XYZ(1, 3, 1), 0.3f);
+    EXPECT_FLOAT_EQ(UNITCELL(1, 1), 5.0f);
+    // A row cut short by the next data name is dropped.
+    read_phase(std::string("data_a\n") + ATOM_HEADER + "Si1 Si 0.1 0.2 0.3 0.01 1.0\nO1 O 0.4\n_x 1\n");
+    EXPECT_EQ(NATOM, 1);
+    // A row cut short by the next block is dropped, and the block ends there.
+    EXPECT_EQ(read_phase(std::string("data_a\n") + ATOM_HEADER + "Si1 Si 0.1 0.2 0.3 0.01 1.0\nO1 O\ndata_b\n"), 4);
+    EXPECT_EQ(NATOM, 1);
+}
+
+TEST(CifAtoms, AnisotropicLoopWhereverItStands) {
+    const char* const aniso =
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+        "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+        "O1 0.011(1) 0.022 0.033 0.004 0.005 0.006\nO 0.1 0.1 0.1 0 0 0\n";
+    const std::string atoms = std::string(ATOM_HEADER) + "O10 O 0 0 0 0.01 1\nO1 O 0.5 0.5 0.5 0.01 1\n";
+    // After the atom sites; before them; after them with the atom sites ending the block.
+    for (const std::string& text : {"data_a\n" + atoms + aniso + "_cell_length_a 5\n",
+                                    "data_a\n" + std::string(aniso) + atoms, "data_a\n" + atoms + aniso,
+                                    "data_a\n" + std::string(aniso) + atoms + "data_b\n"}) {
+        read_phase(text);
+        ASSERT_EQ(NATOM, 2);
+        EXPECT_EQ(ATOM_B(1, 1, 1), 0.0f) << text;  // O10 is not O1
+        EXPECT_FLOAT_EQ(ATOM_B(2, 1, 1), 0.011f) << text;
+        EXPECT_FLOAT_EQ(ATOM_B(2, 1, 2), 0.001f) << text;
+        EXPECT_FLOAT_EQ(ATOM_B(2, 6, 1), 0.006f) << text;
+    }
+}
+
+TEST(CifAtoms, LimitsAndMissingLoop) {
+    std::string text = std::string("data_a\n") + ATOM_HEADER;
+    for (int i = 1; i <= 201; ++i) text += "O" + std::to_string(i) + " O 0 0 0 0 1\n";
+    EXPECT_EQ(read_phase(text), 10);
+    EXPECT_EQ(NATOM, 200);
+    EXPECT_EQ(read_phase(std::string("data_a\n") + ATOM_HEADER +
+                         "O1 O 0 0 0 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14\n"),
+              14);
+    EXPECT_EQ(read_phase("data_a\n_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\nO1 0\n"), 5);
+    EXPECT_EQ(NATOM, 0);
+    EXPECT_EQ(UNITCELL(1, 1), 0.0f);
+}
+
+TEST(CifCell, ValuesWithEsdsOnTheirLineOrAloneOnTheNext) {
+    read_phase(std::string("data_a\n_cell_length_a 8.1372(3)\n_cell_length_b\n12.7870(4)\n_cell_length_c 7.1574\n"
+                           "_cell_angle_alpha 94.245(2)\n_cell_angle_beta\n  116.605\n_cell_angle_gamma 87.809\n"
+                           "_cell_volume 664.037(50)\n_cell_length_x 99\n_cell_measurement_temperature 100\n") +
+               ATOM_HEADER + "O1 O 0 0 0 0 1\n");
+    EXPECT_FLOAT_EQ(UNITCELL(1, 1), 8.1372f);
+    EXPECT_FLOAT_EQ(UNITCELL(1, 2), 0.0003f);
+    EXPECT_FLOAT_EQ(UNITCELL(2, 1), 12.787f);
+    EXPECT_FLOAT_EQ(UNITCELL(2, 2), 0.0004f);
+    EXPECT_FLOAT_EQ(UNITCELL(3, 1), 7.1574f);
+    EXPECT_FLOAT_EQ(UNITCELL(4, 2), 0.002f);
+    EXPECT_FLOAT_EQ(UNITCELL(5, 1), 116.605f);
+    EXPECT_FLOAT_EQ(UNITCELL(6, 1), 87.809f);
+    EXPECT_FLOAT_EQ(UNITCELL(7, 1), 664.037f);
+    EXPECT_FLOAT_EQ(UNITCELL(7, 2), 0.05f);
+    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 298.0f);
+}
+
+TEST(CifCell, ANameWithoutValueReadsNothing) {
+    read_phase(std::string("data_a\n_cell_length_a\n_cell_length_b 5\n_cell_length_c\n") + ATOM_HEADER +
+               "O1 O 0 0 0 0 1\n");
+    EXPECT_EQ(UNITCELL(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(UNITCELL(2, 1), 5.0f);
+    EXPECT_EQ(UNITCELL(3, 1), 0.0f);
+}
+
+TEST(CifConditions, TemperatureAndPressureAsRead) {
+    read_phase(std::string("data_a\n_diffrn_ambient_temperature 110(2)\n_diffrn_ambient_pressure\n101.325\n") +
+               ATOM_HEADER + "O1 O 0 0 0 0 1\n_diffrn_ambient_temperature 120\n");
+    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 120.0f);  // the later value stays
+    EXPECT_FLOAT_EQ(CONDITIONS(1, 2), 0.0f);
+    EXPECT_FLOAT_EQ(CONDITIONS(2, 1), 101.325f);
+}
+
+TEST(CifPhase, BlockCodes) {
+    const std::string block = std::string(ATOM_HEADER) + "O1 O 0 0 0 0 1\n";
+    EXPECT_EQ(read_phase("data_a\n" + block), 2);
+    EXPECT_EQ(read_phase("data_a\n" + block + "data_b\n" + block), 4);
+    EXPECT_EQ(read_phase("_x 1\n"), 2);
+    EXPECT_TRUE(CURRENT_DATA_BLOCK.is_blank());
+}
+
+TEST(CifCellVolume, SinglePrecisionFormula) {
+    const float cubic[6] = {2.0f, 3.0f, 4.0f, 90.0f, 90.0f, 90.0f};
+    EXPECT_NEAR(GETCELLVOL(cubic, 0), 24.0f, 1e-4f);
+    const float radians[6] = {2.0f, 3.0f, 4.0f, 1.5707964f, 1.5707964f, 1.5707964f};
+    EXPECT_NEAR(GETCELLVOL(radians, 1), 24.0f, 1e-4f);
+    const float albite[6] = {8.1372f, 12.787f, 7.1574f, 94.245f, 116.605f, 87.809f};
+    EXPECT_NEAR(GETCELLVOL(albite, 0), 664.04f, 0.05f);
+}

@@ -1,0 +1,322 @@
+// Line scanner, items, values with esds, atom labels, blocks and loop headers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cif_test_util.hpp"
+
+using namespace qm;
+using qm::test::load;
+
+namespace {
+
+struct Got {
+    std::string line;
+    int32_t code;
+};
+
+std::vector<Got> all_lines(std::string_view text, int32_t end_code = 2) {
+    load(text, end_code);
+    std::vector<Got> out;
+    for (;;) {
+        std::string_view l;
+        int32_t code = 0;
+        GETLINE(l, code);
+        out.push_back({std::string(l), code});
+        if (code == 2 || code == 3) break;
+    }
+    return out;
+}
+
+std::vector<std::string> items_of(std::string_view line, int32_t* ierr = nullptr) {
+    CifItems items;
+    int32_t n = 0, e = 0;
+    READITEMS(line, items, n, 0, e);
+    if (ierr) *ierr = e;
+    std::vector<std::string> out;
+    for (int k = 1; k <= n; ++k) out.push_back(items(k).trimmed());
+    return out;
+}
+
+}  // namespace
+
+TEST(CifGetline, UpperCaseHeadersAndDataNames) {
+    auto l = all_lines("data_Quartz_1\n_pd_data_type x\n  x data_b\n");
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].line, "DATA_QUARTZ_1");
+    EXPECT_EQ(l[0].code, 4);
+    EXPECT_EQ(l[1].line, "_PD_DATA_TYPE X");
+    EXPECT_EQ(l[1].code, 0);
+    EXPECT_EQ(l[2].code, 4);  // the data_ word may stand in any column
+    EXPECT_EQ(l[3].code, 2);
+}
+
+TEST(CifGetline, CommentsStartAtLineStartOrAfterABlankOutsideQuotes) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"_cell_length_a 10.2(1)  # from the refinement", "_CELL_LENGTH_A 10.2(1)"},
+        {"_title 'a # b' x", "_TITLE 'A # B' X"},
+        {"_title \"#1 of 2\" # note", "_TITLE \"#1 OF 2\""},
+        {"_code A#B", "_CODE A#B"},
+        {"_name O'Brian # z", "_NAME O'BRIAN"},
+    };
+    for (const Case& c : cases) {
+        auto l = all_lines(c.in);
+        EXPECT_EQ(l[0].line, c.out) << c.in;
+        EXPECT_EQ(l[0].code, 0) << c.in;
+    }
+    // A line that is only a comment is passed over.
+    auto l = all_lines("# comment data_x\n   # indented\n_a 1\n");
+    EXPECT_EQ(l[0].line, "_A 1");
+}
+
+TEST(CifGetline, TextFieldsArePassedOverWhateverTheyHold) {
+    auto l = all_lines(
+        "_publ_section_title\n;  # a comment on the opening line\n data_inside 1\n_cell_length_a 9\n;\n"
+        "_after 1\n");
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0].line, "_PUBL_SECTION_TITLE");
+    EXPECT_EQ(l[1].line, "_AFTER 1");
+    EXPECT_EQ(l[2].code, 2);
+    // A closing line whose ';' is followed by text still closes the field.
+    l = all_lines(";\ntext\n; end of text\n_x 2\n");
+    EXPECT_EQ(l[0].line, "_X 2");
+    // A text field that is never closed runs to the end of the file.
+    l = all_lines(";\n_x 1\n");
+    EXPECT_EQ(l[0].code, 2);
+}
+
+TEST(CifGetline, TabsAreBlanksAndCarriageReturnsDropped) {
+    auto l = all_lines("data_a\r\n_cell_length_a\t5.43(1)\r\n;\r\ntext\r\n;\r\n_x\t1\r\n");
+    EXPECT_EQ(l[0].line, "DATA_A");
+    EXPECT_EQ(l[1].line, "_CELL_LENGTH_A 5.43(1)");
+    EXPECT_EQ(l[2].line, "_X 1");
+    EXPECT_EQ(items_of(l[1].line), (std::vector<std::string>{"_CELL_LENGTH_A", "5.43(1)"}));
+}
+
+TEST(CifGetline, LinesAreCutTo256Columns) {
+    std::string longline = "_a " + std::string(300, 'b');
+    auto l = all_lines(longline + "\n");
+    EXPECT_EQ(l[0].line.size(), 256u);
+}
+
+TEST(CifGetline, BackspaceRereadsAndEndStaysEnd) {
+    load("_a 1\n_b 2\n");
+    std::string_view l;
+    int32_t code = 0;
+    GETLINE(l, code);
+    GETLINE(l, code);
+    EXPECT_EQ(l, "_B 2");
+    BACKSPACE_CIF();
+    GETLINE(l, code);
+    EXPECT_EQ(l, "_B 2");
+    GETLINE(l, code);
+    EXPECT_EQ(code, 2);
+    BACKSPACE_CIF();
+    GETLINE(l, code);
+    EXPECT_EQ(code, 2);
+}
+
+TEST(CifGetline, ReadFaultEndsWithCode3) {
+    auto l = all_lines("_a 1\n", 3);
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1].code, 3);
+}
+
+TEST(CifReaditems, SplitsAtBlanksAndJoinsEsds) {
+    EXPECT_EQ(items_of("X 1.234 (5)"), (std::vector<std::string>{"X", "1.234(5)"}));
+    EXPECT_EQ(items_of("'-X, Y+1/2, -Z'"), (std::vector<std::string>{"-X,", "Y+1/2,", "-Z'"}));
+    EXPECT_EQ(items_of("  O1   0.1 "), (std::vector<std::string>{"O1", "0.1"}));
+}
+
+TEST(CifReaditems, TwentyFirstItemGivesCode14) {
+    std::string line;
+    for (int k = 1; k <= 21; ++k) line += "i" + std::to_string(k) + " ";
+    int32_t ierr = 0;
+    auto it = items_of(line, &ierr);
+    EXPECT_EQ(ierr, 14);
+    ASSERT_EQ(it.size(), 20u);
+    EXPECT_EQ(it[19], "i20");
+}
+
+TEST(CifReaditems, OutOfBoundsItemsAreSkipped) {
+    // An esd item with no value before it in the row is passed over.
+    EXPECT_EQ(items_of("(5) O1 0.25"), (std::vector<std::string>{"O1", "0.25"}));
+    // An item over 40 characters keeps its column but is not read.
+    std::string big(41, '7');
+    EXPECT_EQ(items_of("O1 " + big + " 0.25"), (std::vector<std::string>{"O1", "", "0.25"}));
+    // Its esd is not joined to the blank slot.
+    EXPECT_EQ(items_of("O1 " + big + " (3) 0.25"), (std::vector<std::string>{"O1", "", "0.25"}));
+    // An esd that does not fit behind its value in 40 characters is dropped.
+    std::string v39 = "0." + std::string(37, '1');
+    EXPECT_EQ(items_of(v39 + " (12)"), (std::vector<std::string>{v39}));
+}
+
+TEST(CifReaditems, AppendModeContinuesTheRow) {
+    CifItems items;
+    int32_t n = 0, e = 0;
+    READITEMS("O1 0.1", items, n, 0, e);
+    READITEMS("(2) 0.3", items, n, 1, e);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(items(2).trimmed(), "0.1(2)");
+    EXPECT_EQ(items(3).trimmed(), "0.3");
+}
+
+TEST(CifGetvalue, ValuesEsdsAndUnknowns) {
+    struct Case {
+        const char* text;
+        float val, sig;
+        int32_t flag;
+    } cases[] = {
+        {"0.2500(3)", 0.25f, 0.0003f, 0}, {"1.5", 1.5f, 0.0f, 0},        {"101(2)", 101.0f, 2.0f, 0},
+        {"-45", -45.0f, 0.0f, 0},         {"?", 0.0f, 0.0f, 1},         {".", 0.0f, 0.0f, 1},
+        {".5", 0.5f, 0.0f, 0},            {"1.2E-3", 0.0012f, 0.0f, 0}, {"12.5(13)", 12.5f, 1.3f, 0},
+        {"298(2)", 298.0f, 2.0f, 0},      {"1", 1.0f, 0.0f, 0},         {"0", 0.0f, 0.0f, 0},
+        {"7", 7.0f, 0.0f, 0},             {"", 0.0f, 0.0f, 1},          {"   ", 0.0f, 0.0f, 1},
+        {"-0.0123(4)", -0.0123f, 0.0004f, 0}, {"00000000000000000001", 1.0f, 0.0f, 0},
+        {"1.5D2", 150.0f, 0.0f, 0},       {"+2.5", 2.5f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        float v = -1, s = -1;
+        int32_t f = -1;
+        GETVALUE(c.text, v, s, f);
+        EXPECT_EQ(f, c.flag) << c.text;
+        EXPECT_FLOAT_EQ(v, c.val) << c.text;
+        EXPECT_FLOAT_EQ(s, c.sig) << c.text;
+    }
+}
+
+TEST(CifGetvalue, UnreadableTextWarns) {
+    for (const char* text : {"ABC", "1.2.3", "1.5(x)", "12a", "99999999999"}) {
+        std::string out;
+        capture_console(&out);
+        float v = -1, s = -1;
+        int32_t f = 0;
+        GETVALUE(text, v, s, f);
+        capture_console(nullptr);
+        EXPECT_EQ(f, 3) << text;
+        EXPECT_EQ(out, std::string(" **********WARNING**********\nERROR IN GETVALUE, STRING WAS:") + text + "\n")
+            << text;
+    }
+}
+
+TEST(CifIdentAtom, EqualLabelFirstThenContainment) {
+    load("");
+    NATOM = 3;
+    ATOM_NAME(1) = "O11";
+    ATOM_NAME(2) = "O1";
+    ATOM_NAME(3) = "ABCDEFGHIJ";
+    EXPECT_EQ(IDENT_ATOM("O1"), 2);
+    EXPECT_EQ(IDENT_ATOM("O11"), 1);
+    EXPECT_EQ(IDENT_ATOM("O"), 1);            // no equal label: containment
+    EXPECT_EQ(IDENT_ATOM("ABCDEFGHIJKL"), 3);  // equal when cut to 10
+    EXPECT_EQ(IDENT_ATOM("XABCDEFGHIJ"), 0);   // longer than 10: no containment
+    EXPECT_EQ(IDENT_ATOM(""), 0);
+    EXPECT_EQ(IDENT_ATOM("   "), 0);
+    EXPECT_EQ(IDENT_ATOM("SI1"), 0);
+}
+
+TEST(CifBlocks, HeaderWalkVisitsEveryBlockThenEnds) {
+    load("_x 0\ndata_a\n_x 1\ndata_b\n_x 2\ndata_c\n");
+    std::vector<std::string> seen;
+    for (int k = 0; k < 10; ++k) {
+        int32_t ierr = 0;
+        READ_DATA_BLOCK_HEADER(ierr);
+        if (ierr != 0) {
+            EXPECT_EQ(ierr, 2);
+            break;
+        }
+        seen.push_back(CURRENT_DATA_BLOCK.trimmed());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"DATA_A", "DATA_B", "DATA_C"}));
+    EXPECT_EQ(CURRENT_DATA_BLOCK.trimmed(), "DATA_C");
+}
+
+TEST(CifBlocks, RepeatedHeaderLinesAreDistinctBlocks) {
+    load("data_a\n_x 1\ndata_a\n_x 2\n");
+    int32_t ierr = 0;
+    READ_DATA_BLOCK_HEADER(ierr);
+    READ_DATA_BLOCK_HEADER(ierr);
+    ASSERT_EQ(ierr, 0);
+    // The second block is found again by its position, not its text.
+    REWIND_CIF_TO_BLOCK(ierr);
+    std::string_view l;
+    GETLINE(l, ierr);
+    EXPECT_EQ(l, "_X 2");
+    READ_DATA_BLOCK_HEADER(ierr);
+    EXPECT_EQ(ierr, 2);
+}
+
+TEST(CifBlocks, BlockNameSetFromOutsideIsFoundByText) {
+    load("data_a\n_x 1\ndata_bb\n_x 2\n");
+    CURRENT_DATA_BLOCK = "DATA_BB";
+    int32_t ierr = 0;
+    REWIND_CIF_TO_BLOCK(ierr);
+    std::string_view l;
+    GETLINE(l, ierr);
+    EXPECT_EQ(l, "_X 2");
+    CURRENT_DATA_BLOCK = "DATA_ZZ";
+    REWIND_CIF_TO_BLOCK(ierr);
+    EXPECT_EQ(ierr, 2);
+}
+
+namespace {
+const CifLoopSpec TEST_LOOP{{"_T_"}, {"_T_"}, {{"_T_A", 1}, {"_T_B", 2}}, {1, 2}};
+}
+
+TEST(CifLoopHeader, MapsColumnsAndLeavesTheFirstRow) {
+    load("data_a\nloop_\n_other\n1\nloop_\n_t_x\n_t_b\n_t_a\n1 2 3\n");
+    int32_t ierr = 0;
+    READ_DATA_BLOCK_HEADER(ierr);
+    CifLoopMap iseq;
+    int32_t iloop = 0;
+    READ_LOOP_HEADER_CIF(TEST_LOOP, iseq, iloop, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(iloop, 3);
+    EXPECT_EQ(iseq(1), 3);
+    EXPECT_EQ(iseq(2), 2);
+    std::string_view l;
+    GETLINE(l, ierr);
+    EXPECT_EQ(l, "1 2 3");
+}
+
+TEST(CifLoopHeader, LimitsAndMissingLoops) {
+    std::string big = "data_a\nloop_\n";
+    for (int k = 0; k < 21; ++k) big += "_t_a" + std::to_string(k) + "\n";
+    load(big + "1\n");
+    int32_t ierr = 0;
+    READ_DATA_BLOCK_HEADER(ierr);
+    CifLoopMap iseq;
+    int32_t iloop = 0;
+    READ_LOOP_HEADER_CIF(TEST_LOOP, iseq, iloop, ierr);
+    EXPECT_EQ(ierr, 13);
+
+    // A loop without its required columns is passed over.
+    load("data_a\nloop_\n_t_a\n1\n");
+    READ_DATA_BLOCK_HEADER(ierr);
+    READ_LOOP_HEADER_CIF(TEST_LOOP, iseq, iloop, ierr);
+    EXPECT_EQ(ierr, 5);
+
+    // A loop_ at the end of a block, or a header that runs into the next
+    // block, never takes the next block's loop.
+    for (const char* text : {"data_a\nloop_\ndata_b\nloop_\n_t_a\n_t_b\n1 2\n",
+                             "data_a\nloop_\n_t_a\ndata_b\nloop_\n_t_a\n_t_b\n1 2\n"}) {
+        load(text);
+        READ_DATA_BLOCK_HEADER(ierr);
+        READ_LOOP_HEADER_CIF(TEST_LOOP, iseq, iloop, ierr);
+        EXPECT_EQ(ierr, 5) << text;
+    }
+}
+
+TEST(CifRowEnd, DataNamesAndLoopEndRowsButNotLabelsWithUnderscores) {
+    EXPECT_TRUE(cif_row_end("_ATOM_SITE_LABEL"));
+    EXPECT_TRUE(cif_row_end("  _X 1"));
+    EXPECT_TRUE(cif_row_end("LOOP_"));
+    EXPECT_TRUE(cif_row_end("LOOP_ _A _B"));
+    EXPECT_FALSE(cif_row_end("O_1 0.1 0.2 0.3"));
+    EXPECT_FALSE(cif_row_end("'_QUOTED' 1"));
+    EXPECT_FALSE(cif_row_end(""));
+}

@@ -1,0 +1,200 @@
+// The symmetry reader: operator lists in their written forms, the symbol
+// path, and the limits of an operator list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cif_test_util.hpp"
+#include "ciflib/cif_symmetry.hpp"
+
+using namespace qm;
+using qm::test::load;
+
+namespace {
+
+// Reads the symmetry of the first block of TEXT; the console goes to *out.
+int32_t read_sym(const std::string& text, std::string* out = nullptr) {
+    load(text);
+    int32_t ierr = 0;
+    READ_DATA_BLOCK_HEADER(ierr);
+    std::string sink;
+    capture_console(out ? out : &sink);
+    READ_SYMMETRY_CIF(ierr);
+    capture_console(nullptr);
+    return ierr;
+}
+
+std::string loop_of(const char* name, std::initializer_list<const char*> rows) {
+    std::string s = std::string("loop_\n") + name + "\n";
+    for (const char* r : rows) s += std::string(r) + "\n";
+    return s;
+}
+
+void expect_op(int op, std::vector<float> rot, std::vector<float> t) {
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(SYM(r, c, op), rot[static_cast<std::size_t>(3 * (r - 1) + c - 1)]) << "op " << op;
+        EXPECT_FLOAT_EQ(TRANS(r, op), t[static_cast<std::size_t>(r - 1)]) << "op " << op;
+    }
+}
+
+const std::vector<float> ID = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const std::vector<float> INV = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+const std::vector<float> TWO_Y = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+const std::vector<float> M_Y = {1, 0, 0, 0, -1, 0, 0, 0, 1};
+
+const char* const ATOMS = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                          "O1 0 0 0\n";
+
+}  // namespace
+
+TEST(CifSymmetry, FullListInOrder) {
+    read_sym("data_a\n" +
+             loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"}) +
+             ATOMS);
+    ASSERT_EQ(NOP, 4);
+    EXPECT_EQ(NLAT, 1);
+    EXPECT_EQ(NCENT, 1);
+    expect_op(1, ID, {0, 0, 0});
+    expect_op(2, TWO_Y, {0, 0.5f, 0.5f});
+    expect_op(3, INV, {0, 0, 0});
+    expect_op(4, M_Y, {0, 0.5f, 0.5f});
+}
+
+TEST(CifSymmetry, GeneratorsGiveTheWholeGroup) {
+    read_sym("data_a\n" + loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z"}) + ATOMS);
+    ASSERT_EQ(NOP, 4);
+    expect_op(4, M_Y, {0, 0.5f, 0.5f});
+}
+
+TEST(CifSymmetry, CentringTranslationsBecomeCentringVectors) {
+    read_sym("data_a\n" + loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "x+1/2,y+1/2,z"}) + ATOMS);
+    EXPECT_EQ(NOP, 1);
+    ASSERT_EQ(NLAT, 2);
+    EXPECT_FLOAT_EQ(ALAT(1, 2), 0.5f);
+    EXPECT_FLOAT_EQ(ALAT(2, 2), 0.5f);
+    EXPECT_FLOAT_EQ(ALAT(3, 2), 0.0f);
+}
+
+TEST(CifSymmetry, CurrentFormLoopsWithIdColumns) {
+    const char* rows_id_first[] = {"1  x,y,z", "2  1/2-x,1/2+y,1/2+z", "3 x,1/2-y,z", "4 1/2-x,-y,1/2+z",
+                                   "5 -x,-y,-z", "6 1/2+x,1/2-y,1/2-z", "7 -x,1/2+y,-z", "8 1/2+x,y,1/2-z"};
+    std::string a = "data_a\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n";
+    std::string b = "data_a\nloop_\n_space_group_symop_operation_xyz\n_space_group_symop_id\n";
+    for (const char* r : rows_id_first) {
+        a += std::string(r) + "\n";
+        std::string s(r);
+        std::size_t sp = s.find(' ');
+        b += "'" + s.substr(s.find_first_not_of(' ', sp)) + "' " + s.substr(0, sp) + "\n";
+    }
+    for (const std::string& text : {a, b}) {
+        read_sym(text + ATOMS + "_symmetry_space_group_name_H-M 'P 1'\n");
+        EXPECT_EQ(NOP, 8) << text;
+        EXPECT_EQ(NLAT, 1) << text;
+        expect_op(2, {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.5f, 0.5f, 0.5f});
+    }
+}
+
+TEST(CifSymmetry, QuotedOperatorsWithBlanks) {
+    read_sym("data_a\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n"
+             "1 'x, y, z'\n2 '-x+1/2, y+1/2, -z+1/2'\n3 \"-x, -y, -z\"\n" +
+             std::string(ATOMS));
+    ASSERT_EQ(NOP, 4);
+    expect_op(2, TWO_Y, {0.5f, 0.5f, 0.5f});
+}
+
+TEST(CifSymmetry, OperatorLoopWinsAlsoAsTheBlocksLastItem) {
+    read_sym("data_a\n_symmetry_space_group_name_H-M 'P 21/c'\n" + std::string(ATOMS) +
+             loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-x,-y,-z"}));
+    EXPECT_EQ(NOP, 2);
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P 21/C");
+}
+
+TEST(CifSymmetry, SymbolWhenNoOperatorLoop) {
+    EXPECT_EQ(read_sym("data_a\n_symmetry_space_group_name_H-M 'P 21/c'\n" + std::string(ATOMS)), 0);
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P 21/C");
+    EXPECT_EQ(NOP, 4);
+    // Written without quotes the symbol is not read: P 1.
+    read_sym("data_a\n_symmetry_space_group_name_H-M P21/c\n" + std::string(ATOMS));
+    EXPECT_TRUE(SPGP_SYMBOL.is_blank());
+    EXPECT_EQ(NOP, 1);
+    // The quoted symbol alone on the next line.
+    read_sym("data_a\n_symmetry_space_group_name_H-M\n   'C 1 2/m 1'\n" + std::string(ATOMS));
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "C 1 2/M 1");
+    EXPECT_EQ(NLAT, 2);
+    // No symbol line at all: P 1, and the code the search ended on.
+    EXPECT_EQ(read_sym("data_a\n" + std::string(ATOMS)), 2);
+    EXPECT_EQ(NOP, 1);
+    EXPECT_EQ(NLAT, 1);
+}
+
+TEST(CifSymmetry, HermannMauguinAltWhenTheOlderNameIsAbsent) {
+    read_sym("data_a\n_space_group_name_H-M_alt 'P b n m'\n_space_group_IT_number 62\n" + std::string(ATOMS));
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P B N M");
+    EXPECT_EQ(NOP, 8);
+    read_sym("data_a\n_space_group_name_H-M_alt 'P b n m'\n_symmetry_space_group_name_H-M 'P -1'\n" +
+             std::string(ATOMS));
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P -1");
+    EXPECT_EQ(NOP, 2);
+}
+
+TEST(CifSymop, TranslationsInEveryWrittenForm) {
+    struct Case {
+        const char* text;
+        std::vector<float> rot;
+        std::vector<float> t;
+    } cases[] = {
+        {"x+1/8,5/12-y,z", {1, 0, 0, 0, -1, 0, 0, 0, 1}, {0.125f, 5.0f / 12.0f, 0}},
+        {"x+0.5, 0.25-z, y", {1, 0, 0, 0, 0, -1, 0, 1, 0}, {0.5f, 0.25f, 0}},
+        {"-1/4+z,y-x,-x+1/2", {0, 0, 1, -1, 1, 0, -1, 0, 0}, {-0.25f, 0, 0.5f}},
+        {"'X+.5','Y','Z+1/3'", ID, {0.5f, 0, 1.0f / 3.0f}},
+        {"x+3/2,y,z", ID, {1.5f, 0, 0}},
+        {"x, y, z, +1", ID, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        float R[3][3], T[3];
+        ASSERT_TRUE(parse_symop(c.text, R, T)) << c.text;
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(R[r][k], c.rot[static_cast<std::size_t>(3 * r + k)]) << c.text;
+            EXPECT_FLOAT_EQ(T[r], c.t[static_cast<std::size_t>(r)]) << c.text;
+        }
+    }
+}
+
+TEST(CifSymop, InvalidOperatorTexts) {
+    for (const char* text : {"2x,y,z", "x,y", "x,y,y", "x+x,y,z", "x+1/0,y,z", "x,1/2y,z", "x,y,z+1/", "x,y,z+1.2.3",
+                             "0.5 x,y,z", "", "1,2,3"}) {
+        float R[3][3], T[3];
+        EXPECT_FALSE(parse_symop(text, R, T)) << text;
+    }
+}
+
+TEST(CifSymmetry, InvalidRowIsSkippedWithAWarning) {
+    std::string out;
+    read_sym("data_bad\n" + loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "2x,y,z", "-x,-y,-z"}) + ATOMS, &out);
+    EXPECT_EQ(NOP, 2);
+    EXPECT_EQ(out,
+              " **********WARNING**********\n"
+              "SYMMETRY OPERATOR 2X,Y,Z IS NOT VALID: SKIPPED IN DATA BLOCK BAD\n");
+}
+
+TEST(CifSymmetry, ListsBeyondTheLimitsAreRefusedWithoutEndingTheProgram) {
+    std::string out;
+    EXPECT_EQ(read_sym("data_mixed\n" + loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-y,x-y,z", "z,x,y"}) + ATOMS,
+                       &out),
+              16);
+    EXPECT_EQ(out,
+              " **********WARNING**********\n"
+              "DATA BLOCK MIXED REFUSED: MORE THAN 48 SYMMETRY OPERATORS\n");
+    out.clear();
+    EXPECT_EQ(read_sym("data_c5\n" +
+                           loop_of("_symmetry_equiv_pos_as_xyz",
+                                   {"x,y,z", "x+1/2,y,z", "x,y+1/2,z", "x,y,z+1/2", "x+1/2,y+1/2,z"}) +
+                           ATOMS,
+                       &out),
+              16);
+    EXPECT_EQ(out,
+              " **********WARNING**********\n"
+              "DATA BLOCK C5 REFUSED: MORE THAN 4 CENTRING VECTORS\n");
+}
