@@ -2,9 +2,9 @@
 // coordination-shell routines of CALC POLY.
 // Reads: NBLOCK, DCELL, DNATOM, DATOM_XYZ, DATOM_NAME, DATOM_USE, the stored
 // symmetry, BONDMIN/BONDMAX, IREF, ROOT_NAME/LROOT.
-// Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON; the working cell
-// and symmetry tables and the bond-search work area (CALC BONDS, which
-// leave the last block's contents there); ESDANS.
+// Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON; ESDANS; CALC BONDS
+// also the working cell and symmetry tables and the bond-search work area,
+// which keep the last block's contents afterwards.
 #pragma once
 #include <cstdint>
 

@@ -7,7 +7,7 @@ namespace qm {
 
 namespace {
 
-const CifLoopSpec BOND_LOOP{
+const CifLoopKind BOND_LOOP{
     {"_GEOM_BOND"},
     {"_GEOM_BOND"},
     {{"_ATOM_SITE_LABEL_1", 1}, {"_ATOM_SITE_LABEL_2", 2}, {"_BOND_DISTANCE", 3}},
@@ -15,7 +15,7 @@ const CifLoopSpec BOND_LOOP{
 
 // "_GEOM_ANGLE " with its trailing blank is the angle value column, not the
 // label or symmetry columns.
-const CifLoopSpec ANGLE_LOOP{
+const CifLoopKind ANGLE_LOOP{
     {"_GEOM_ANGLE"},
     {"_GEOM_ANGLE"},
     {{"_ATOM_SITE_LABEL_1", 1}, {"_ATOM_SITE_LABEL_2", 2}, {"_ATOM_SITE_LABEL_3", 3}, {"_GEOM_ANGLE ", 4}},

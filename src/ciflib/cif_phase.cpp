@@ -14,14 +14,14 @@ namespace qm {
 
 namespace {
 
-const CifLoopSpec ATOM_LOOP{
+const CifLoopKind ATOM_LOOP{
     {"_ATOM_SITE"},
     {"ATOM_SITE"},
     {{"FRACT_X", 1}, {"FRACT_Y", 2}, {"FRACT_Z", 3}, {"_ATOM_SITE_LABEL", 4}, {"_ATOM_SITE_TYPE_SYMBOL", 5},
      {"_ATOM_SITE_OCCUPANCY", 6}, {"_ATOM_SITE_U_ISO_OR_EQUIV", 7}, {"_ATOM_SITE_B_ISO_OR_EQUIV", 8}},
     {1, 2, 3, 4}};
 
-const CifLoopSpec UIJ_LOOP{
+const CifLoopKind UIJ_LOOP{
     {"_ATOM_SITE"},
     {"ATOM_SITE"},
     {{"ANISO_U_11", 1}, {"ANISO_U_22", 2}, {"ANISO_U_33", 3}, {"ANISO_U_12", 4}, {"ANISO_U_13", 5},

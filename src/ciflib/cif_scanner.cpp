@@ -446,7 +446,7 @@ void FIND_LOOP_CIF(int32_t& IERR) {
     }
 }
 
-void READ_LOOP_HEADER_CIF(const CifLoopSpec& SPEC, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
+void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
     auto any_of = [](std::string_view line, std::initializer_list<std::string_view> keys) {
         for (std::string_view k : keys)
             if (cif_contains(line, k)) return true;
@@ -473,7 +473,7 @@ void READ_LOOP_HEADER_CIF(const CifLoopSpec& SPEC, CifLoopMap& ISEQ, int32_t& IL
             IERR = 5;
             return;
         }
-        if (!any_of(line, SPEC.keys)) continue;
+        if (!any_of(line, KIND.keys)) continue;
         ILOOP = 0;
         ISEQ.clear();
         for (;;) {
@@ -482,13 +482,13 @@ void READ_LOOP_HEADER_CIF(const CifLoopSpec& SPEC, CifLoopMap& ISEQ, int32_t& IL
                 IERR = 13;
                 return;
             }
-            for (const auto& nm : SPEC.names)
+            for (const auto& nm : KIND.names)
                 if (cif_contains(line, nm.first)) ISEQ(nm.second) = ILOOP;
             GETLINE(line, code);
-            if (!(code == 0 && any_of(line, SPEC.conts))) break;
+            if (!(code == 0 && any_of(line, KIND.conts))) break;
         }
         bool found = true;
-        for (int k : SPEC.required)
+        for (int k : KIND.required)
             if (ISEQ(k) == 0) found = false;
         if (found) {
             BACKSPACE_CIF();

@@ -93,17 +93,17 @@ void FIND_LOOP_CIF(int32_t& IERR);
 // KEYS; a further line belongs to the header while it contains one of CONTS;
 // every header line that contains NAMES[k].first sets ISEQ(NAMES[k].second) to
 // its column; the loop is taken when every slot of REQUIRED is set.
-struct CifLoopSpec {
+struct CifLoopKind {
     std::initializer_list<std::string_view> keys;
     std::initializer_list<std::string_view> conts;
     std::initializer_list<std::pair<std::string_view, int>> names;
     std::initializer_list<int> required;
 };
-// Finds the first loop of the block in hand that SPEC accepts and maps its
+// Finds the first loop of the block in hand that KIND accepts and maps its
 // columns into ISEQ (cleared first), ILOOP the header lines. IERR 0 with the
 // file at its first row; 4 or 2 when the header runs into the next block or the
 // end of the file; 5 when the block has no such loop; 13 beyond 20 header lines.
-void READ_LOOP_HEADER_CIF(const CifLoopSpec& SPEC, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
+void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
 
 // ---- Helpers of the item readers ------------------------------------------------------
 // True when LINE, padded with blanks to 256 columns, contains KEY.

@@ -18,7 +18,7 @@ namespace {
 
 // A loop of operator rows: its first header line names a symop or equiv_pos
 // item; the x,y,z column may stand anywhere among its columns.
-const CifLoopSpec SYMOP_LOOP{
+const CifLoopKind SYMOP_LOOP{
     {"_SYMMETRY_EQUIV_POS", "_SPACE_GROUP_SYMOP"},
     {"_SYMMETRY_EQUIV_POS", "_SPACE_GROUP_SYMOP"},
     {{"_SYMMETRY_EQUIV_POS_AS_XYZ", 1}, {"_SPACE_GROUP_SYMOP_OPERATION_XYZ", 1}, {"_SITE_ID", 2}},

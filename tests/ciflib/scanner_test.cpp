@@ -264,7 +264,7 @@ TEST(CifBlocks, BlockNameSetFromOutsideIsFoundByText) {
 }
 
 namespace {
-const CifLoopSpec TEST_LOOP{{"_T_"}, {"_T_"}, {{"_T_A", 1}, {"_T_B", 2}}, {1, 2}};
+const CifLoopKind TEST_LOOP{{"_T_"}, {"_T_"}, {{"_T_A", 1}, {"_T_B", 2}}, {1, 2}};
 }
 
 TEST(CifLoopHeader, MapsColumnsAndLeavesTheFirstRow) {

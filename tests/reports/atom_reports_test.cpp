@@ -142,6 +142,27 @@ TEST(PolyReport, EsdColumnsOnlyOffTheConsole) {
     EXPECT_EQ(file.find("esd(P)"), std::string::npos);
 }
 
+TEST(PolyReport, UserLogCopyHasEsdsWhenTheAnswerIsYes) {
+    silicate_series(1);
+    ESDANS.assign("Y");
+    char dir[] = "/tmp/qm_report_log_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string root = std::string(dir) + "/run";
+    ROOT_NAME.assign(root);
+    LROOT = static_cast<int32_t>(root.size());
+    ASSERT_TRUE(open_log_channel());
+    WRITE_POLY(1, 12, " ");
+    close_log_channel();
+    std::ifstream in(root + ".LOG");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    LROOT = 0;
+    std::remove((root + ".LOG").c_str());
+    rmdir(dir);
+    EXPECT_NE(ss.str().find("Blockname Pressure   esd(P) Temperature  esd(T) O1       ESD"), std::string::npos)
+        << ss.str();
+}
+
 TEST(PolyReport, ABlockWithoutAtomsShowsItsBlockColumnsOnly) {
     silicate_series(3);
     test::set_block(3, "EMPTY_BLOCK_3", 4.5f, 310.0f);
