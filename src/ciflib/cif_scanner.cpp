@@ -20,7 +20,7 @@ namespace {
 // The accepted lines of the data file, in file order, as GETLINE returns them.
 struct LineImage {
     std::string text;                 // the lines one after the other
-    std::vector<uint32_t> start;      // offset of line k in text; one extra entry at the end
+    std::vector<std::size_t> start;   // offset of line k in text; one extra entry at the end
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
     std::vector<int32_t> headers;     // indices of the header lines, ascending
     int32_t end_code = 2;             // GETLINE's code after the last line: 2, or 3 after a read fault
@@ -102,10 +102,10 @@ void build_image(std::string_view raw, int32_t end_code) {
         const bool header = line.find("DATA_") != std::string_view::npos &&
                             line.find("_DATA_") == std::string_view::npos;
         if (header) g_image.headers.push_back(static_cast<int32_t>(g_image.code.size()));
-        g_image.start.push_back(static_cast<uint32_t>(from));
+        g_image.start.push_back(from);
         g_image.code.push_back(header ? 4 : 0);
     }
-    g_image.start.push_back(static_cast<uint32_t>(text.size()));
+    g_image.start.push_back(text.size());
 }
 
 // Parses a whole text as a real in free form: optional sign, digits with at

@@ -11,14 +11,6 @@ namespace qm {
 namespace {
 constexpr float DEG = 0.017453292f;
 
-// Inverse of the block's metric (zero for a degenerate cell).
-void inverse_metric(int32_t IB, FArray<float, 3, 3>& GI) {
-    FArray<float, 3, 3> g;
-    GET_METRIC(IB, g);
-    GI.clear();
-    float det = 0.0f;
-    MINV(g, GI, det, 3);
-}
 }  // namespace
 
 float OLENGTH(const float V[3]) {
@@ -63,7 +55,7 @@ void ROTATE_ATOM(int32_t IAXIS, const float AXISPOINT[3], float ANGLE_DEG, float
 
 void ORTHO_CELL(int32_t IB, FArray<float, 3, 3>& M) {
     FArray<float, 3, 3> gi;
-    inverse_metric(IB, gi);
+    INVERSE_METRIC(IB, gi);
     float cg = gi(1, 2) / std::sqrt(gi(1, 1) * gi(2, 2));
     float sg;
     if (std::fabs(cg) < 1.0E-4f) {
@@ -108,7 +100,7 @@ void GET_ORTHO_TO_REAL(const FArray<float, 3, 3>& C, FArray<float, 3, 3>& M, flo
 
 void ORTHOG_ATOMS(int32_t IB, FArray<float, 3, 3>& S, FArray<float, 3, MAXATOM>& XYZO) {
     FArray<float, 3, 3> gi;
-    inverse_metric(IB, gi);
+    INVERSE_METRIC(IB, gi);
     float cb = gi(1, 3) / std::sqrt(gi(1, 1) * gi(3, 3));
     float sb;
     if (std::fabs(cb) < 1.0E-4f) {

@@ -2,6 +2,7 @@
 #include "geometry/metric.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "geometry/matrix.hpp"
 #include "records/records.hpp"
@@ -21,36 +22,60 @@ float product_with(const FArray<float, 3, 3>& G, const float X[3], const float Y
     return X[0] * t[0] + X[1] * t[1] + X[2] * t[2];
 }
 
-// The inverse of the block's metric; a degenerate cell gives a zero matrix.
-void inverse_metric(int32_t IB, FArray<float, 3, 3>& GI) {
-    FArray<float, 3, 3> g;
-    GET_METRIC(IB, g);
-    GI.clear();
-    float det = 0.0f;
-    MINV(g, GI, det, 3);
-}
 }  // namespace
 
-void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G) {
-    const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
-    for (int i = 1; i <= 3; ++i) G(i, i) = DCELL(IB, i, 1) * DCELL(IB, i, 1);
-    G(1, 2) = (a * b) * std::cos(DCELL(IB, 6, 1) * DEG);
-    G(1, 3) = (a * c) * std::cos(DCELL(IB, 5, 1) * DEG);
-    G(2, 3) = (b * c) * std::cos(DCELL(IB, 4, 1) * DEG);
+namespace {
+// The bond and polyhedron loops ask for the same block's metric many times in
+// a row: the last one is kept, keyed on the exact cell values, so the result
+// is the same as rebuilding it from the stored cell.
+const FArray<float, 3, 3>& metric_of(int32_t IB) {
+    static float last_cell[6];
+    static FArray<float, 3, 3> G;
+    static bool have_last = false;
+    float cell[6];
+    for (int i = 0; i < 6; ++i) cell[i] = DCELL(IB, i + 1, 1);
+    if (have_last && std::memcmp(cell, last_cell, sizeof cell) == 0) return G;
+    const float a = cell[0], b = cell[1], c = cell[2];
+    for (int i = 1; i <= 3; ++i) G(i, i) = cell[i - 1] * cell[i - 1];
+    G(1, 2) = (a * b) * std::cos(cell[5] * DEG);
+    G(1, 3) = (a * c) * std::cos(cell[4] * DEG);
+    G(2, 3) = (b * c) * std::cos(cell[3] * DEG);
     G(2, 1) = G(1, 2);
     G(3, 1) = G(1, 3);
     G(3, 2) = G(2, 3);
+    std::memcpy(last_cell, cell, sizeof cell);
+    have_last = true;
+    return G;
+}
+}  // namespace
+
+void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G) { G = metric_of(IB); }
+
+void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI) {
+    // Kept for the last cell, as the metric itself.
+    static FArray<float, 3, 3> last_g, last_gi;
+    static bool have_last = false;
+    FArray<float, 3, 3> g;
+    GET_METRIC(IB, g);
+    if (have_last && std::memcmp(g.data(), last_g.data(), sizeof(float) * 9) == 0) {
+        GI = last_gi;
+        return;
+    }
+    GI.clear();
+    float det = 0.0f;
+    MINV(g, GI, det, 3);
+    last_g = g;
+    last_gi = GI;
+    have_last = true;
 }
 
 float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB) {
-    FArray<float, 3, 3> g;
-    GET_METRIC(IB, g);
-    return product_with(g, X, Y);
+    return product_with(metric_of(IB), X, Y);
 }
 
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB) {
     FArray<float, 3, 3> gi;
-    inverse_metric(IB, gi);
+    INVERSE_METRIC(IB, gi);
     return product_with(gi, H, K);
 }
 
@@ -102,7 +127,7 @@ float TORSION(const float A[3], const float B[3], const float C[3], const float 
 
 void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S) {
     FArray<float, 3, 3> gi;
-    inverse_metric(IB, gi);
+    INVERSE_METRIC(IB, gi);
     const float betas = std::acos(gi(1, 3) / std::sqrt(gi(1, 1) * gi(3, 3)));
     float cb = std::cos(betas);
     float sb;
@@ -126,8 +151,22 @@ void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S) {
 }
 
 void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB) {
-    FArray<float, 3, 3> s;
-    GET_SMATRIX(IB, s);
+    // The frame matrix and its inverse depend on the cell alone; the polyhedron
+    // code asks for them for every face, so the last pair is kept, keyed on the
+    // exact cell values.
+    static float last_cell[6];
+    static FArray<float, 3, 3> s, sinv;
+    static bool have_last = false;
+    float cell[6];
+    for (int i = 0; i < 6; ++i) cell[i] = DCELL(IB, i + 1, 1);
+    if (!have_last || std::memcmp(cell, last_cell, sizeof cell) != 0) {
+        GET_SMATRIX(IB, s);
+        sinv = s;
+        float det = 0.0f;
+        MINV(sinv, sinv, det, 3);
+        std::memcpy(last_cell, cell, sizeof cell);
+        have_last = true;
+    }
     float p[3], q[3], z[3];
     for (int j = 1; j <= 3; ++j) {
         p[j - 1] = X[0] * s(1, j) + X[1] * s(2, j) + X[2] * s(3, j);
@@ -136,9 +175,7 @@ void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_
     z[0] = p[1] * q[2] - p[2] * q[1];
     z[1] = p[2] * q[0] - p[0] * q[2];
     z[2] = p[0] * q[1] - p[1] * q[0];
-    float det = 0.0f;
-    MINV(s, s, det, 3);
-    for (int j = 1; j <= 3; ++j) Z[j - 1] = z[0] * s(1, j) + z[1] * s(2, j) + z[2] * s(3, j);
+    for (int j = 1; j <= 3; ++j) Z[j - 1] = z[0] * sinv(1, j) + z[1] * sinv(2, j) + z[2] * sinv(3, j);
 }
 
 }  // namespace qm

@@ -13,6 +13,8 @@ namespace qm {
 
 // G = metric tensor of block IB (A^2), G(i,j) indexed (row, column).
 void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G);
+// The inverse of block IB's metric; a degenerate cell gives a zero matrix.
+void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI);
 // X.G.Y in A^2 (for X = Y the squared length).
 float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB);
 // H.G^-1.K in A^-2 for Miller-index vectors.
