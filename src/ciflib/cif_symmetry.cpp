@@ -171,6 +171,10 @@ std::string cut(std::string_view s, std::size_t n) {
     return a == std::string::npos ? std::string() : r.substr(a, e - a + 1);
 }
 
+// The symbol as the file writes it, before it is cut to the 20 characters of
+// SPGP_SYMBOL, so that a longer symbol is refused rather than read in part.
+std::string g_full_symbol;
+
 // The symbol of the block under data name KEY. IERR as READ_SPACEGROUP_CIF.
 void find_symbol(std::string_view key, int32_t& IERR) {
     REWIND_CIF_TO_BLOCK(IERR);
@@ -199,6 +203,7 @@ void find_symbol(std::string_view key, int32_t& IERR) {
         std::string sym;
         if (quoted(line, after, sym)) {
             SPGP_SYMBOL.assign(sym);
+            g_full_symbol = sym;
             return;
         }
         // The name alone on its line: its value may stand on the next line.
@@ -209,7 +214,10 @@ void find_symbol(std::string_view key, int32_t& IERR) {
             std::string_view next;
             int32_t code = 0;
             GETLINE(next, code);
-            if (code == 0 && !cif_row_end(next) && quoted(next, 1, sym)) SPGP_SYMBOL.assign(sym);
+            if (code == 0 && !cif_row_end(next) && quoted(next, 1, sym)) {
+                SPGP_SYMBOL.assign(sym);
+                g_full_symbol = sym;
+            }
         }
         IERR = 0;
         return;
@@ -375,12 +383,24 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
         if ((ierr == 0 || ierr == 2 || ierr == 4) && nvalid > 0) from_operators = true;
     }
     IERR = 0;
+    g_full_symbol.clear();
     READ_SPACEGROUP_CIF(IERR);
     if (IERR == 0 && !from_operators) {
-        Text20 copy;
-        copy.assign(SPGP_SYMBOL.str());
-        int32_t serr = 0;
-        SYMMETRY_FROM_SYMBOL(copy, serr);
+        // A symbol the interpreter cannot read leaves the identity alone in
+        // the working tables: the block is stored in P 1, and the warning
+        // says so.
+        int32_t serr = CHECK_SYMBOL(g_full_symbol);
+        if (serr == 0) {
+            Text20 copy;
+            copy.assign(SPGP_SYMBOL.str());
+            SYMMETRY_FROM_SYMBOL(copy, serr, true);
+        }
+        if (serr != 0) {
+            std::string block = CURRENT_DATA_BLOCK.trimmed();
+            std::size_t b = block.find_first_not_of(' ');
+            block = b == std::string::npos ? std::string() : block.substr(b);
+            WARN_UNSUPPORTED_SYMBOL(g_full_symbol, "The block " + block + " has no operator list: it is stored with the symmetry P 1.");
+        }
     }
 }
 

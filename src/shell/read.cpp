@@ -87,6 +87,9 @@ void READFILE() {
     if (!read) return;
     if (NBLOCK == 0) {
         WRITE_OUT("     No data blocks read in!");
+        // A file that could not be read to its end says so also when no
+        // block was stored before the fault.
+        if (ierr != 0 && ierr != 2) WRITE_OUT("     Error reading file");
         after_import(false);
     } else if (ierr != 0 && ierr != 2) {
         WRITE_OUT("     Error reading file");

@@ -198,3 +198,32 @@ TEST(CifSymmetry, ListsBeyondTheLimitsAreRefusedWithoutEndingTheProgram) {
               " **********WARNING**********\n"
               "DATA BLOCK C5 REFUSED: MORE THAN 4 CENTRING VECTORS\n");
 }
+
+TEST(CifSymmetry, UnreadableSymbolWithoutOperatorsGivesP1AndSaysSo) {
+    struct Case { const char* symbol; bool refused; };
+    const Case cases[] = {
+        {"Pnma", true},                       // compact
+        {"P 21/c              X", true},  // its first 20 characters alone would read
+        {"P n m a", false},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        read_sym(std::string("data_blk\n_symmetry_space_group_name_H-M '") + c.symbol + "'\n" + ATOMS, &out);
+        if (c.refused) {
+            EXPECT_EQ(NOP, 1) << c.symbol;
+            EXPECT_EQ(NLAT, 1) << c.symbol;
+            EXPECT_NE(out.find("**********WARNING**********"), std::string::npos) << c.symbol;
+            EXPECT_NE(out.find("stored with the symmetry P 1"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(NOP, 8) << c.symbol;
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+        }
+    }
+    // With an operator list the symbol is not needed, and nothing is said.
+    std::string out;
+    read_sym("data_blk\n_symmetry_space_group_name_H-M 'Pnma'\n" +
+                 loop_of("_symmetry_equiv_pos_as_xyz", {"'x,y,z'", "'-x,-y,-z'"}) + ATOMS,
+             &out);
+    EXPECT_EQ(NOP, 2);
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+}
