@@ -4,7 +4,10 @@
 // symmetry, BONDMIN/BONDMAX, IREF, ROOT_NAME/LROOT.
 // Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON; ESDANS; CALC BONDS
 // also the working cell and symmetry tables and the bond-search work area,
-// which keep the last block's contents afterwards.
+// which keep the last block's contents afterwards, and one cell listing per
+// block on the side listing. Warnings (console and user log): a block refused
+// for its cell (CALC BONDS); a shell cut to 15 ligands and two reference
+// atoms matched to one atom (CALC POLY).
 #pragma once
 #include <cstdint>
 
@@ -37,9 +40,9 @@ void REMOVE_DUPLICATES(ShellPositions& SOURCE, int32_t N, int32_t& NPOS);
 // Length in A of B - A in the metric of block IB; 0 when its square is
 // below 0.001 A^2.
 float DISTANCE(const float A[3], const float B[3], int32_t IB);
-// Angles (field 3) and edges (field 5) between the stored bonds of atom I of
-// block IB, pairs in entry order, with the filters of the bond search;
-// DNANGLES(IB, I) the number stored.
+// Angles (field 3) and edges (field 5, fields 4 and 6 zero) between the
+// stored bonds of atom I of block IB, pairs in entry order, with the filters
+// of CALC BONDS; DNANGLES(IB, I) the number stored.
 void ANGLE_CALCS(int32_t IB, int32_t I);
 
 }  // namespace qm

@@ -23,9 +23,6 @@ namespace qm {
 
 namespace {
 
-// Radians per degree, as the cell set-up converts.
-constexpr float DEG_TO_RAD = 0.017453292f;
-
 // An integer as text, without leading blanks.
 std::string int_text(int32_t v) {
     std::string s = fmt::I(v, 11);
@@ -43,9 +40,31 @@ bool bond_angle(float d1, float d2, float e2, float& theta) {
     return theta > 0.0f;
 }
 
-// Vector of bond K minus vector of bond M of atom I of block IB.
-void bond_difference(int32_t ib, int32_t i, int32_t k, int32_t m, float v[3]) {
-    for (int c = 1; c <= 3; ++c) v[c - 1] = DBONDS(ib, i, k, 3 + c) - DBONDS(ib, i, m, 3 + c);
+// Angles between the stored bonds 1..N of atom I of block IB, pairs (k, m)
+// in entry order, into DANGLES with DNANGLES the number kept. EDGE(v, e2, e)
+// gives the squared edge and the edge (A) for the difference v of two bond
+// vectors. A computed angle has no esd: fields 4 and 6 are 0.
+template <typename Edge>
+void store_angles(int32_t ib, int32_t i, int32_t n, Edge edge) {
+    int32_t na = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        for (int32_t m = k + 1; m <= n; ++m) {
+            float v[3];
+            for (int c = 1; c <= 3; ++c) v[c - 1] = DBONDS(ib, i, k, 3 + c) - DBONDS(ib, i, m, 3 + c);
+            float e2 = 0.0f, e = 0.0f, theta = 0.0f;
+            edge(v, e2, e);
+            if (!bond_angle(DBONDS(ib, i, k, 2), DBONDS(ib, i, m, 2), e2, theta)) continue;
+            if (na >= MAXANGLE) continue;
+            ++na;
+            DANGLES(ib, i, na, 1) = DBONDS(ib, i, k, 1);
+            DANGLES(ib, i, na, 2) = DBONDS(ib, i, m, 1);
+            DANGLES(ib, i, na, 3) = theta;
+            DANGLES(ib, i, na, 4) = 0.0f;
+            DANGLES(ib, i, na, 5) = e;
+            DANGLES(ib, i, na, 6) = 0.0f;
+        }
+    }
+    DNANGLES(ib, i) = na;
 }
 
 // Opens the user log for a report of these commands; sets ESDANS to "N" when
@@ -83,26 +102,12 @@ void bond_one_atom(int32_t ib, int32_t i) {
     }
     DNBONDS(ib, i) = n;
 
-    // Angles between the stored bonds, with the edge between the ligands.
-    int32_t na = 0;
-    for (int32_t k = 1; k < n; ++k) {
-        for (int32_t m = k + 1; m <= n; ++m) {
-            float v[3];
-            bond_difference(ib, i, k, m, v);
-            const float e = VCTMOD(1.0f, v, 1);
-            float theta = 0.0f;
-            if (!bond_angle(DBONDS(ib, i, k, 2), DBONDS(ib, i, m, 2), e * e, theta)) continue;
-            if (na >= MAXANGLE) continue;
-            ++na;
-            DANGLES(ib, i, na, 1) = DBONDS(ib, i, k, 1);
-            DANGLES(ib, i, na, 2) = DBONDS(ib, i, m, 1);
-            DANGLES(ib, i, na, 3) = theta;
-            DANGLES(ib, i, na, 4) = 0.0f;
-            DANGLES(ib, i, na, 5) = e;
-            DANGLES(ib, i, na, 6) = 0.0f;
-        }
-    }
-    DNANGLES(ib, i) = na;
+    // Angles between the stored bonds, with the edge between the ligands
+    // measured in the working cell.
+    store_angles(ib, i, n, [](const float v[3], float& e2, float& e) {
+        e = VCTMOD(1.0f, v, 1);
+        e2 = e * e;
+    });
 
     // The polyhedron, around the reduced centre the bond vectors start from.
     CLEAR_POLYHEDRON_RESULTS(ib, i);
@@ -130,9 +135,10 @@ void CALC_BONDS_ALLPHASES() {
             if (DATOM_USE(i) != 0) bond_one_atom(ib, i);
     }
 
-    if (NBLOCK < 1) return;
+    // The report, by the atoms of block 1 (none while the store is empty).
     const bool log = open_report_log();
-    for (int32_t i = 1; i <= DNATOM(1); ++i) {
+    const int32_t natom1 = NBLOCK >= 1 ? DNATOM(1) : 0;
+    for (int32_t i = 1; i <= natom1; ++i) {
         WRITE_BONDS1(i, CONSOLE_UNIT);
         if (log) WRITE_BONDS1(i, LOG_UNIT);
     }
@@ -222,23 +228,10 @@ void ANGLE_CALCS(int32_t IB, int32_t I) {
     int32_t n = DNBONDS(IB, I);
     if (n < 0) n = 0;
     if (n > MAXBOND) n = MAXBOND;
-    int32_t na = 0;
-    for (int32_t k = 1; k < n; ++k) {
-        for (int32_t m = k + 1; m <= n; ++m) {
-            float xd[3];
-            bond_difference(IB, I, k, m, xd);
-            const float e2 = SCALAR_METRIC(xd, xd, IB);
-            float theta = 0.0f;
-            if (!bond_angle(DBONDS(IB, I, k, 2), DBONDS(IB, I, m, 2), e2, theta)) continue;
-            if (na >= MAXANGLE) continue;
-            ++na;
-            DANGLES(IB, I, na, 1) = DBONDS(IB, I, k, 1);
-            DANGLES(IB, I, na, 2) = DBONDS(IB, I, m, 1);
-            DANGLES(IB, I, na, 3) = theta;
-            DANGLES(IB, I, na, 5) = std::sqrt(e2);
-        }
-    }
-    DNANGLES(IB, I) = na;
+    store_angles(IB, I, n, [IB](const float v[3], float& e2, float& e) {
+        e2 = SCALAR_METRIC(v, v, IB);
+        e = std::sqrt(e2);
+    });
 }
 
 namespace {
@@ -293,10 +286,12 @@ void CALC_POLY_ALLPHASES() {
     DNANGLES.clear();
     g_claimed_by.clear();
 
+    // The reference block, taken once; a number outside the store has no
+    // atoms here.
     const int32_t ir = IREF;
-    if (ir < 1 || ir > NBLOCK) return;
+    const int32_t natom_ref = ir >= 1 && ir <= NBLOCK ? DNATOM(ir) : 0;
     static ShellPositions coord;
-    for (int32_t i = 1; i <= DNATOM(ir); ++i) {
+    for (int32_t i = 1; i <= natom_ref; ++i) {
         float xc[3];
         GET_ATOMXYZ(ir, i, xc);
 
@@ -327,7 +322,7 @@ void CALC_POLY_ALLPHASES() {
     }
 
     const bool log = open_report_log();
-    for (int32_t i = 1; i <= DNATOM(ir); ++i) {
+    for (int32_t i = 1; i <= natom_ref; ++i) {
         WRITE_POLY(i, CONSOLE_UNIT, " ");
         if (log) WRITE_POLY(i, LOG_UNIT, " ");
     }

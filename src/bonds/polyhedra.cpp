@@ -1,6 +1,10 @@
 // Polyhedron volume and parameters of one atom in the metric of its block.
 // All arithmetic is single precision, one operation at a time, in the order
-// the formulas are written.
+// the formulas are written. The face search fetches the block's metric once
+// and keeps what its loops would otherwise form again for every triple (the
+// metric times each bond vector, the bond lengths and cosines, each face's
+// tetrahedron); every product is summed as SCALAR_METRIC sums it, so each
+// value is the one the metric routines give.
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
@@ -17,13 +21,70 @@ constexpr int MAXFACE = MAXBOND * (MAXBOND - 1) * (MAXBOND - 2) / 6;  // every t
 // Work tables of GET_POLYVOL, set afresh on every call.
 struct PolyWork {
     float BONDV[MAXBOND + 1][3];          // bond vectors, row k = ligand k
-    int32_t IFACE[MAXFACE + 1][MAXBOND + 1];  // corners (ligand numbers) of face f
+    int32_t IFACE[MAXFACE + 1][MAXBOND + 1];  // corners (ligand numbers) of face f, slots 1..NF(f)
     int32_t NF[MAXFACE + 1];              // corners of face f; 0 once merged away
     float FACENORM[MAXFACE + 1][3];       // outward unit normal of face f
+    // What does not change while the faces are searched: the metric times
+    // each bond vector and each face normal, the bond lengths, the cosines
+    // between bonds, and the tetrahedron each triangular face spans.
+    float GBONDV[MAXBOND + 1][3];         // G . BONDV(k)
+    float LBOND[MAXBOND + 1];             // length of BONDV(k), A
+    float COSB[MAXBOND + 1][MAXBOND + 1]; // (k, m), k < m: cosine between bonds k and m
+    float GNORM[MAXFACE + 1][3];          // G . FACENORM(f)
+    float TETV[MAXFACE + 1];              // tetrahedron of the three corners of face f, A^3
 };
 PolyWork W;
 
+// The metric of block IB, to form scalar products without fetching it for
+// each of them.
+using Metric = FArray<float, 3, 3>;
+
+// G . Y, each row summed as SCALAR_METRIC sums it.
+inline void times_metric(const Metric& G, const float Y[3], float T[3]) {
+    for (int i = 1; i <= 3; ++i) {
+        float s = 0.0f;
+        for (int j = 1; j <= 3; ++j) s = s + G(i, j) * Y[j - 1];
+        T[i - 1] = s;
+    }
+}
+
+// X . (G . Y) given GY = G . Y: the value SCALAR_METRIC(X, Y) returns.
+inline float dot(const float X[3], const float GY[3]) { return X[0] * GY[0] + X[1] * GY[1] + X[2] * GY[2]; }
+
 inline float S(const float* A, const float* B, int32_t IB) { return SCALAR_METRIC(A, B, IB); }
+
+inline void sub(const float* A, const float* B, float* C) {
+    C[0] = A[0] - B[0];
+    C[1] = A[1] - B[1];
+    C[2] = A[2] - B[2];
+}
+
+// Tetrahedron volume from the three edge lengths at the apex and the cosines
+// between the edges; 0 when they are (nearly) coplanar.
+inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, float c23) {
+    const float R = 2.0f * c12 * c13 * c23 + 1.0f - c12 * c12 - c13 * c13 - c23 * c23;
+    if (R < 1.0e-7f) return 0.0f;
+    return L1 * L2 * L3 / 6.0f * std::sqrt(R);
+}
+
+// Unit normal, away from the origin, of the plane through V1, V2, V3 and its
+// distance, given G and G . V1; GFNORM receives G . FNORM.
+void face_normal_from(int32_t IB, const Metric& G, const float V1[3], const float GV1[3], const float V2[3],
+                      const float V3[3], float FNORM[3], float& DIST, float GFNORM[3]) {
+    float E1[3], E2[3], N[3], GN[3];
+    sub(V2, V1, E1);
+    sub(V3, V1, E2);
+    CROSS_PRODUCT_METRIC(E1, E2, N, IB);
+    times_metric(G, N, GN);
+    const float L = std::sqrt(dot(N, GN));
+    if (dot(N, GV1) >= 0.0f) {
+        for (int a = 0; a < 3; ++a) FNORM[a] = N[a] / L;
+    } else {
+        for (int a = 0; a < 3; ++a) FNORM[a] = -N[a] / L;
+    }
+    times_metric(G, FNORM, GFNORM);
+    DIST = dot(V1, GFNORM);
+}
 
 // Stable sort of a few elements (at most 15 corners).
 template <typename T, typename Less>
@@ -34,12 +95,6 @@ void insertion_sort(T* a, int n, Less less) {
         for (; j > 0 && less(v, a[j - 1]); --j) a[j] = a[j - 1];
         a[j] = v;
     }
-}
-
-inline void sub(const float* A, const float* B, float* C) {
-    C[0] = A[0] - B[0];
-    C[1] = A[1] - B[1];
-    C[2] = A[2] - B[2];
 }
 
 // Volume of the polygonal face f with n > 3 corners, cut into triangles
@@ -131,6 +186,26 @@ float polygon_volume(int32_t IB, int f) {
     return V;
 }
 
+// Sum over the stored angles 1..n of atom I of (angle - ideal)^2.
+float angle_deviations(int32_t IB, int32_t I, int n, float ideal) {
+    float s2 = 0.0f;
+    for (int j = 1; j <= n; ++j) {
+        const float d = DANGLES(IB, I, j, 3) - ideal;
+        s2 += d * d;
+    }
+    return s2;
+}
+
+// Sum over the stored bonds 1..n of atom I of (length / r0)^2.
+float length_ratios(int32_t IB, int32_t I, int n, float r0) {
+    float q = 0.0f;
+    for (int k = 1; k <= n; ++k) {
+        const float t = DBONDS(IB, I, k, 2) / r0;
+        q += t * t;
+    }
+    return q;
+}
+
 }  // namespace
 
 float GET_TETVOL(int32_t IB, const float V1[3], const float V2[3], const float V3[3]) {
@@ -140,9 +215,7 @@ float GET_TETVOL(int32_t IB, const float V1[3], const float V2[3], const float V
     const float c12 = S(V1, V2, IB) / L1 / L2;
     const float c13 = S(V1, V3, IB) / L1 / L3;
     const float c23 = S(V2, V3, IB) / L2 / L3;
-    const float R = 2.0f * c12 * c13 * c23 + 1.0f - c12 * c12 - c13 * c13 - c23 * c23;
-    if (R < 1.0e-7f) return 0.0f;
-    return L1 * L2 * L3 / 6.0f * std::sqrt(R);
+    return tetvol_from(L1, L2, L3, c12, c13, c23);
 }
 
 void GET_FACE_NORMAL(int32_t IB, const float V1[3], const float V2[3], const float V3[3],
@@ -152,53 +225,57 @@ void GET_FACE_NORMAL(int32_t IB, const float V1[3], const float V2[3], const flo
         return;
     }
     IERR = 0;
-    float E1[3], E2[3], N[3];
-    sub(V2, V1, E1);
-    sub(V3, V1, E2);
-    CROSS_PRODUCT_METRIC(E1, E2, N, IB);
-    const float L = std::sqrt(S(N, N, IB));
-    if (S(N, V1, IB) >= 0.0f) {
-        for (int a = 0; a < 3; ++a) FNORM[a] = N[a] / L;
-    } else {
-        for (int a = 0; a < 3; ++a) FNORM[a] = -N[a] / L;
-    }
-    DIST = S(V1, FNORM, IB);
+    Metric G;
+    GET_METRIC(IB, G);
+    float GV1[3], GF[3];
+    times_metric(G, V1, GV1);
+    face_normal_from(IB, G, V1, GV1, V2, V3, FNORM, DIST, GF);
 }
 
 float GET_POLYVOL(int32_t IB, int32_t I) {
     const int32_t N = DNBONDS(IB, I);
     if (N < 4) return 0.0f;
+    Metric G;
+    GET_METRIC(IB, G);
     for (int k = 1; k <= N; ++k) {
         for (int a = 0; a < 3; ++a) W.BONDV[k][a] = DBONDS(IB, I, k, 4 + a);
-        if (S(W.BONDV[k], W.BONDV[k], IB) < 1.0e-4f) return 0.0f;
+        times_metric(G, W.BONDV[k], W.GBONDV[k]);
+        const float kk = dot(W.BONDV[k], W.GBONDV[k]);
+        if (kk < 1.0e-4f) return 0.0f;
+        W.LBOND[k] = std::sqrt(kk);
     }
+    for (int k = 1; k < N; ++k)
+        for (int m = k + 1; m <= N; ++m)
+            W.COSB[k][m] = dot(W.BONDV[k], W.GBONDV[m]) / W.LBOND[k] / W.LBOND[m];
 
-    for (int f = 1; f <= MAXFACE; ++f) {
-        W.NF[f] = 0;
-        for (int k = 1; k <= MAXBOND; ++k) W.IFACE[f][k] = 0;
-    }
+    // Face search: a triple whose plane has no ligand outside it. Each face
+    // row is cleared when the face is made; slots past NF(f) are never read.
     int F = 0;
-
-    // Face search: a triple whose plane has no ligand outside it.
     for (int i1 = 1; i1 <= N - 2; ++i1)
         for (int i2 = i1 + 1; i2 <= N - 1; ++i2)
             for (int i3 = i2 + 1; i3 <= N; ++i3) {
-                float NORM[3], DPLANE = 0.0f;
-                int32_t IERR = 0;
-                GET_FACE_NORMAL(IB, W.BONDV[i1], W.BONDV[i2], W.BONDV[i3], NORM, DPLANE, IERR);
-                if (IERR == 1) continue;
+                const float tv = tetvol_from(W.LBOND[i1], W.LBOND[i2], W.LBOND[i3], W.COSB[i1][i2],
+                                             W.COSB[i1][i3], W.COSB[i2][i3]);
+                if (tv < 0.001f) continue;  // the plane passes (nearly) through the centre
+                float NORM[3], GN[3], DPLANE = 0.0f;
+                face_normal_from(IB, G, W.BONDV[i1], W.GBONDV[i1], W.BONDV[i2], W.BONDV[i3], NORM, DPLANE, GN);
                 bool face = true;
                 for (int i4 = 1; i4 <= N && face; ++i4) {
                     if (i4 == i1 || i4 == i2 || i4 == i3) continue;
-                    if (S(NORM, W.BONDV[i4], IB) - DPLANE > 1.0e-4f) face = false;
+                    if (dot(NORM, W.GBONDV[i4]) - DPLANE > 1.0e-4f) face = false;
                 }
                 if (!face) continue;
                 ++F;
+                for (int k = 1; k <= MAXBOND; ++k) W.IFACE[F][k] = 0;
                 W.IFACE[F][1] = i1;
                 W.IFACE[F][2] = i2;
                 W.IFACE[F][3] = i3;
                 W.NF[F] = 3;
-                for (int a = 0; a < 3; ++a) W.FACENORM[F][a] = NORM[a];
+                for (int a = 0; a < 3; ++a) {
+                    W.FACENORM[F][a] = NORM[a];
+                    W.GNORM[F][a] = GN[a];
+                }
+                W.TETV[F] = tv;
             }
 
     // Merging of faces with the same normal into one polygon.
@@ -206,7 +283,7 @@ float GET_POLYVOL(int32_t IB, int32_t I) {
         if (W.NF[f] == 0) continue;
         for (int g = f + 1; g <= F; ++g) {
             if (W.NF[g] == 0) continue;
-            if (!(std::fabs(S(W.FACENORM[f], W.FACENORM[g], IB) - 1.0f) < 1.0e-4f)) continue;
+            if (!(std::fabs(dot(W.FACENORM[f], W.GNORM[g]) - 1.0f) < 1.0e-4f)) continue;
             for (int s = 1; s <= W.NF[g]; ++s) {
                 const int corner = W.IFACE[g][s];
                 bool known = false;
@@ -217,10 +294,11 @@ float GET_POLYVOL(int32_t IB, int32_t I) {
         }
     }
 
+    // A face still of three corners is the triangle it was found as.
     float V = 0.0f;
     for (int f = 1; f <= F; ++f) {
         if (W.NF[f] == 3)
-            V += GET_TETVOL(IB, W.BONDV[W.IFACE[f][1]], W.BONDV[W.IFACE[f][2]], W.BONDV[W.IFACE[f][3]]);
+            V += W.TETV[f];
         else if (W.NF[f] > 3)
             V += polygon_volume(IB, f);
     }
@@ -253,28 +331,10 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
     }
 
     if (N == 3) {
-        float av = 0.0f;
-        if (DNANGLES(IB, I) == 3) {
-            float s2 = 0.0f;
-            for (int j = 1; j <= 3; ++j) {
-                const float d = DANGLES(IB, I, j, 3) - 120.0f;
-                s2 += d * d;
-            }
-            av = 0.5f * s2;
-        }
-        POLYHEDRON(IB, I, 3) = av;
+        POLYHEDRON(IB, I, 3) = DNANGLES(IB, I) == 3 ? 0.5f * angle_deviations(IB, I, 3, 120.0f) : 0.0f;
         POLYHEDRON(IB, I, 4) = 0.0f;
     } else if (N == 4) {
-        float av = 0.0f;
-        if (DNANGLES(IB, I) == 6) {
-            float s2 = 0.0f;
-            for (int j = 1; j <= 6; ++j) {
-                const float d = DANGLES(IB, I, j, 3) - 109.47f;
-                s2 += d * d;
-            }
-            av = s2 / 5.0f;
-        }
-        POLYHEDRON(IB, I, 3) = av;
+        POLYHEDRON(IB, I, 3) = DNANGLES(IB, I) == 6 ? angle_deviations(IB, I, 6, 109.47f) / 5.0f : 0.0f;
 
         float B1[3], E[3][3];
         for (int a = 0; a < 3; ++a) B1[a] = DBONDS(IB, I, 1, 4 + a);
@@ -284,21 +344,15 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
         }
         const float V = GET_TETVOL(IB, E[0], E[1], E[2]);
         POLYHEDRON(IB, I, 4) = V;
-        if (V > 0.0f) {
-            const float r0 = 0.61237246f * std::cbrt(12.0f * V / 1.4142135f);
-            float q = 0.0f;
-            for (int k = 1; k <= 4; ++k) {
-                const float t = DBONDS(IB, I, k, 2) / r0;
-                q += t * t;
-            }
-            POLYHEDRON(IB, I, 2) = 0.25f * q;
-        } else {
-            POLYHEDRON(IB, I, 2) = 0.0f;  // no elongation without a volume
-        }
+        // Radius of the regular tetrahedron of that volume; no elongation
+        // without a volume.
+        POLYHEDRON(IB, I, 2) =
+            V > 0.0f ? 0.25f * length_ratios(IB, I, 4, 0.61237246f * std::cbrt(12.0f * V / 1.4142135f)) : 0.0f;
     } else {
         const float V = GET_POLYVOL(IB, I);
         POLYHEDRON(IB, I, 4) = V;
         if (N == 6) {
+            // Only the twelve cis angles (below 135 degrees) make the variance.
             if (DNANGLES(IB, I) == 15) {
                 int passed = 0;
                 float s2 = 0.0f;
@@ -312,17 +366,8 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
                 }
                 if (passed == 12) POLYHEDRON(IB, I, 3) = s2 / 11.0f;
             }
-            if (V > 0.0f) {
-                const float r0 = std::cbrt(3.0f * V * 0.25f);
-                float q = 0.0f;
-                for (int k = 1; k <= 6; ++k) {
-                    const float t = DBONDS(IB, I, k, 2) / r0;
-                    q += t * t;
-                }
-                POLYHEDRON(IB, I, 2) = q / 6.0f;
-            } else {
-                POLYHEDRON(IB, I, 2) = 0.0f;  // no elongation without a volume
-            }
+            // Radius of the regular octahedron of that volume.
+            POLYHEDRON(IB, I, 2) = V > 0.0f ? length_ratios(IB, I, 6, std::cbrt(3.0f * V * 0.25f)) / 6.0f : 0.0f;
         }
     }
 

@@ -22,8 +22,9 @@ void GET_FACE_NORMAL(int32_t IB, const float V1[3], const float V2[3], const flo
                      float FNORM[3], float& DIST, int32_t& IERR);
 
 // Volume (A^3) of the convex hull of the ligand positions of atom I of block
-// IB (bond vectors DBONDS fields 4-6 of its DNBONDS bonds); 0 for fewer than
-// four ligands, a ligand within 0.01 A of the centre, or no face found.
+// IB (bond vectors DBONDS fields 4-6 of its DNBONDS bonds) and the atom
+// itself: the ligands' own hull whenever the atom lies inside it. 0 for fewer
+// than four ligands, a ligand within 0.01 A of the centre, or no face found.
 float GET_POLYVOL(int32_t IB, int32_t I);
 
 // Polyhedron parameters of atom I of block IB from its stored bonds and

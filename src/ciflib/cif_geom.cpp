@@ -23,7 +23,7 @@ const CifLoopKind ANGLE_LOOP{
 
 CifItems g_items;
 
-std::string_view value_text(int K) { return std::string_view(g_items(K).raw(), 20); }
+std::string_view label_text(int K) { return cif_item_text(g_items, K); }
 
 }  // namespace
 
@@ -38,16 +38,14 @@ void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) 
     int32_t nitems = 0;
     for (;;) {
         if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
-        const int32_t I = IDENT_ATOM(value_text(ISEQ(1)));
-        const int32_t J = IDENT_ATOM(value_text(ISEQ(2)));
+        const int32_t I = IDENT_ATOM(label_text(ISEQ(1)));
+        const int32_t J = IDENT_ATOM(label_text(ISEQ(2)));
         if (I == 0 || J == 0) {
             IERR = 0;
             return;
         }
         float v = 0.0f, e = 0.0f;
-        int32_t flag = 0;
-        GETVALUE(value_text(ISEQ(3)), v, e, flag);
-        if (flag != 0) continue;
+        if (!cif_item_value(g_items, ISEQ(3), v, e)) continue;
         if (NBONDS(I) + 1 > MAXBOND) {
             IERR = 11;
             return;
@@ -85,14 +83,12 @@ void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t& IERR) {
         // until the next line is read.
         READITEMS(line, g_items, nitems, 0, IERR);
         if (nitems == 0) continue;
-        const int32_t K = IDENT_ATOM(value_text(ISEQ(2)));
-        const int32_t I = IDENT_ATOM(value_text(ISEQ(1)));
-        const int32_t J = IDENT_ATOM(value_text(ISEQ(3)));
+        const int32_t K = IDENT_ATOM(label_text(ISEQ(2)));
+        const int32_t I = IDENT_ATOM(label_text(ISEQ(1)));
+        const int32_t J = IDENT_ATOM(label_text(ISEQ(3)));
         if (K == 0 || I == 0 || J == 0) return;
         float v = 0.0f, e = 0.0f;
-        int32_t flag = 0;
-        GETVALUE(value_text(ISEQ(4)), v, e, flag);
-        if (flag != 0) continue;
+        if (!cif_item_value(g_items, ISEQ(4), v, e)) continue;
         if (NANGLES(K) + 1 > MAXANGLE) {
             IERR = 12;
             return;

@@ -78,8 +78,7 @@ void store_block(int32_t NB, const std::string& name) {
     COMPLETE_PHASE(NB);
     for (int32_t i = 1; i <= DNATOM(NB); ++i) {
         // The whole polyhedron record starts empty, centre position included.
-        CLEAR_POLYHEDRON_RESULTS(NB, i);
-        for (int f : {5, 6, 7, 8, 9, 13, 14, 15}) POLYHEDRON(NB, i, f) = 0.0f;
+        for (int f = 1; f <= 15; ++f) POLYHEDRON(NB, i, f) = 0.0f;
         POLYHEDRA_CALCS(NB, i);
     }
     IUSE(NB) = 1;
@@ -165,9 +164,7 @@ void cif_import_image(int32_t& IERR) {
             global_met = true;
         }
         if (NATOM == 0) continue;
-        const std::string header = CURRENT_DATA_BLOCK.str();
-        const std::size_t k = header.find("DATA_");
-        const std::string name = header.substr(k + 5);
+        const std::string name = cif_block_name_field();
         for (int32_t j = 1; j <= NBLOCK; ++j) {
             if (block_name_equals(BLOCKNAME(j), name)) {
                 IERR = 45;

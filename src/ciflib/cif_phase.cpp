@@ -1,8 +1,11 @@
 // The CIF phase reader (see cif_phase.hpp).
 #include "ciflib/cif_phase.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ciflib/cif_buffer.hpp"
 #include "ciflib/cif_geom.hpp"
@@ -31,11 +34,100 @@ const CifLoopKind UIJ_LOOP{
 // Items of the row in hand of the atom readers.
 CifItems g_items;
 
-// The first 20 characters of item K of the row.
-std::string_view value_text(int K) { return std::string_view(g_items(K).raw(), 20); }
-
 // B to U: 8 pi^2 to three decimals.
 constexpr float B_TO_U = 78.957f;
+
+// The value of the data name on LINE (just read) into VAL and SIG, when it
+// has one that reads.
+void read_named_value(std::string_view line, float& VAL, float& SIG) {
+    std::string value;
+    if (!cif_data_value(line, value)) return;
+    float v = 0.0f, e = 0.0f;
+    int32_t flag = 0;
+    GETVALUE(std::string_view(value).substr(0, std::min<std::size_t>(value.size(), 20)), v, e, flag);
+    if (flag == 0) {
+        VAL = v;
+        SIG = e;
+    }
+}
+
+// Hands every line of the block in hand to EACH, from its header on. IERR the
+// code on which the block ended (2, 4, 3), or that of the rewind.
+template <class F>
+void scan_block(int32_t& IERR, F each) {
+    REWIND_CIF_TO_BLOCK(IERR);
+    if (IERR != 0) return;
+    std::string_view line;
+    for (;;) {
+        GETLINE(line, IERR);
+        if (IERR != 0) return;
+        each(line);
+    }
+}
+
+// One row of the anisotropic loop: its label (cut to 10 characters) and its items.
+struct UijRow {
+    std::string label;
+    CifItems items;
+};
+
+// True when the atom name NAME and LABEL are equal or one begins with the other.
+bool labels_agree(const std::string& name, const std::string& label) {
+    const std::size_t common = std::min(name.size(), label.size());
+    return common > 0 && name.compare(0, common, label, 0, common) == 0;
+}
+
+// The atom each anisotropic row fills (0 none). Rows go by label when every
+// label names one atom and stands in one row. Database files may list both
+// loops in the same order but repeat a label (four rows CA) or write it
+// otherwise in the anisotropic loop (AL for AL1OZO, OCOOI for O): when the
+// labels do not map one to one, a loop of as many rows as atoms fills the
+// atoms in order, provided that each row whose label names one atom and
+// stands in no other row is in that atom's place, and every other row's label
+// agrees with the atom in its place. Else a row fills the first atom of its
+// label that no earlier row filled, or the first of its label.
+std::vector<int32_t> uij_targets(const std::vector<UijRow>& rows) {
+    const std::size_t nrow = rows.size();
+    std::vector<int32_t> target(nrow, 0);
+    std::vector<int32_t> only(nrow, 0);  // the atom of a label that names one atom in one row
+    std::unordered_map<std::string, int32_t> rows_of;  // rows per label
+    for (const UijRow& row : rows) ++rows_of[row.label];
+    bool one_to_one = true;
+    for (std::size_t r = 0; r < nrow; ++r) {
+        int32_t atoms = 0, atom = 0;
+        for (int32_t n = 1; n <= NATOM; ++n)
+            if (cif_name_equals(ATOM_NAME(n), rows[r].label)) {
+                ++atoms;
+                atom = n;
+            }
+        if (atoms == 1 && rows_of[rows[r].label] == 1) only[r] = atom;
+        else one_to_one = false;
+    }
+    if (!one_to_one && nrow == static_cast<std::size_t>(NATOM)) {
+        bool in_order = true;
+        for (std::size_t r = 0; r < nrow && in_order; ++r) {
+            const int32_t place = static_cast<int32_t>(r) + 1;
+            in_order = only[r] != 0 ? only[r] == place : labels_agree(ATOM_NAME(place).trimmed(), rows[r].label);
+        }
+        if (in_order) {
+            for (std::size_t r = 0; r < nrow; ++r) target[r] = static_cast<int32_t>(r) + 1;
+            return target;
+        }
+    }
+    bool filled[MAXATOM + 1] = {};
+    for (std::size_t r = 0; r < nrow; ++r) {
+        if (rows[r].label.empty()) continue;  // a blank label names no atom
+        int32_t first = 0, open = 0;
+        for (int32_t n = 1; n <= NATOM && open == 0; ++n) {
+            if (!cif_name_equals(ATOM_NAME(n), rows[r].label)) continue;
+            if (first == 0) first = n;
+            if (!filled[n]) open = n;
+        }
+        target[r] = open != 0 ? open : first;
+        if (target[r] != 0) filled[target[r]] = true;
+    }
+    return target;
+}
 
 }  // namespace
 
@@ -77,63 +169,34 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
         const int type_col = ISEQ(5) > 0 ? ISEQ(5) : ISEQ(4);
         std::string sym(g_items(type_col).raw(), 2);
         ATOM_TYPE(n) = IGET_ATOM_TYPE(sym);
-        float v = 0.0f, e = 0.0f;
-        int32_t flag = 0;
-        for (int k = 1; k <= 3; ++k) {
-            GETVALUE(value_text(ISEQ(k)), v, e, flag);
-            if (flag == 0) {
-                ATOM_XYZ(n, k, 1) = v;
-                ATOM_XYZ(n, k, 2) = e;
-            }
-        }
+        for (int k = 1; k <= 3; ++k) cif_item_value(g_items, ISEQ(k), ATOM_XYZ(n, k, 1), ATOM_XYZ(n, k, 2));
         ATOM_OCC(n, 1) = 1.0f;
         ATOM_OCC(n, 2) = 0.0f;
-        if (ISEQ(6) > 0) {
-            GETVALUE(value_text(ISEQ(6)), v, e, flag);
-            if (flag == 0) {
-                ATOM_OCC(n, 1) = v;
-                ATOM_OCC(n, 2) = e;
-            }
-        }
-        if (ISEQ(7) > 0) {
-            GETVALUE(value_text(ISEQ(7)), v, e, flag);
-            if (flag == 0) {
-                ATOM_BISO(n, 1) = v;
-                ATOM_BISO(n, 2) = e;
-            }
-        }
-        if (ISEQ(8) > 0) {
-            GETVALUE(value_text(ISEQ(8)), v, e, flag);
-            if (flag == 0) {
-                ATOM_BISO(n, 1) = v / B_TO_U;
-                ATOM_BISO(n, 2) = e / B_TO_U;
-            }
+        if (ISEQ(6) > 0) cif_item_value(g_items, ISEQ(6), ATOM_OCC(n, 1), ATOM_OCC(n, 2));
+        if (ISEQ(7) > 0) cif_item_value(g_items, ISEQ(7), ATOM_BISO(n, 1), ATOM_BISO(n, 2));
+        float v = 0.0f, e = 0.0f;
+        if (ISEQ(8) > 0 && cif_item_value(g_items, ISEQ(8), v, e)) {
+            ATOM_BISO(n, 1) = v / B_TO_U;
+            ATOM_BISO(n, 2) = e / B_TO_U;
         }
     }
 }
 
 void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
+    std::vector<UijRow> rows;
     int32_t nitems = 0;
-    for (;;) {
-        if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
-        std::string label = g_items(ISEQ(7)).trimmed();
-        if (label.empty()) continue;
-        if (label.size() > 10) label.resize(10);
-        for (int32_t n = 1; n <= NATOM; ++n) {
-            if (!cif_name_equals(ATOM_NAME(n), label)) continue;
-            for (int j = 1; j <= 6; ++j) {
-                if (ISEQ(j) == 0) continue;
-                float v = 0.0f, e = 0.0f;
-                int32_t flag = 0;
-                GETVALUE(value_text(ISEQ(j)), v, e, flag);
-                if (flag == 0) {
-                    ATOM_B(n, j, 1) = v;
-                    ATOM_B(n, j, 2) = e;
-                }
-            }
-            ATOM_BTYPE(n) = 0;
-            break;
-        }
+    while (cif_read_row(g_items, nitems, ILOOP, IERR)) {
+        UijRow row{g_items(ISEQ(7)).trimmed(), g_items};
+        if (row.label.size() > 10) row.label.resize(10);
+        rows.push_back(std::move(row));
+    }
+    const std::vector<int32_t> target = uij_targets(rows);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int32_t n = target[r];
+        if (n == 0) continue;
+        for (int j = 1; j <= 6; ++j)
+            if (ISEQ(j) > 0) cif_item_value(rows[r].items, ISEQ(j), ATOM_B(n, j, 1), ATOM_B(n, j, 2));
+        ATOM_BTYPE(n) = 0;
     }
 }
 
@@ -154,37 +217,21 @@ void READ_ATOMS_CIF(int32_t& IERR) {
 }
 
 void READ_CELL_CIF(int32_t& IERR) {
-    REWIND_CIF_TO_BLOCK(IERR);
-    if (IERR != 0) return;
-    std::string_view line;
-    std::string value;
-    auto store = [&](int slot) {
-        if (slot == 0 || !cif_data_value(line, value)) return;
-        float v = 0.0f, e = 0.0f;
-        int32_t flag = 0;
-        GETVALUE(std::string_view(value).substr(0, 20), v, e, flag);
-        if (flag == 0) {
-            UNITCELL(slot, 1) = v;
-            UNITCELL(slot, 2) = e;
-        }
-    };
-    for (;;) {
-        GETLINE(line, IERR);
-        if (IERR != 0) return;
+    scan_block(IERR, [](std::string_view line) {
+        int slot = 0;
         const int p = cif_find(line, "_CELL_LENGTH");
         if (p > 0) {
             const char c = cif_column(line, p + 13);
-            store(c == 'A' ? 1 : c == 'B' ? 2 : c == 'C' ? 3 : 0);
+            slot = c == 'A' ? 1 : c == 'B' ? 2 : c == 'C' ? 3 : 0;
         }
         if (cif_contains(line, "_CELL_ANGLE_")) {
-            int slot = 0;
             if (cif_contains(line, "_ALPHA")) slot = 4;
             else if (cif_contains(line, "_BETA")) slot = 5;
             else if (cif_contains(line, "_GAMMA")) slot = 6;
-            store(slot);
         }
-        if (cif_contains(line, "_CELL_VOLUME")) store(7);
-    }
+        if (cif_contains(line, "_CELL_VOLUME")) slot = 7;
+        if (slot > 0) read_named_value(line, UNITCELL(slot, 1), UNITCELL(slot, 2));
+    });
 }
 
 void READ_CONDITIONS_CIF(int32_t& IERR) {
@@ -192,26 +239,11 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(1, 2) = 0.0f;
     CONDITIONS(2, 1) = 0.0f;
     CONDITIONS(2, 2) = 0.0f;
-    REWIND_CIF_TO_BLOCK(IERR);
-    if (IERR != 0) return;
-    std::string_view line;
-    std::string value;
-    auto store = [&](int slot) {
-        if (!cif_data_value(line, value)) return;
-        float v = 0.0f, e = 0.0f;
-        int32_t flag = 0;
-        GETVALUE(std::string_view(value).substr(0, 20), v, e, flag);
-        if (flag == 0) {
-            CONDITIONS(slot, 1) = v;
-            CONDITIONS(slot, 2) = e;
-        }
-    };
-    for (;;) {
-        GETLINE(line, IERR);
-        if (IERR != 0) return;
-        if (cif_contains(line, "_DIFFRN_AMBIENT_TEMPERATURE")) store(1);
-        if (cif_contains(line, "_DIFFRN_AMBIENT_PRESSURE")) store(2);
-    }
+    scan_block(IERR, [](std::string_view line) {
+        if (cif_contains(line, "_DIFFRN_AMBIENT_TEMPERATURE"))
+            read_named_value(line, CONDITIONS(1, 1), CONDITIONS(1, 2));
+        if (cif_contains(line, "_DIFFRN_AMBIENT_PRESSURE")) read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));
+    });
 }
 
 void READ_ONEPHASE_CIF(int32_t& IERR) {

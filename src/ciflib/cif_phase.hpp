@@ -41,7 +41,9 @@ void READ_ATOMLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
 void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 // Header of the anisotropic loop: slots 1-6 U11 U22 U33 U12 U13 U23, 7 label.
 void READ_UIJ_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
-// The Uij rows into ATOM_B of the atom whose name equals each row's label.
+// The Uij rows into ATOM_B: each row to the atom of its label; when labels
+// repeat or differ from the atom sites', a loop that lists every atom in the
+// atom-site order fills them in that order.
 void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 // Cell lengths, angles and volume with esds into UNITCELL. IERR the code on
 // which the block ended (2, 4, 3).

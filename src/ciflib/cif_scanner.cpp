@@ -582,12 +582,28 @@ bool cif_data_value(std::string_view LINE, std::string& VALUE) {
     return false;
 }
 
+std::string_view cif_item_text(const CifItems& ITEMS, int K) { return std::string_view(ITEMS(K).raw(), 20); }
+
+bool cif_item_value(const CifItems& ITEMS, int K, float& VAL, float& SIG) {
+    float v = 0.0f, e = 0.0f;
+    int32_t flag = 0;
+    GETVALUE(cif_item_text(ITEMS, K), v, e, flag);
+    if (flag != 0) return false;
+    VAL = v;
+    SIG = e;
+    return true;
+}
+
 bool cif_name_equals(const FText<10>& T, std::string_view LABEL) { return name_equals(T, LABEL); }
 
-std::string cif_block_name() {
+std::string cif_block_name_field() {
     const std::string h = CURRENT_DATA_BLOCK.str();
-    std::size_t k = h.find("DATA_");
-    std::string name = (k == std::string::npos) ? h : h.substr(k + 5);
+    const std::size_t k = h.find("DATA_");
+    return h.substr(k == std::string::npos ? 4 : k + 5);
+}
+
+std::string cif_block_name() {
+    const std::string name = cif_block_name_field();
     std::size_t e = name.find_last_not_of(' ');
     return e == std::string::npos ? std::string() : name.substr(0, e + 1);
 }

@@ -124,11 +124,19 @@ bool cif_read_row(CifItems& ITEMS, int32_t& NITEMS, int32_t ILOOP, int32_t& IERR
 // or, when the name stands alone, the single item of the next ordinary line
 // that is no data name (that line is then consumed). False when there is none.
 bool cif_data_value(std::string_view LINE, std::string& VALUE);
+// The first 20 characters of item K of ITEMS (the value text of GETVALUE and
+// the label text of IDENT_ATOM).
+std::string_view cif_item_text(const CifItems& ITEMS, int K);
+// GETVALUE of item K of ITEMS: true with VAL and SIG set when it reads (IFLAG
+// 0); otherwise VAL and SIG keep what they held.
+bool cif_item_value(const CifItems& ITEMS, int K, float& VAL, float& SIG);
 // True when the atom name T (zero bytes read as blanks) equals LABEL padded
 // with blanks to 10 characters.
 bool cif_name_equals(const FText<10>& T, std::string_view LABEL);
-// The block name of CURRENT_DATA_BLOCK: the text after its first "DATA_",
-// trailing blanks left out.
+// The block name of CURRENT_DATA_BLOCK: its columns after the first "DATA_"
+// up to column 80 (after column 5 when the word is not within them).
+std::string cif_block_name_field();
+// The same without its trailing blanks.
 std::string cif_block_name();
 
 }  // namespace qm

@@ -399,7 +399,8 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
             std::string block = CURRENT_DATA_BLOCK.trimmed();
             std::size_t b = block.find_first_not_of(' ');
             block = b == std::string::npos ? std::string() : block.substr(b);
-            WARN_UNSUPPORTED_SYMBOL(g_full_symbol, "The block " + block + " has no operator list: it is stored with the symmetry P 1.");
+            WARN_UNSUPPORTED_SYMBOL(g_full_symbol, "The block " + block +
+                                                       " has no operator list: it is stored with the symmetry P 1.");
         }
     }
 }

@@ -84,9 +84,8 @@ void OPEN_CIFOUT(int32_t& IERR) {
     IERR = 0;
     CONSOLE_PROMPT(" Enter name of new cif to be written: ");
     std::string name = read_typed_file_name();
-    // A name that ends with the dot of its last component gets "cif" there.
-    std::size_t dot = name.find('.', last_component(name));
-    if (dot != std::string::npos && dot + 1 == name.size()) name += "cif";
+    // A name that ends with a dot gets "cif" after it.
+    if (name.back() == '.') name += "cif";
     if (!channel_open(NEW_CIF_UNIT, name, "wx")) {
         CONSOLE_OUT("ERROR OPENING CIF NAMED: " + padded_prefix(name, 30));
         IERR = 1;

@@ -51,15 +51,18 @@ void COPY_BLOCK(int32_t IFROM, int32_t ITO) {
     for (int l = 1; l <= MAXLAT; ++l)
         for (int i = 1; i <= 3; ++i) SYMLAT(t, i, l) = SYMLAT(f, i, l);
     // The copy starts without bonds, angles or polyhedra of its own.
-    for (int32_t a = 1; a <= MAXATOM; ++a) {
-        DNBONDS(t, a) = 0;
-        DNANGLES(t, a) = 0;
-        for (int m = 1; m <= MAXBOND; ++m)
-            for (int k = 1; k <= 6; ++k) DBONDS(t, a, m, k) = 0.0f;
-        for (int m = 1; m <= MAXANGLE; ++m)
-            for (int k = 1; k <= 6; ++k) DANGLES(t, a, m, k) = 0.0f;
-        for (int k = 1; k <= 15; ++k) POLYHEDRON(t, a, k) = 0.0f;
-    }
+    for (int32_t a = 1; a <= MAXATOM; ++a) clear_atom_bonds(t, a);
+}
+
+void clear_atom_bonds(int32_t IB, int32_t IATOM) {
+    if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > MAXATOM) return;
+    DNBONDS(IB, IATOM) = 0;
+    DNANGLES(IB, IATOM) = 0;
+    for (int m = 1; m <= MAXBOND; ++m)
+        for (int k = 1; k <= 6; ++k) DBONDS(IB, IATOM, m, k) = 0.0f;
+    for (int m = 1; m <= MAXANGLE; ++m)
+        for (int k = 1; k <= 6; ++k) DANGLES(IB, IATOM, m, k) = 0.0f;
+    for (int k = 1; k <= 15; ++k) POLYHEDRON(IB, IATOM, k) = 0.0f;
 }
 
 void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]) {

@@ -4,6 +4,8 @@
 // Writes: the target's DNATOM, DATOM_NAME/TYPE/XYZ/OCC/BTYPE/B/BISO, DCELL,
 // IUSE, DCONDITIONS(1..2), symmetry and symbol, and clears its DNBONDS,
 // DNANGLES, DBONDS, DANGLES and POLYHEDRON; never NBLOCK or BLOCKNAME.
+// REPLACE_ATOM_COORDS writes DATOM_XYZ values; clear_atom_bonds the bond,
+// angle and polyhedron records of one atom slot.
 #pragma once
 #include <cstdint>
 
@@ -16,5 +18,8 @@ namespace qm {
 void COPY_BLOCK(int32_t IFROM, int32_t ITO);
 // Sets the coordinate values of atom IATOM of block IB to XYZ (esds kept).
 void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]);
+// Clears the bond and angle counts and records and the polyhedron values of
+// atom slot IATOM (1..200) of block IB (1..500).
+void clear_atom_bonds(int32_t IB, int32_t IATOM);
 
 }  // namespace qm

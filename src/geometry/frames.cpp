@@ -11,6 +11,24 @@ namespace qm {
 namespace {
 constexpr float DEG = 0.017453292f;
 
+// Cosine C and sine S of the reciprocal angle between axes I and J, from the
+// inverse metric of block IB; a cosine below 1.0E-4 in magnitude counts as 0.
+void reciprocal_angle(int32_t IB, int I, int J, float& C, float& S) {
+    FArray<float, 3, 3> gi;
+    INVERSE_METRIC(IB, gi);
+    C = gi(I, J) / std::sqrt(gi(I, I) * gi(J, J));
+    if (std::fabs(C) < 1.0E-4f) {
+        C = 0.0f;
+        S = 1.0f;
+    } else {
+        S = std::sqrt(1.0f - C * C);
+    }
+}
+
+int32_t atom_count(int32_t IB) {
+    const int32_t n = DNATOM(IB);
+    return n < 0 ? 0 : (n > MAXATOM ? MAXATOM : n);
+}
 }  // namespace
 
 float OLENGTH(const float V[3]) {
@@ -54,16 +72,8 @@ void ROTATE_ATOM(int32_t IAXIS, const float AXISPOINT[3], float ANGLE_DEG, float
 }
 
 void ORTHO_CELL(int32_t IB, FArray<float, 3, 3>& M) {
-    FArray<float, 3, 3> gi;
-    INVERSE_METRIC(IB, gi);
-    float cg = gi(1, 2) / std::sqrt(gi(1, 1) * gi(2, 2));
-    float sg;
-    if (std::fabs(cg) < 1.0E-4f) {
-        cg = 0.0f;
-        sg = 1.0f;
-    } else {
-        sg = std::sqrt(1.0f - cg * cg);
-    }
+    float cg, sg;
+    reciprocal_angle(IB, 1, 2, cg, sg);
     const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
     const float alpha = DCELL(IB, 4, 1) * DEG, beta = DCELL(IB, 5, 1) * DEG;
     M(1, 1) = a * std::sin(beta) * sg;
@@ -99,28 +109,13 @@ void GET_ORTHO_TO_REAL(const FArray<float, 3, 3>& C, FArray<float, 3, 3>& M, flo
 }
 
 void ORTHOG_ATOMS(int32_t IB, FArray<float, 3, 3>& S, FArray<float, 3, MAXATOM>& XYZO) {
-    FArray<float, 3, 3> gi;
-    INVERSE_METRIC(IB, gi);
-    float cb = gi(1, 3) / std::sqrt(gi(1, 1) * gi(3, 3));
-    float sb;
-    if (std::fabs(cb) < 1.0E-4f) {
-        cb = 0.0f;
-        sb = 1.0f;
-    } else {
-        sb = std::sqrt(1.0f - cb * cb);
-    }
-    const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
-    const float alpha = DCELL(IB, 4, 1) * DEG, gamma = DCELL(IB, 6, 1) * DEG;
-    S(1, 1) = a * std::sin(gamma) * sb;
-    S(2, 1) = a * std::cos(gamma);
-    S(3, 1) = -a * std::sin(gamma) * cb;
-    S(1, 2) = 0.0f;
-    S(2, 2) = b;
-    S(3, 2) = 0.0f;
-    S(1, 3) = 0.0f;
-    S(2, 3) = c * std::cos(alpha);
-    S(3, 3) = c * std::sin(alpha);
-    const int32_t n = DNATOM(IB) < 0 ? 0 : (DNATOM(IB) > MAXATOM ? MAXATOM : DNATOM(IB));
+    float cb, sb;
+    reciprocal_angle(IB, 1, 3, cb, sb);
+    FArray<float, 3, 3> edges;
+    b_axis_edges(IB, cb, sb, edges);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) S(i, j) = edges(j, i);
+    const int32_t n = atom_count(IB);
     for (int32_t j = 1; j <= n; ++j)
         for (int i = 1; i <= 3; ++i)
             XYZO(i, j) = S(i, 1) * DATOM_XYZ(IB, j, 1, 1) + S(i, 2) * DATOM_XYZ(IB, j, 2, 1) +
@@ -130,7 +125,7 @@ void ORTHOG_ATOMS(int32_t IB, FArray<float, 3, 3>& S, FArray<float, 3, MAXATOM>&
 void DE_ORTHOG_ATOMS(int32_t IB, FArray<float, 3, 3>& MAT, const FArray<float, 3, MAXATOM>& XYZO) {
     float det = 0.0f;
     MINV(MAT, MAT, det, 3);
-    const int32_t n = DNATOM(IB) < 0 ? 0 : (DNATOM(IB) > MAXATOM ? MAXATOM : DNATOM(IB));
+    const int32_t n = atom_count(IB);
     for (int32_t j = 1; j <= n; ++j)
         for (int i = 1; i <= 3; ++i)
             DATOM_XYZ(IB, j, i, 1) = MAT(i, 1) * XYZO(1, j) + MAT(i, 2) * XYZO(2, j) + MAT(i, 3) * XYZO(3, j);

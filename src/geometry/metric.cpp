@@ -137,17 +137,21 @@ void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S) {
     } else {
         sb = std::sin(betas);
     }
+    b_axis_edges(IB, cb, sb, S);
+}
+
+void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES) {
     const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
     const float alpha = DCELL(IB, 4, 1) * DEG, gamma = DCELL(IB, 6, 1) * DEG;
-    S(1, 1) = a * std::sin(gamma) * sb;
-    S(1, 2) = a * std::cos(gamma);
-    S(1, 3) = -(a * std::sin(gamma) * cb);
-    S(2, 1) = 0.0f;
-    S(2, 2) = b;
-    S(2, 3) = 0.0f;
-    S(3, 1) = 0.0f;
-    S(3, 2) = c * std::cos(alpha);
-    S(3, 3) = c * std::sin(alpha);
+    EDGES(1, 1) = a * std::sin(gamma) * SB;
+    EDGES(1, 2) = a * std::cos(gamma);
+    EDGES(1, 3) = -(a * std::sin(gamma) * CB);
+    EDGES(2, 1) = 0.0f;
+    EDGES(2, 2) = b;
+    EDGES(2, 3) = 0.0f;
+    EDGES(3, 1) = 0.0f;
+    EDGES(3, 2) = c * std::cos(alpha);
+    EDGES(3, 3) = c * std::sin(alpha);
 }
 
 void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB) {

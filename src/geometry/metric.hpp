@@ -1,7 +1,9 @@
 // Metric geometry of a stored block: metric tensor, scalar products, angles,
 // torsions, d-spacings, cell volume, the b-axis Cartesian frame (S matrix) and
 // the cross product of two cell vectors. All single precision.
-// Reads: DCELL(IB, 1..6) values on every call (no metric is kept between calls).
+// Reads: DCELL(IB, 1..6) values on every call. The metric, its inverse and
+// the frame matrices of the last cell are kept, keyed on the exact cell
+// values, so a changed cell is used at once and results equal a rebuild.
 // Writes: DCELL(IB, 7) value (SET_VOLUME only).
 // Vectors are 3 reals with fractional components; IB is a block 1..500.
 #pragma once
@@ -31,6 +33,9 @@ void SET_VOLUME(int32_t IB);
 float TORSION(const float A[3], const float B[3], const float C[3], const float D[3], int32_t IB);
 // S = rows a, b, c in the b-axis Cartesian frame (Y along b, X along a*), A.
 void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S);
+// EDGES(i, 1..3) = cell edge i of block IB in the b-axis frame, given the
+// cosine CB and sine SB of beta* (the rows of the S matrix).
+void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES);
 // Z = fractional components of the Cartesian cross product X x Y; Z may be
 // the same array as X or Y.
 void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB);

@@ -40,13 +40,30 @@ int32_t atom_index(float field) {
     return static_cast<int32_t>(field);
 }
 
+int32_t loop_count(int32_t n, int32_t maxn) {
+    if (n < 0) return 0;
+    return n > maxn ? maxn : n;
+}
+
+std::string conditions(int32_t ib, bool esd) {
+    std::string r = fmt::F(DCONDITIONS(ib, 2, 1), 9, 3);
+    if (esd) r += fmt::F(DCONDITIONS(ib, 2, 2), 9, 3);
+    r += fmt::F(DCONDITIONS(ib, 1, 1), 9, 3);
+    if (esd) r += fmt::F(DCONDITIONS(ib, 1, 2), 9, 3);
+    return r;
+}
+
+std::string window_text() {
+    return "BETWEEN " + fmt::F(BONDMIN, 5, 2) + " AND " + fmt::F(BONDMAX, 5, 2) + " ANGSTROM";
+}
+
 }  // namespace report
 
 namespace {
 
-using fmt::A;
 using fmt::F;
 using fmt::I;
+using report::loop_count;
 
 // The match of one report routine, kept between its calls.
 struct Match {
@@ -73,13 +90,8 @@ int32_t matched_atom(const Match& m, int32_t ib) {
     return atom_exists(ib, a) ? a : 0;
 }
 
-// A stored count as a loop bound over its record of MAXN entries.
-int32_t loop_count(int32_t n, int32_t maxn) {
-    if (n < 0) return 0;
-    return n > maxn ? maxn : n;
-}
-
-// Bond count of the reference centre (0 for a slot that is not an atom).
+// Bond and angle counts of the reference centre (0 for a slot that is not
+// an atom).
 int32_t reference_bonds(int32_t iatom) { return atom_exists(IREF, iatom) ? DNBONDS(IREF, iatom) : 0; }
 int32_t reference_angles(int32_t iatom) { return atom_exists(IREF, iatom) ? DNANGLES(IREF, iatom) : 0; }
 
@@ -96,30 +108,76 @@ std::string block_label(bool esd) {
 std::string block_columns(int32_t ib, bool esd, bool spaced) {
     std::string r = fmt::X(2) + I(ib, 3) + ":" + first_chars(BLOCKNAME(ib).str(), 9);
     if (spaced) r += fmt::X(1);
-    r += F(DCONDITIONS(ib, 2, 1), 9, 3);
-    if (esd) r += F(DCONDITIONS(ib, 2, 2), 9, 3);
-    r += F(DCONDITIONS(ib, 1, 1), 9, 3);
-    if (esd) r += F(DCONDITIONS(ib, 1, 2), 9, 3);
-    return r;
+    return r + report::conditions(ib, esd);
+}
+
+// One row per block in display order: the block columns, then, when the
+// block has a matched atom a, VALUES(rec, ib, a) appends that atom's columns.
+template <typename Values>
+void write_rows(const Match& m, int32_t iunit, bool esd, bool spaced, Values values) {
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        std::string rec = block_columns(ib, esd, spaced);
+        const int32_t a = matched_atom(m, ib);
+        if (a != 0) values(rec, ib, a);
+        report::put(iunit, rec);
+    }
 }
 
 std::string reference_block_name() { return first_chars(BLOCKNAME(IREF).str(), 20); }
 
-std::string window_record() {
-    return fmt::X(5) + "BETWEEN " + F(BONDMIN, 5, 2) + " AND " + F(BONDMAX, 5, 2) + " ANGSTROM";
+// Match, state test and title of the two polyhedron reports. A duplicate
+// atom (count -J) gets the equivalence title, a centre without bonds the
+// title NONE, both ending the report (result 0); otherwise the title TITLE
+// and the bond count. WINDOW adds the window record behind either title.
+int32_t polyhedron_title(Match& m, int32_t iatom, int32_t iunit, const char* none, const char* title,
+                         bool window) {
+    match_centre(m, iatom);
+    const int32_t n = reference_bonds(iatom);
+    const std::string centre = report::atom_name(IREF, iatom);
+    if (n < 0) {
+        report::title(iunit, "CENTRAL ATOM " + centre + " IN REFERENCE DATA BLOCK " + reference_block_name() +
+                                 " IS EQUIVALENT TO ATOM " + report::atom_name(IREF, -n));
+        return 0;
+    }
+    report::title(iunit, std::string(n == 0 ? none : title) + centre + "(NAME IN REFERENCE DATA BLOCK " +
+                             reference_block_name() + ")");
+    if (window) report::put(iunit, fmt::X(5) + report::window_text());
+    return n;
 }
 
-// The title of a duplicate atom of the reference block (count -J).
-void equivalence_title(int32_t iunit, int32_t iatom, int32_t j) {
-    report::title(iunit, "CENTRAL ATOM " + report::atom_name(IREF, iatom) + " IN REFERENCE DATA BLOCK " +
-                             reference_block_name() + " IS EQUIVALENT TO ATOM " +
-                             report::atom_name(IREF, j));
+// Match and title of the angle and edge reports: the title NONE and result
+// 0 when the reference centre has no angles, else the title TITLE and its
+// angle count.
+int32_t angle_title(Match& m, int32_t iatom, int32_t iunit, const char* none, const char* title) {
+    match_centre(m, iatom);
+    const int32_t n = loop_count(reference_angles(iatom), MAXANGLE);
+    report::title(iunit, std::string(n == 0 ? none : title) + report::atom_name(IREF, iatom));
+    return n;
 }
 
 // Seven-character label of the atom held in a real field of the reference
 // centre's records.
 std::string reference_label(float field) {
     return first_chars(report::atom_name(IREF, report::atom_index(field)), 7);
+}
+
+// The two header records of the angle and edge reports: for each angle
+// entry k = 1..N of the reference centre that SHOWN(k) admits, the names of
+// its first and of its second outer atom; CLOSING ends the first record.
+template <typename Shown>
+void angle_header(int32_t iunit, int32_t iatom, int32_t n, bool esd, Shown shown, const std::string& closing) {
+    std::string first = block_label(esd);
+    std::string second = fmt::X(36);
+    for (int32_t k = 1; k <= n; ++k) {
+        if (!shown(k)) continue;
+        first += fmt::X(2) + reference_label(DANGLES(IREF, iatom, k, 1));
+        if (esd) first += fmt::X(7);
+        second += fmt::X(2) + reference_label(DANGLES(IREF, iatom, k, 2));
+        if (esd) second += fmt::X(1) + "ESD" + fmt::X(3);
+    }
+    report::put(iunit, first + closing);
+    report::put(iunit, second);
 }
 
 // Bond length shown in SRB mode: sqrt(d^2 + 3 (U_ligand - U_centre)).
@@ -136,23 +194,9 @@ float srb_length(int32_t ib, int32_t a, int32_t k) {
 void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT) {
     const bool srb = OPT.find("SRB") != std::string_view::npos;
     Match& m = g_poly_match;
-    match_centre(m, IATOM);
-    const int32_t n = reference_bonds(IATOM);
-    const std::string centre = report::atom_name(IREF, IATOM);
-
-    if (n == 0) {
-        report::title(IUNIT, "NO BONDS FOUND FROM CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
-                                 reference_block_name() + ")");
-        report::put(IUNIT, window_record());
-        return;
-    }
-    if (n < 0) {
-        equivalence_title(IUNIT, IATOM, -n);
-        return;
-    }
-    report::title(IUNIT, "BONDS FROM CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
-                             reference_block_name() + ")");
-    report::put(IUNIT, window_record());
+    const int32_t n =
+        polyhedron_title(m, IATOM, IUNIT, "NO BONDS FOUND FROM CENTRAL ATOM ", "BONDS FROM CENTRAL ATOM ", true);
+    if (n == 0) return;
     if (srb) report::put(IUNIT, fmt::X(5) + "BOND LENGTHS CORRECTED WITH " + " SRB MODEL OF DOWNS ET AL (1992)");
 
     const bool esd = report::esd_mode(IUNIT);
@@ -166,167 +210,92 @@ void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT) {
     rec += srb ? fmt::X(1) : std::string("   QE      AV     VOLUME");
     report::put(IUNIT, rec);
 
-    for (int32_t i = 1; i <= NBLOCK; ++i) {
-        const int32_t ib = IPOINT(i);
-        rec = block_columns(ib, esd, true);
-        const int32_t a = matched_atom(m, ib);
-        if (a == 0) {
-            report::put(IUNIT, rec);
-            continue;
-        }
+    write_rows(m, IUNIT, esd, true, [&](std::string& row, int32_t ib, int32_t a) {
         const int32_t mb = DNBONDS(ib, a);
         const int32_t nb = loop_count(mb, MAXBOND);
         float sum = 0.0f;
         for (int32_t k = 1; k <= nb; ++k) {
             float d = srb ? srb_length(ib, a, k) : DBONDS(ib, a, k, 2);
             sum += d;
-            rec += F(d, 8, 4);
-            if (esd) rec += F(DBONDS(ib, a, k, 3), 8, 4);
+            row += F(d, 8, 4);
+            if (esd) row += F(DBONDS(ib, a, k, 3), 8, 4);
         }
-        rec += I(mb, 3) + F(sum / static_cast<float>(mb), 8, 4);
+        row += I(mb, 3) + F(sum / static_cast<float>(mb), 8, 4);
         if (srb) {
-            rec += fmt::X(1);
+            row += fmt::X(1);
         } else {
-            rec += F(POLYHEDRON(ib, a, 2), 8, 4) + F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
+            row += F(POLYHEDRON(ib, a, 2), 8, 4) + F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
         }
-        report::put(IUNIT, rec);
-    }
+    });
 }
 
 void WRITE_POLYPARAMS(int32_t IATOM, int32_t IUNIT) {
     Match& m = g_params_match;
-    match_centre(m, IATOM);
-    const int32_t n = reference_bonds(IATOM);
-    const std::string centre = report::atom_name(IREF, IATOM);
-
-    if (n == 0) {
-        report::title(IUNIT, "NO POLYHEDRON FOUND FOR CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
-                                 reference_block_name() + ")");
-        return;
-    }
-    if (n < 0) {
-        equivalence_title(IUNIT, IATOM, -n);
-        return;
-    }
-    report::title(IUNIT, "POLYHEDRON AROUND CENTRAL ATOM " + centre + "(NAME IN REFERENCE DATA BLOCK " +
-                             reference_block_name() + ")");
+    const int32_t n = polyhedron_title(m, IATOM, IUNIT, "NO POLYHEDRON FOUND FOR CENTRAL ATOM ",
+                                       "POLYHEDRON AROUND CENTRAL ATOM ", false);
+    if (n == 0) return;
 
     const bool esd = report::esd_mode(IUNIT);
     report::put(IUNIT, block_label(esd) + " N AVERAGE   QE      AV     VOLUME      " +
                            "CENTRAL ATOM X Y Z           BARYCENTRE X Y Z");
 
-    for (int32_t i = 1; i <= NBLOCK; ++i) {
-        const int32_t ib = IPOINT(i);
-        std::string rec = block_columns(ib, esd, true);
-        const int32_t a = matched_atom(m, ib);
-        if (a != 0) {
-            rec += I(DNBONDS(ib, a), 4);
-            rec += F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4);
-            rec += F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
-            rec += fmt::X(2);
-            for (int f = 7; f <= 9; ++f) rec += F(POLYHEDRON(ib, a, f), 9, 5);
-            rec += fmt::X(2);
-            for (int f = 10; f <= 12; ++f) rec += F(POLYHEDRON(ib, a, f), 9, 5);
-        }
-        report::put(IUNIT, rec);
-    }
+    write_rows(m, IUNIT, esd, true, [](std::string& row, int32_t ib, int32_t a) {
+        row += I(DNBONDS(ib, a), 4);
+        row += F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4);
+        row += F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
+        row += fmt::X(2);
+        for (int f = 7; f <= 9; ++f) row += F(POLYHEDRON(ib, a, f), 9, 5);
+        row += fmt::X(2);
+        for (int f = 10; f <= 12; ++f) row += F(POLYHEDRON(ib, a, f), 9, 5);
+    });
 }
 
 void WRITE_ANGLES2(int32_t IATOM, int32_t IUNIT) {
     Match& m = g_angles_match;
-    match_centre(m, IATOM);
-    const int32_t n = loop_count(reference_angles(IATOM), MAXANGLE);
-    const std::string centre = report::atom_name(IREF, IATOM);
-
-    if (n == 0) {
-        report::title(IUNIT, "NO ANGLES FOUND AROUND CENTRAL ATOM " + centre);
-        return;
-    }
-    report::title(IUNIT, "ANGLES AROUND CENTRAL ATOM " + centre);
+    const int32_t n =
+        angle_title(m, IATOM, IUNIT, "NO ANGLES FOUND AROUND CENTRAL ATOM ", "ANGLES AROUND CENTRAL ATOM ");
+    if (n == 0) return;
 
     const bool esd = report::esd_mode(IUNIT);
-    std::string rec = block_label(esd);
-    for (int32_t k = 1; k <= n; ++k) {
-        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 1));
-        if (esd) rec += fmt::X(7);
-    }
-    report::put(IUNIT, rec);
-    rec = fmt::X(36);
-    for (int32_t k = 1; k <= n; ++k) {
-        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 2));
-        if (esd) rec += fmt::X(1) + "ESD" + fmt::X(3);
-    }
-    report::put(IUNIT, rec);
+    angle_header(IUNIT, IATOM, n, esd, [](int32_t) { return true; }, "");
 
-    for (int32_t i = 1; i <= NBLOCK; ++i) {
-        const int32_t ib = IPOINT(i);
-        rec = block_columns(ib, esd, false);
-        const int32_t a = matched_atom(m, ib);
-        if (a != 0) {
-            const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
-            for (int32_t k = 1; k <= na; ++k) {
-                rec += F(DANGLES(ib, a, k, 3), 9, 3);
-                if (esd) rec += F(DANGLES(ib, a, k, 4), 7, 3);
-            }
+    write_rows(m, IUNIT, esd, false, [esd](std::string& row, int32_t ib, int32_t a) {
+        const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
+        for (int32_t k = 1; k <= na; ++k) {
+            row += F(DANGLES(ib, a, k, 3), 9, 3);
+            if (esd) row += F(DANGLES(ib, a, k, 4), 7, 3);
         }
-        report::put(IUNIT, rec);
-    }
+    });
 }
 
 void WRITE_EDGES(int32_t IATOM, int32_t IUNIT) {
     Match& m = g_edges_match;
-    match_centre(m, IATOM);
-    const int32_t n = loop_count(reference_angles(IATOM), MAXANGLE);
-    const std::string centre = report::atom_name(IREF, IATOM);
+    const int32_t n =
+        angle_title(m, IATOM, IUNIT, "NO EDGES FOUND AROUND CENTRAL ATOM ", "EDGES AROUND CENTRAL ATOM ");
 
     // Edges: the entries whose angle at the reference centre is below 150.
     static FArray<int32_t, MAXANGLE> IEDGE;
     IEDGE.clear();
     for (int32_t k = 1; k <= n; ++k)
         if (DANGLES(IREF, IATOM, k, 3) < 150.0f) IEDGE(k) = 1;
-
-    if (n == 0) {
-        report::title(IUNIT, "NO EDGES FOUND AROUND CENTRAL ATOM " + centre);
-        return;
-    }
-    report::title(IUNIT, "EDGES AROUND CENTRAL ATOM " + centre);
+    if (n == 0) return;
 
     const bool esd = report::esd_mode(IUNIT);
-    std::string rec = block_label(esd);
-    for (int32_t k = 1; k <= n; ++k) {
-        if (!IEDGE(k)) continue;
-        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 1));
-        if (esd) rec += fmt::X(7);
-    }
-    rec += fmt::X(2) + "AVERAGE";
-    report::put(IUNIT, rec);
-    rec = fmt::X(36);
-    for (int32_t k = 1; k <= n; ++k) {
-        if (!IEDGE(k)) continue;
-        rec += fmt::X(2) + reference_label(DANGLES(IREF, IATOM, k, 2));
-        if (esd) rec += fmt::X(1) + "ESD" + fmt::X(3);
-    }
-    report::put(IUNIT, rec);
+    angle_header(IUNIT, IATOM, n, esd, [](int32_t k) { return IEDGE(k) != 0; }, fmt::X(2) + "AVERAGE");
 
-    for (int32_t i = 1; i <= NBLOCK; ++i) {
-        const int32_t ib = IPOINT(i);
-        rec = block_columns(ib, esd, false);
-        const int32_t a = matched_atom(m, ib);
-        if (a != 0) {
-            const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
-            float sum = 0.0f;
-            int32_t count = 0;
-            for (int32_t k = 1; k <= na; ++k) {
-                if (!IEDGE(k)) continue;
-                sum += DANGLES(ib, a, k, 5);
-                ++count;
-                rec += F(DANGLES(ib, a, k, 5), 9, 3);
-                if (esd) rec += F(DANGLES(ib, a, k, 6), 7, 3);
-            }
-            rec += F(sum / static_cast<float>(count), 9, 3);
+    write_rows(m, IUNIT, esd, false, [esd](std::string& row, int32_t ib, int32_t a) {
+        const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
+        float sum = 0.0f;
+        int32_t count = 0;
+        for (int32_t k = 1; k <= na; ++k) {
+            if (!IEDGE(k)) continue;
+            sum += DANGLES(ib, a, k, 5);
+            ++count;
+            row += F(DANGLES(ib, a, k, 5), 9, 3);
+            if (esd) row += F(DANGLES(ib, a, k, 6), 7, 3);
         }
-        report::put(IUNIT, rec);
-    }
+        row += F(sum / static_cast<float>(count), 9, 3);
+    });
 }
 
 }  // namespace qm

@@ -46,6 +46,14 @@ void title(int32_t iunit, std::string_view text);
 std::string atom_name(int32_t ib, int32_t iatom);
 // The atom number held in a real field of a bond or angle entry.
 int32_t atom_index(float field);
+// A stored count as a loop bound over a record of MAXN entries: a negative
+// count (a duplicate mark) is none.
+int32_t loop_count(int32_t n, int32_t maxn);
+// Pressure and temperature of block IB, each F9.3, with its esd (F9.3)
+// behind it in esd mode.
+std::string conditions(int32_t ib, bool esd);
+// "BETWEEN " F5.2 BONDMIN " AND " F5.2 BONDMAX " ANGSTROM".
+std::string window_text();
 
 }  // namespace report
 

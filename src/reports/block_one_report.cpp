@@ -12,19 +12,11 @@ namespace {
 using fmt::A;
 using fmt::F;
 using fmt::I;
+using report::window_text;
 
 // Number of bonds of an atom as a loop bound: a duplicate mark (negative)
 // counts as none, and no more entries than the record holds.
-int32_t bond_loop_count(int32_t ib, int32_t iatom) {
-    int32_t n = DNBONDS(ib, iatom);
-    if (n < 0) return 0;
-    return n > MAXBOND ? MAXBOND : n;
-}
-
-// The title record after the three empty ones.
-std::string window_text() {
-    return "BETWEEN " + F(BONDMIN, 5, 2) + " AND " + F(BONDMAX, 5, 2) + " ANGSTROM";
-}
+int32_t bond_loop_count(int32_t ib, int32_t iatom) { return report::loop_count(DNBONDS(ib, iatom), MAXBOND); }
 
 }  // namespace
 
@@ -73,11 +65,7 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
     const std::string cname = DATOM_NAME(1, IATOM).str();
     for (int32_t i = 1; i <= NBLOCK; ++i) {
         int32_t ib = IPOINT(i);
-        rec = fmt::X(2);
-        rec += F(DCONDITIONS(ib, 2, 1), 9, 3);
-        if (esd) rec += F(DCONDITIONS(ib, 2, 2), 9, 3);
-        rec += F(DCONDITIONS(ib, 1, 1), 9, 3);
-        if (esd) rec += F(DCONDITIONS(ib, 1, 2), 9, 3);
+        rec = fmt::X(2) + report::conditions(ib, esd);
 
         // The atom of the same name, the first in atom order.
         int32_t j = 0;

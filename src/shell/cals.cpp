@@ -5,7 +5,6 @@
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
-#include "geometry/atom_lookup.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
 #include "shell/atom_answer.hpp"
@@ -101,15 +100,7 @@ void RUN_CALS(int32_t&) {
         end_dialogue();
         return;
     }
-    // A block without atoms must not keep the atom of an earlier search.
-    g_ifatom.clear();
-    g_fxyz.clear();
-    FIND_ATOM(g_name.str(), g_sxyz, g_ifatom, g_fxyz);
-    const int32_t nb = NBLOCK > MAXBLOCK ? MAXBLOCK : NBLOCK;
-    int64_t sum = 0;
-    for (int32_t b = 1; b <= nb; ++b) sum += g_ifatom(b);
-    if (sum == 0) {
-        WRITE_OUT("      NO MATCHING ATOMS FOUND");
+    if (!find_typed_atom(g_name, g_sxyz, g_ifatom, g_fxyz)) {
         end_dialogue();
         return;
     }

@@ -5,7 +5,7 @@
 #include "ciflib/elements.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
-#include "geometry/atom_lookup.hpp"
+#include "geometry/block_copy.hpp"
 #include "records/records.hpp"
 #include "shell/atom_answer.hpp"
 #include "shell/handlers.hpp"
@@ -57,13 +57,7 @@ void ADD_ATOM(const float XYZ[3], const Text10& NAME, const Text10&, float OCC) 
         for (int v = 1; v <= 2; ++v) DATOM_BISO(b, n, v) = 0.0f;
         DATOM_OCC(b, n, 1) = OCC;
         DATOM_OCC(b, n, 2) = 0.0f;
-        DNBONDS(b, n) = 0;
-        DNANGLES(b, n) = 0;
-        for (int m = 1; m <= MAXBOND; ++m)
-            for (int k = 1; k <= 6; ++k) DBONDS(b, n, m, k) = 0.0f;
-        for (int m = 1; m <= MAXANGLE; ++m)
-            for (int k = 1; k <= 6; ++k) DANGLES(b, n, m, k) = 0.0f;
-        for (int k = 1; k <= 15; ++k) POLYHEDRON(b, n, k) = 0.0f;
+        clear_atom_bonds(b, n);
         DATOM_USE(n) = 1;
     }
 }
@@ -96,18 +90,11 @@ void RUN_FIND(int32_t&) {
         IFLOW = 0;
         return;
     }
-    // A block without atoms must not show the atom of an earlier search.
-    g_ifatom.clear();
-    g_fxyz.clear();
-    FIND_ATOM(g_find_name.str(), g_find_xyz, g_ifatom, g_fxyz);
-    const int32_t nb = NBLOCK > MAXBLOCK ? MAXBLOCK : NBLOCK;
-    int64_t sum = 0;
-    for (int32_t b = 1; b <= nb; ++b) sum += g_ifatom(b);
-    if (sum == 0) {
-        WRITE_OUT("      NO MATCHING ATOMS FOUND");
+    if (!find_typed_atom(g_find_name, g_find_xyz, g_ifatom, g_fxyz)) {
         SET_PROMPT(ATOM_QUESTION);
         return;
     }
+    const int32_t nb = NBLOCK > MAXBLOCK ? MAXBLOCK : NBLOCK;
     WRITE_OUT("        T    P     ATOM     TYPE     X           Y           Z         OCC");
     for (int32_t i = 1; i <= nb; ++i) {
         const int32_t b = IPOINT(i);

@@ -41,26 +41,44 @@ void RUN_TEST(int32_t& IERR) {
 
 namespace {
 
-// The handler that receives the next line while command number IFLOW waits;
-// values outside the waiting table call nothing.
-void call_waiting(int32_t flow, int32_t& ierr) {
-    switch (flow) {
+// Calls the handler of command position POS as the command table gives it
+// (positions 4, 5, 7, 8 and 10 to 26).
+void call_handler(int pos, int32_t& ierr) {
+    switch (pos) {
+        case 4: READFILE(); break;
         case 5: LIST(); break;
+        case 7: WRITE_DATA(); break;
         case 8: RUN_CALC(ierr); break;
-        case 9: RUN_SET(ierr); break;
+        case 10: RUN_SET(ierr); break;
         case 11: RUN_SORT(ierr); break;
         case 12: RUN_RENAME(ierr); break;
         case 13: RUN_USE(ierr); break;
         case 14: RUN_OMIT(ierr); break;
+        case 15: RUN_UNSORT(ierr); break;
         case 16: RUN_SYMM(ierr); break;
+        case 17: RUN_TABLES(ierr); break;
         case 18: RUN_DELETE(ierr); break;
         case 19: RUN_UNDELETE(ierr); break;
+        case 20: RUN_EXPBATCH(ierr); break;
         case 21: RUN_FIND(ierr); break;
+        case 22: FELDSPAR_TILTS(ierr); break;
         case 23: RUN_CALS(ierr); break;
         case 24: RUN_TILT(ierr); break;
         case 25: RUN_ADD(ierr); break;
         case 26: RUN_TILTSET(ierr); break;
         default: break;
+    }
+}
+
+// The command position whose handler receives the next line while IFLOW
+// holds FLOW (SET waits under 9); 0 for a value outside the waiting table.
+int waiting_position(int32_t flow) {
+    switch (flow) {
+        case 5: case 8: case 11: case 12: case 13: case 14: case 16:
+        case 18: case 19: case 21: case 23: case 24: case 25: case 26:
+            return flow;
+        case 9: return 10;
+        default: return 0;
     }
 }
 
@@ -74,7 +92,7 @@ void COMMAND_DISPATCH(int32_t& IEXIT) {
     GET_COMMAND_DOS(line);
     if (IFLOW != 0) {
         STRINGIN.assign(line.substr(0, 80));
-        call_waiting(IFLOW, ierr);
+        call_handler(waiting_position(IFLOW), ierr);
     } else {
         std::string word = line.substr(0, 4);
         STRINGIN.assign(line.substr(4, 80));
@@ -97,30 +115,9 @@ void COMMAND_DISPATCH(int32_t& IEXIT) {
                 WRITE_OUT("pLOT command");
                 PLOT_DUMMY();
                 break;
-            case 4: READFILE(); break;
-            case 5: LIST(); break;
             case 6: WRITE_OUT("CLEAR command"); break;
-            case 7: WRITE_DATA(); break;
-            case 8: RUN_CALC(ierr); break;
             case 9: RUN_TEST(ierr); break;
-            case 10: RUN_SET(ierr); break;
-            case 11: RUN_SORT(ierr); break;
-            case 12: RUN_RENAME(ierr); break;
-            case 13: RUN_USE(ierr); break;
-            case 14: RUN_OMIT(ierr); break;
-            case 15: RUN_UNSORT(ierr); break;
-            case 16: RUN_SYMM(ierr); break;
-            case 17: RUN_TABLES(ierr); break;
-            case 18: RUN_DELETE(ierr); break;
-            case 19: RUN_UNDELETE(ierr); break;
-            case 20: RUN_EXPBATCH(ierr); break;
-            case 21: RUN_FIND(ierr); break;
-            case 22: FELDSPAR_TILTS(ierr); break;
-            case 23: RUN_CALS(ierr); break;
-            case 24: RUN_TILT(ierr); break;
-            case 25: RUN_ADD(ierr); break;
-            case 26: RUN_TILTSET(ierr); break;
-            default: break;
+            default: call_handler(pos, ierr); break;
         }
     }
     if (IFLOW == 0) SET_PROMPT_DEFAULT();

@@ -21,17 +21,33 @@ bool contains(const char* word) { return STRINGIN.str().find(word) != std::strin
 
 bool first_five_blank() { return STRINGIN.str().compare(0, 5, "     ") == 0; }
 
-// Runs the reader that the command text names; false when none fits.
-bool run_reader(int32_t& ierr) {
+// READ or EXPB alone: the formats, with the line of format names given.
+void list_formats(const char* formats) {
+    WRITE_OUT_CR(1);
+    WRITE_OUT(" SUPPORTED FILE FORMATS ARE: ");
+    WRITE_OUT_CR(1);
+    WRITE_OUT(formats);
+}
+
+// Asks for the file of type ITYPE, opens it and runs the reader that the
+// command text names, then closes the file. IERR is the open's flag when the
+// file could not be opened, else the reader's. False when no reader ran (the
+// file could not be opened, or the text names no known reader).
+bool open_and_read(int32_t itype, int32_t& ierr) {
+    OPEN_INPUT(itype, ierr);
+    if (ierr == 1) return false;
+    ierr = 0;
+    bool read = true;
     if (contains("CIF")) {
         READ_CIF_FOR_QUILLMARKER(ierr);
     } else if (contains("EXP")) {
         READ_EXP_FOR_QUILLMARKER(ierr);
     } else {
         WRITE_OUT(" OPTION NOT RECOGNISED");
-        return false;
+        read = false;
     }
-    return true;
+    channel_close(ICIFIN);
+    return read;
 }
 
 int32_t file_type() {
@@ -40,8 +56,6 @@ int32_t file_type() {
     if (contains("CCSL")) return 3;
     return 0;
 }
-
-std::string success_line() { return fmt::X(5) + fmt::I(NBLOCK, 3) + " Datasets read successfully:"; }
 
 }  // namespace
 
@@ -57,13 +71,27 @@ void after_import(bool set_atom_use) {
     if (IREF < 1 || IREF > NBLOCK) IREF = 1;
 }
 
+namespace {
+
+// The report after a reader ran: a read fault, or the count and the block
+// list; then the atom use flags and the reference block.
+void report_import(int32_t ierr) {
+    if (ierr != 0 && ierr != 2) {
+        WRITE_OUT("     Error reading file");
+        after_import(NBLOCK > 0);
+    } else {
+        WRITE_OUT(fmt::X(5) + fmt::I(NBLOCK, 3) + " Datasets read successfully:");
+        SHOW_NAMES();
+        after_import(true);
+    }
+}
+
+}  // namespace
+
 void READFILE() {
     IFLOW = 4;
     if (first_five_blank()) {
-        WRITE_OUT_CR(1);
-        WRITE_OUT(" SUPPORTED FILE FORMATS ARE: ");
-        WRITE_OUT_CR(1);
-        WRITE_OUT("CIF   EXP (GSAS)   CNT (CCSL)");
+        list_formats("CIF   EXP (GSAS)   CNT (CCSL)");
         IFLOW = 0;
         return;
     }
@@ -74,16 +102,10 @@ void READFILE() {
         return;
     }
     int32_t ierr = 0;
-    OPEN_INPUT(type, ierr);
-    if (ierr == 1) {
-        IFLOW = 0;
-        return;
-    }
-    ierr = 0;
-    bool read = run_reader(ierr);
-    channel_close(ICIFIN);
+    bool read = open_and_read(type, ierr);
     IFLOW = 0;
-    // No reader ran (CCSL): the store is as it was and nothing is reported.
+    // Not opened, or no reader ran (CCSL): the store is as it was and nothing
+    // is reported.
     if (!read) return;
     if (NBLOCK == 0) {
         WRITE_OUT("     No data blocks read in!");
@@ -91,44 +113,21 @@ void READFILE() {
         // block was stored before the fault.
         if (ierr != 0 && ierr != 2) WRITE_OUT("     Error reading file");
         after_import(false);
-    } else if (ierr != 0 && ierr != 2) {
-        WRITE_OUT("     Error reading file");
-        after_import(true);
     } else {
-        WRITE_OUT(success_line());
-        SHOW_NAMES();
-        after_import(true);
+        report_import(ierr);
     }
 }
 
 void RUN_EXPBATCH(int32_t& IERR) {
     IFLOW = 20;
     if (first_five_blank()) {
-        WRITE_OUT_CR(1);
-        WRITE_OUT(" SUPPORTED FILE FORMATS ARE: ");
-        WRITE_OUT_CR(1);
-        WRITE_OUT("CIF    GSAS EXP     CCSL CNT");
+        list_formats("CIF    GSAS EXP     CCSL CNT");
         IFLOW = 0;
         return;
     }
-    OPEN_INPUT(file_type(), IERR);
-    if (IERR == 1) {
-        IFLOW = 0;
-        return;
-    }
-    IERR = 0;
-    bool read = run_reader(IERR);
-    channel_close(ICIFIN);
+    bool read = open_and_read(file_type(), IERR);
     IFLOW = 0;
-    if (!read) return;
-    if (IERR != 0 && IERR != 2) {
-        WRITE_OUT("     Error reading file");
-        after_import(NBLOCK > 0);
-    } else {
-        WRITE_OUT(success_line());
-        SHOW_NAMES();
-        after_import(true);
-    }
+    if (read) report_import(IERR);
 }
 
 }  // namespace qm

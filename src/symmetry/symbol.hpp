@@ -34,12 +34,12 @@ constexpr int32_t SYMBOL_UNSUPPORTED = 1;
 void SYMGEN(int32_t& ISYSTM, int32_t& ICET, int32_t& IBRAVL, int32_t& MLT, const Text20& SYMBOL);
 
 // 0 when TEXT (any length, any case) is a symbol the interpreter reads
-// correctly; SYMBOL_UNSUPPORTED when it is not: a lattice letter other than
-// P A B C F I R, more than three fields, a field of more than four characters,
-// a character outside 0-9 - / m a b c n d, a compact symbol of several parts
-// run together, a form whose group would come out wrong, or a text that does
-// not fit the 20 characters of the work tables. A blank text is supported
-// (it is read as P 1).
+// correctly: a symbol of the table of symbols (symbol_table.hpp), whatever
+// its case and the blanks around its parts, a first field standing against
+// the lattice letter ("P21/c"), and a one-field monoclinic symbol read with
+// unique axis b. SYMBOL_UNSUPPORTED for every other text, among them a text
+// that does not fit the 20 characters of the work tables. A blank text is
+// supported (it is read as P 1).
 int32_t CHECK_SYMBOL(std::string_view text);
 
 // The lines of the warning for an unsupported symbol: they name SYMBOL and say

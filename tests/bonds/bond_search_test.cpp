@@ -300,6 +300,7 @@ struct RandomCase {
     uint64_t seed;
     bool grid = false;  // positions on multiples of 1/8: many lengths exactly at the window's end
     bool past_hundred = false;  // some centre passes 100 images
+    bool capped = false;        // some list is cut at 14 entries
 };
 
 void load_group(int group) {
@@ -351,6 +352,7 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
     qm::capture_console(&console);
     LiteralSearch plain;
     int stored = 0;
+    int capped = 0;
     // Runs one step both ways (the real search first) and compares the lists.
     auto both = [&](int I, auto&& real, auto&& literal) {
         qm::NBONDS(I) = 0;
@@ -368,6 +370,7 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
                 ASSERT_EQ(std::memcmp(&fast[e - 1][k - 1], &qm::BONDS(I, e, k), sizeof(float)), 0)
                     << "centre " << I << " entry " << e << " field " << k;
         stored += n;
+        if (n == 14) ++capped;
     };
     for (int I = 1; I <= qm::NX; ++I) {
         if (c.pairs_only) {
@@ -396,6 +399,9 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
         EXPECT_GT(warned, 0);
     }
     EXPECT_GT(stored, 0);
+    if (c.capped) {
+        EXPECT_GT(capped, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -403,12 +409,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RandomCase{"P_1_triclinic", {7.3f, 8.1f, 9.4f, 81.0f, 77.0f, 68.0f}, 0, 40, 0.01f, 3.0f, false, 11},
         RandomCase{"P_1_long_window", {5.1f, 5.6f, 6.2f, 95.0f, 101.0f, 88.0f}, 0, 25, 0.0f, 5.5f, false, 12},
-        RandomCase{"Fm_3m", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 12, 0.01f, 3.0f, false, 13},
+        RandomCase{"Fm_3m", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 12, 0.01f, 3.0f, false, 13, false, false, true},
         RandomCase{"P6_mmm", {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}, 2, 10, 0.01f, 3.0f, false, 14},
         RandomCase{"P6_mmm_past_hundred", {4.0f, 4.0f, 3.5f, 90.0f, 90.0f, 120.0f}, 2, 6, 0.01f, 5.0f, false, 15, false, true},
-        RandomCase{"C2_c_monoclinic", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 20, 0.01f, 3.0f, false, 16},
+        RandomCase{"C2_c_monoclinic", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 20, 0.01f, 3.0f, false, 16, false, false, true},
         RandomCase{"Fm_3m_symmetry_check", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 15, 0.0f, 0.3f, true, 17},
         RandomCase{"C2_c_symmetry_check", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 30, 0.0f, 0.8f, true, 18},
+        RandomCase{"Fm_3m_pairs_wide_window", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 10, 0.01f, 2.6f, true, 21, false, false, true},
+        RandomCase{"C2_c_pairs_wide_window", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 16, 0.01f, 5.0f, true, 22, false, true, true},
         RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
         RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });

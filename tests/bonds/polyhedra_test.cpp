@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "bonds/bond_search.hpp"
 #include "bonds_fixture.hpp"
+#include "geometry/metric.hpp"
 #include "records/records.hpp"
 
 using namespace bondtest;
@@ -385,3 +388,98 @@ TEST(Parameters, ClearResultsKeepsCentreAndReservedFields) {
 }
 
 }  // namespace
+
+// ---- The volume against the face search written out with the metric routines ---
+
+namespace plain {
+
+float S(const float* a, const float* b) { return qm::SCALAR_METRIC(a, b, 4); }
+
+float tetvol(const float* v1, const float* v2, const float* v3) {
+    const float l1 = std::sqrt(S(v1, v1)), l2 = std::sqrt(S(v2, v2)), l3 = std::sqrt(S(v3, v3));
+    const float c12 = S(v1, v2) / l1 / l2, c13 = S(v1, v3) / l1 / l3, c23 = S(v2, v3) / l2 / l3;
+    const float r = 2.0f * c12 * c13 * c23 + 1.0f - c12 * c12 - c13 * c13 - c23 * c23;
+    return r < 1.0e-7f ? 0.0f : l1 * l2 * l3 / 6.0f * std::sqrt(r);
+}
+
+// Normal away from the centre and plane distance; false for a plane through it.
+bool face_normal(const float* v1, const float* v2, const float* v3, float* n, float& dist) {
+    if (tetvol(v1, v2, v3) < 0.001f) return false;
+    float e1[3], e2[3], c[3];
+    for (int a = 0; a < 3; ++a) {
+        e1[a] = v2[a] - v1[a];
+        e2[a] = v3[a] - v1[a];
+    }
+    qm::CROSS_PRODUCT_METRIC(e1, e2, c, 4);
+    const float l = std::sqrt(S(c, c));
+    const bool out = S(c, v1) >= 0.0f;
+    for (int a = 0; a < 3; ++a) n[a] = out ? c[a] / l : -c[a] / l;
+    dist = S(v1, n);
+    return true;
+}
+
+// The sum over triangular faces; false when two faces would be merged into
+// one polygon (normals within 1.0E-4 in cosine).
+bool volume(const std::vector<std::array<float, 3>>& b, float& v) {
+    const int n = static_cast<int>(b.size());
+    std::vector<std::array<float, 3>> normals;
+    v = 0.0f;
+    for (int i1 = 0; i1 < n - 2; ++i1)
+        for (int i2 = i1 + 1; i2 < n - 1; ++i2)
+            for (int i3 = i2 + 1; i3 < n; ++i3) {
+                float nrm[3], dist;
+                if (!face_normal(b[i1].data(), b[i2].data(), b[i3].data(), nrm, dist)) continue;
+                bool face = true;
+                for (int i4 = 0; i4 < n && face; ++i4)
+                    if (i4 != i1 && i4 != i2 && i4 != i3 && S(nrm, b[i4].data()) - dist > 1.0e-4f) face = false;
+                if (!face) continue;
+                for (const auto& m : normals)
+                    if (std::fabs(S(m.data(), nrm) - 1.0f) < 1.0e-4f) return false;
+                normals.push_back({nrm[0], nrm[1], nrm[2]});
+                v += tetvol(b[i1].data(), b[i2].data(), b[i3].data());
+            }
+    return true;
+}
+
+}  // namespace plain
+
+TEST(Volume, SameBitsAsThePlainFaceSearch) {
+    const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
+                               {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f},
+                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}};
+    uint64_t s = 99;
+    auto next = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    };
+    int compared = 0;
+    for (int t = 0; t < 300; ++t) {
+        const float* c = cells[t % 3];
+        set_cell(4, c[0], c[1], c[2], c[3], c[4], c[5]);
+        const int n = 4 + t % 12;
+        // Ligands about the centre, or shifted so that the centre is often outside.
+        const double off = t % 4 == 3 ? 0.15 : 0.0;
+        std::vector<std::array<float, 3>> b(n);
+        qm::DNBONDS(4, 9) = n;
+        for (int k = 0; k < n; ++k)
+            for (int a = 0; a < 3; ++a) {
+                b[k][a] = static_cast<float>((next() - 0.5) * 0.6 + off);
+                qm::DBONDS(4, 9, k + 1, 4 + a) = b[k][a];
+            }
+        float want = 0.0f;
+        if (plain::volume(b, want)) {
+            const float got = qm::GET_POLYVOL(4, 9);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0) << "case " << t << ": " << got << " against " << want;
+            if (want > 0.0f) ++compared;
+        }
+
+        float n1[3] = {0, 0, 0}, n2[3] = {0, 0, 0}, d1 = 0, d2 = 0;
+        int32_t ierr = 0;
+        qm::GET_FACE_NORMAL(4, b[0].data(), b[1].data(), b[2].data(), n1, d1, ierr);
+        const bool found = plain::face_normal(b[0].data(), b[1].data(), b[2].data(), n2, d2);
+        ASSERT_EQ(ierr == 0, found) << "case " << t;
+        ASSERT_EQ(std::memcmp(n1, n2, sizeof(n1)), 0) << "case " << t;
+        ASSERT_EQ(std::memcmp(&d1, &d2, sizeof(float)), 0) << "case " << t;
+    }
+    EXPECT_GT(compared, 250);
+}

@@ -198,6 +198,25 @@ TEST(CifImportRealFiles, AnorthiteRepeatedLabelsAndLongCell) {
     EXPECT_FLOAT_EQ(DATOM_XYZ(1, 2, 3, 1), 0.5432f);
     EXPECT_EQ(DATOM_NAME(1, 7).trimmed(), "AL1OZO");
     EXPECT_EQ(DATOM_TYPE(1, 7), 13);
+    // The anisotropic loop repeats CA, SI, AL and O, writes AL for AL1OZO and
+    // OCOZO for the 39th O: every row fills the atom in its own place.
+    struct Row {
+        int atom;
+        float u11, u23;
+    } rows[] = {{1, 0.00711f, -0.00662f}, {2, 0.00739f, -0.00165f}, {4, 0.00438f, -0.02233f},
+                {7, 0.00558f, -0.00066f}, {9, 0.00506f, -0.00008f}, {39, 0.01587f, -0.00083f},
+                {52, 0.00821f, -0.00165f}};
+    for (const Row& r : rows) {
+        EXPECT_FLOAT_EQ(DATOM_B(1, r.atom, 1, 1), r.u11) << r.atom;
+        EXPECT_FLOAT_EQ(DATOM_B(1, r.atom, 6, 1), r.u23) << r.atom;
+    }
+    for (int i = 1; i <= 52; ++i) EXPECT_GT(DATOM_BISO(1, i, 1), 0.0f) << i;
+    // Reciprocal cell and equivalent U of atom 1, worked out by hand from the
+    // cell and U11..U23 0.00711 0.02589 0.01229 -0.00096 0.00331 -0.00662.
+    const float rcell[6] = {0.1360630f, 0.0778878f, 0.0786303f, 85.91411f, 63.99158f, 87.10068f};
+    for (int k = 1; k <= 6; ++k) EXPECT_NEAR(RCELL(1, k), rcell[k - 1], k <= 3 ? 1e-6f : 2e-4f) << k;
+    EXPECT_NEAR(DATOM_BISO(1, 1, 1), 0.0157910f, 2e-7f);
+    EXPECT_NEAR(DATOM_BISO(1, 52, 1), 0.0137750f, 2e-7f);
 }
 
 TEST(CifImportRealFiles, LawsoniteSeriesBlocks) {

@@ -164,6 +164,44 @@ TEST(CifAtoms, AnisotropicLoopWhereverItStands) {
     }
 }
 
+TEST(CifAtoms, AnisotropicRowsOfRepeatedOrRewrittenLabels) {
+    const char* const aniso_header =
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n";
+    const char* const site_header =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    struct Case {
+        const char* what;
+        const char* atoms;   // labels of the atom sites, one row each
+        const char* rows;    // anisotropic rows
+        float u11[6];        // U11 of atoms 1..
+    } cases[] = {
+        // Both loops in the same order, labels repeated or written otherwise
+        // in the anisotropic loop: each row fills the atom in its place.
+        {"same order", "Ca Ca Al1ozo Al O O",
+         "Ca 0.01 1 1\nCa 0.02 1 1\nAl 0.03 1 1\nAl 0.04 1 1\nO 0.05 1 1\nOcooi 0.06 1 1\n",
+         {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f}},
+        // A repeated label in a loop that leaves atoms out: the next atom of
+        // that name that no earlier row filled.
+        {"subset", "O H O", "O 0.01 1 1\nO 0.03 1 1\n", {0.01f, 0.0f, 0.03f}},
+        // Unique labels in another order go by label.
+        {"by label", "O1 O2 O3", "O3 0.03 1 1\nO1 0.01 1 1\nO2 0.02 1 1\n", {0.01f, 0.02f, 0.03f}},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("data_a\n") + site_header;
+        int n = 0;
+        for (const char* p = c.atoms; *p;) {
+            const char* e = p;
+            while (*e && *e != ' ') ++e;
+            text += std::string(p, e) + " 0 0 0\n";
+            ++n;
+            p = *e ? e + 1 : e;
+        }
+        read_phase(text + aniso_header + c.rows);
+        ASSERT_EQ(NATOM, n) << c.what;
+        for (int i = 1; i <= n; ++i) EXPECT_FLOAT_EQ(ATOM_B(i, 1, 1), c.u11[i - 1]) << c.what << " atom " << i;
+    }
+}
+
 TEST(CifAtoms, LimitsAndMissingLoop) {
     std::string text = std::string("data_a\n") + ATOM_HEADER;
     for (int i = 1; i <= 201; ++i) text += "O" + std::to_string(i) + " O 0 0 0 0 1\n";

@@ -30,14 +30,7 @@ void silicate_series(int nb = 2) {
         add_atom(b, "O3", 0.0f, 0.0f, 0.3f);
         add_atom(b, "O4", 0.3f, 0.3f, 0.3f);
     }
-    const float d1[] = {1.6081f, 1.6102f, 1.6081f, 1.6102f};
-    const float d2[] = {1.6050f, 1.6079f, 1.6050f, 1.6079f};
-    for (int k = 0; k < 4; ++k) {
-        add_bond(1, 1, k + 2, d1[k], 0.0011f);
-        add_bond(2, 1, k + 2, d2[k], 0.0012f);
-    }
-    test::set_poly(1, 1, 1.6092f, 1.0042f, 16.812f, 2.137f);
-    test::set_poly(2, 1, 1.6065f, 1.0051f, 20.344f, 2.121f);
+    test::add_example_bonds();
     const float a1[] = {109.471f, 108.912f, 110.015f, 109.301f, 109.870f, 109.254f};
     const float a2[] = {109.512f, 108.601f, 110.322f, 109.104f, 110.011f, 109.270f};
     const float e1[] = {2.627f, 2.610f, 2.638f, 2.624f, 2.633f, 2.622f};

@@ -24,14 +24,7 @@ void silicate_series(int nb = 2) {
         add_atom(1, o1[k], 0, 0, 0);
         add_atom(2, o2[k], 0, 0, 0);
     }
-    const float d1[] = {1.6081f, 1.6102f, 1.6081f, 1.6102f};
-    const float d2[] = {1.6050f, 1.6079f, 1.6050f, 1.6079f};
-    for (int k = 0; k < 4; ++k) {
-        add_bond(1, 1, k + 2, d1[k], 0.0011f);
-        add_bond(2, 1, k + 2, d2[k], 0.0012f);
-    }
-    test::set_poly(1, 1, 1.6092f, 1.0042f, 16.812f, 2.137f);
-    test::set_poly(2, 1, 1.6065f, 1.0051f, 20.344f, 2.121f);
+    test::add_example_bonds();
 }
 
 TEST(BlockOneReport, ColumnsByPartnerNameWithGapOnConsole) {

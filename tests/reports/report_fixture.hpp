@@ -98,6 +98,19 @@ inline void set_poly(int b, int a, float mean, float qe, float av, float vol) {
     POLYHEDRON(b, a, 4) = vol;
 }
 
+// The example series' bonds of atom 1 to atoms 2..5 (esds 0.0011 in block 1,
+// 0.0012 in block 2) and its polyhedron parameters in blocks 1 and 2.
+inline void add_example_bonds() {
+    const float d1[] = {1.6081f, 1.6102f, 1.6081f, 1.6102f};
+    const float d2[] = {1.6050f, 1.6079f, 1.6050f, 1.6079f};
+    for (int k = 0; k < 4; ++k) {
+        add_bond(1, 1, k + 2, d1[k], 0.0011f);
+        add_bond(2, 1, k + 2, d2[k], 0.0012f);
+    }
+    set_poly(1, 1, 1.6092f, 1.0042f, 16.812f, 2.137f);
+    set_poly(2, 1, 1.6065f, 1.0051f, 20.344f, 2.121f);
+}
+
 // Console records written while F runs.
 template <typename Fn>
 std::string console_of(Fn fn) {

@@ -136,7 +136,7 @@ TEST_F(OpenFiles, AnEmptyStemLogsNothing) {
 
 TEST_F(OpenFiles, NewCifIsCreatedOnlyWhenAbsent) {
     write_file("old.cif", "keep\n");
-    keyboard("old.cif\nnew.\nplain\n");
+    keyboard("old.cif\nnew.\nplain\nrun.1.\n");
     int32_t ierr = -5;
     OPEN_CIFOUT(ierr);
     EXPECT_EQ(ierr, 1);
@@ -150,6 +150,11 @@ TEST_F(OpenFiles, NewCifIsCreatedOnlyWhenAbsent) {
     OPEN_CIFOUT(ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_TRUE(exists("plain"));
+    channel_close(29);
+    // The dot that ends the name gets "cif", also behind an earlier dot.
+    OPEN_CIFOUT(ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(exists("run.1.cif"));
     EXPECT_FALSE(exists("old.LOG"));  // console only
 }
 

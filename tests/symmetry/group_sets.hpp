@@ -21,6 +21,17 @@ namespace qmtest {
 using Key = std::array<int, 12>;
 using OpSet = std::set<Key>;
 
+// Clears the working symmetry tables (counts, operators, vectors, state 0).
+inline void reset_working_tables() {
+    qm::SYM.clear();
+    qm::TRANS.clear();
+    qm::ALAT.clear();
+    qm::NOP = 0;
+    qm::NLAT = 0;
+    qm::NCENT = 0;
+    qm::SYMINV_STATE = 0;
+}
+
 struct RealOp {
     float r[3][3];
     float t[3];

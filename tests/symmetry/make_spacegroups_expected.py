@@ -10,7 +10,15 @@ Every line is  number | kind | status | symbol | centring vectors | operators
                    origin choice 2, hexagonal axes), written with blanks
           full     the standard full symbol of the same setting
           setting  other monoclinic and orthorhombic settings and cell
-                   choices, and the centred triclinic cells of feldspars
+                   choices (the centrosymmetric orthorhombic ones also in
+                   full), and the centred triclinic cells of feldspars
+          old      the cubic symbols in the notation before 1983, with 3 for
+                   -3 ("F d 3 m"), operations of the symbol with -3
+          alias    a setting of types 39, 41 and 64 written with the other
+                   letter of its double glide plane e ("A c m 2" for "A b m 2",
+                   "C m c b" for "C m c a"), operations of that setting
+          extra    gemmi's further cells of the higher types ("C 4 2 2") and
+                   its shifted origins ("C 2 2 2a")
   status  read     the symbol must give exactly these operations
           refused  the interpreter cannot express this form; the symbol
                    must be refused (the operations say what it stands for)
@@ -40,6 +48,21 @@ REFUSED = {
     "P 2/n -3", "F 2/d -3", "P 4/n -3 2/n", "P 42/n -3 2/m", "F 4/m -3 2/c",
     "F 41/d -3 2/m", "F 41/d -3 2/c",
 }
+# The same full symbols in the notation before 1983.
+REFUSED |= {s.replace(" -3", " 3") for s in REFUSED}
+
+# The settings of type 64 written with the other letter of their e plane: the
+# generators put the origin on another centre of symmetry.
+REFUSED |= {"C m c b", "C c m a", "A c m a", "A b a m", "B b a m", "B m c b"}
+
+# gemmi's further cells that the interpreter reads into another group, and its
+# shifted origins (suffixes the symbol check refuses).
+REFUSED |= {"C 4 2 21", "C -4 2 b", "P 21212(a)", "C 2 2 21a)", "C 2 2 2a",
+            "F 2 2 2a", "I 2 2 2a", "P 42 21 2a", "I 2 3a"}
+
+# The centred face of a lattice letter: field 1, 2 or 3 of the symbol is the
+# plane perpendicular to it, where the two glides of an e plane lie.
+E_FACE = {"A": 1, "B": 2, "C": 3}
 
 
 def with_blanks(compact, number):
@@ -68,6 +91,25 @@ def full_blanks(full, number):
         return FULL_FIX[number]
     parts = full.replace("_", "").split()
     return " ".join([parts[0]] + [p.replace("e", OLD_E.get(number, "e")) for p in parts[1:]])
+
+
+def full_of_setting(sg):
+    """The full symbol of a centrosymmetric orthorhombic setting: each mirror
+    or glide of the short symbol behind 2/ when the group has a pure twofold
+    rotation along that axis (centring included), else behind 21/."""
+    ops = sg.operations()
+    if not 47 <= sg.number <= 74:
+        return sg.hm
+    parts = sg.hm.split()
+    for axis in range(3):
+        pure = False
+        for op in ops:
+            rot = op.rot
+            want = [[(24 if i == axis else -24) if i == j else 0 for j in range(3)] for i in range(3)]
+            if rot == want and op.tran[axis] % 24 == 0:
+                pure = True
+        parts[axis + 1] = ("2/" if pure else "21/") + parts[axis + 1]
+    return " ".join(parts)
 
 
 def frac(x24):
@@ -129,6 +171,8 @@ def main():
         sg = reference(n)
         full = full_blanks(types[n]["international_full"], n)
         short = with_blanks(types[n]["international_short"], n)
+        if 47 <= n <= 74 and full_of_setting(sg) != full:
+            raise SystemExit("full symbol rule fails on %d: %r" % (n, full))
         if full != short:
             entry(n, "full", full, sg.operations())
     # The other settings of International Tables (Vol. B, Table A1.4.2.7)
@@ -140,14 +184,43 @@ def main():
         seen.add(sg.hm)
         if not sg.is_reference_setting():
             entry(sg.number, "setting", sg.hm, sg.operations())
+            full = full_of_setting(sg)
+            if full != sg.hm and full not in seen:
+                seen.add(full)
+                entry(sg.number, "setting", full, sg.operations())
     # gemmi's further centred cells of the triclinic and monoclinic types
-    # ("C -1" and "I -1" of the feldspars, "C 1 1 2", "F 1 2/m 1", ...). Its
-    # other extras are shifted origins ("C 2 2 2a") or cells that International
-    # Tables do not list ("C 4 2 2", "A b a m"), whose origin is gemmi's own.
-    for sg in list(gemmi.spacegroup_table())[len(list(gemmi.spacegroup_table_itb())):]:
+    # ("C -1" and "I -1" of the feldspars, "C 1 1 2", "F 1 2/m 1", ...).
+    extras = list(gemmi.spacegroup_table())[len(list(gemmi.spacegroup_table_itb())):]
+    for sg in extras:
         if sg.number <= 15 and sg.hm not in seen:
             seen.add(sg.hm)
             entry(sg.number, "setting", sg.hm, sg.operations())
+    # Cubic symbols before 1983: 3 where the symbol now has -3.
+    for n in range(195, 231):
+        sg = reference(n)
+        for text in (with_blanks(types[n]["international_short"], n),
+                     full_blanks(types[n]["international_full"], n)):
+            if " -3" in text and text.replace(" -3", " 3") not in seen:
+                seen.add(text.replace(" -3", " 3"))
+                entry(n, "old", text.replace(" -3", " 3"), sg.operations())
+    # The other letter of an e plane, in every setting of the five types.
+    for sg in gemmi.spacegroup_table_itb():
+        if sg.number not in (39, 41, 64, 67, 68) or sg.ext == "1":
+            continue
+        parts = sg.hm.split()
+        f = E_FACE[parts[0]]
+        inplane = [a for k, a in enumerate("abc") if k != f - 1]
+        if parts[f][-1] not in inplane:
+            continue
+        other = inplane[1] if parts[f][-1] == inplane[0] else inplane[0]
+        alias = " ".join(parts[:f] + [parts[f][:-1] + other] + parts[f + 1:])
+        if alias not in seen:
+            seen.add(alias)
+            entry(sg.number, "alias", alias, sg.operations())
+    for sg in extras:
+        if sg.number > 15 and sg.hm not in seen:
+            seen.add(sg.hm)
+            entry(sg.number, "extra", sg.hm, sg.operations())
 
     with open(os.path.join(here, "spacegroups_expected.txt"), "w") as out:
         out.write("\n".join(lines) + "\n")

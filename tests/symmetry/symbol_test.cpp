@@ -9,16 +9,6 @@ using namespace qmtest;
 
 namespace {
 
-void reset_tables() {
-    qm::SYM.clear();
-    qm::TRANS.clear();
-    qm::ALAT.clear();
-    qm::NOP = 0;
-    qm::NLAT = 0;
-    qm::NCENT = 0;
-    qm::SYMINV_STATE = 0;
-}
-
 int32_t load(const std::string& symbol, qm::Text20* out = nullptr) {
     qm::Text20 t;
     t.assign(symbol);
@@ -30,13 +20,13 @@ int32_t load(const std::string& symbol, qm::Text20* out = nullptr) {
 
 // Identical working tables (operators 1..NOP and vectors 1..NLAT).
 bool same_tables(const std::string& a, const std::string& b) {
-    reset_tables();
+    reset_working_tables();
     if (load(a) != 0) return false;
     const int nop = qm::NOP, nlat = qm::NLAT, ncent = qm::NCENT;
     auto sym = qm::SYM;
     auto trans = qm::TRANS;
     auto alat = qm::ALAT;
-    reset_tables();
+    reset_working_tables();
     if (load(b) != 0) return false;
     if (nop != qm::NOP || nlat != qm::NLAT || ncent != qm::NCENT) return false;
     for (int n = 1; n <= nop; ++n)
@@ -71,7 +61,7 @@ TEST(SymmetryFromSymbol, CentringVectorsOfEachLattice) {
     };
     for (const L& c : cases) {
         SCOPED_TRACE(c.symbol);
-        reset_tables();
+        reset_working_tables();
         qm::ALAT(1, 1) = 0.0f;
         ASSERT_EQ(load(c.symbol), 0);
         EXPECT_EQ(qm::NLAT, c.nlat);
@@ -82,7 +72,7 @@ TEST(SymmetryFromSymbol, CentringVectorsOfEachLattice) {
 }
 
 TEST(SymmetryFromSymbol, CentricListHoldsEachOperatorThenItsNegation) {
-    reset_tables();
+    reset_working_tables();
     ASSERT_EQ(load("P 21/C"), 0);
     EXPECT_EQ(qm::NOP, 4);
     EXPECT_EQ(qm::NCENT, 2);
@@ -106,7 +96,7 @@ TEST(SymmetryFromSymbol, CentricListHoldsEachOperatorThenItsNegation) {
 }
 
 TEST(SymmetryFromSymbol, AcentricListAsGenerated) {
-    reset_tables();
+    reset_working_tables();
     ASSERT_EQ(load("P 21 21 21"), 0);
     EXPECT_EQ(qm::NOP, 4);
     EXPECT_EQ(qm::NCENT, 1);
@@ -116,10 +106,10 @@ TEST(SymmetryFromSymbol, AcentricListAsGenerated) {
 
 TEST(SymmetryFromSymbol, CallersTextLoweredAndBlankReadAsP1) {
     qm::Text20 t;
-    reset_tables();
+    reset_working_tables();
     ASSERT_EQ(load("P 21/C", &t), 0);
     EXPECT_EQ(t.str(), "p 21/c              ");
-    reset_tables();
+    reset_working_tables();
     ASSERT_EQ(load("", &t), 0);
     EXPECT_EQ(t.str(), "p 1                 ");
     EXPECT_EQ(qm::NOP, 1);
@@ -128,7 +118,7 @@ TEST(SymmetryFromSymbol, CallersTextLoweredAndBlankReadAsP1) {
     // A text never written (zero bytes) is blank too.
     qm::Text20 z;
     int32_t ierr = -1;
-    reset_tables();
+    reset_working_tables();
     qm::SYMMETRY_FROM_SYMBOL(z, ierr, true);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(z.trimmed(), "p 1");
@@ -158,10 +148,10 @@ TEST(SymmetryFromSymbol, FullSymbolsReadLikeShortOnes) {
         SCOPED_TRACE(p[0]);
         std::size_t n1 = 0, n2 = 0;
         bool e = true;
-        reset_tables();
+        reset_working_tables();
         ASSERT_EQ(load(p[0]), 0);
         const OpSet a = working_set(n1, e);
-        reset_tables();
+        reset_working_tables();
         ASSERT_EQ(load(p[1]), 0);
         const OpSet b = working_set(n2, e);
         EXPECT_EQ(a, b);
@@ -169,7 +159,7 @@ TEST(SymmetryFromSymbol, FullSymbolsReadLikeShortOnes) {
 }
 
 TEST(SymmetryFromSymbol, StateOneAfterEveryLoad) {
-    reset_tables();
+    reset_working_tables();
     qm::SYMINV_STATE = 0;
     ASSERT_EQ(load("F M -3 M"), 0);
     EXPECT_EQ(qm::SYMINV_STATE, 1);
@@ -196,17 +186,24 @@ TEST(SymmetryFromSymbol, UnsupportedFormsRefusedWithWarning) {
         // compact symbols of several parts
         "PNMA", "FM-3M", "P63/MMC", "P212121", "I41/AMD", "PNA21", "R-3M", "FD-3M", "P4/MMM", "CMCM", "P-42C",
         "P21C", "P2/M/M",
-        // forms the generators cannot give a group from
+        // forms outside the table: texts that are no space-group symbol, and
+        // cells the generators read into another group
         "P 1 1 1", "P 1 2", "P 2 2", "P 2 1", "P 4 M", "P 3 M", "P 6 M", "R 3 M 1", "R 2 2 2", "P 2 2 M",
-        "P 1 -1 1", "P D", "P 1 D 1", "C 4 2 2", "F 4/M M M", "R 1", "R -1", "A 2 3", "P 3/M",
+        "P 1 -1 1", "P D", "P 1 D 1", "R 1", "R -1", "A 2 3", "P 3/M",
         "P -1 2 2", "P -4/M", "C 4 2 21", "C -4 2 B",
+        // texts outside the table that the generators read into a wrong
+        // group: the other letter of the e plane of C m c a's settings (the
+        // origin on another centre of symmetry), a text that is no space
+        // group (P 2 m a comes out as P 2 a a), and old one-field symbols
+        // with unique axis c (read with unique axis b)
+        "C M C B", "A B A M", "P 2 M A", "P 21/B", "B 2/M",
         // full symbols the generators read into another group
         "P 4/N 2/B 2/M", "P 42/N 21/M 2/C", "F 41/D -3 2/M", "F 2/D -3", "R -3 2/C", "P 63/M 2/C 2/M",
     };
     for (const char* s : refused) {
         SCOPED_TRACE(s);
         EXPECT_EQ(qm::CHECK_SYMBOL(s), qm::SYMBOL_UNSUPPORTED);
-        reset_tables();
+        reset_working_tables();
         qm::NOP = 7;  // tables must stay as they are
         qm::SYMINV_STATE = 0;
         std::string sink;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "group_sets.hpp"
 #include "records/records.hpp"
 #include "symmetry/symbol.hpp"
 #include "symmetry/transfer.hpp"
@@ -24,16 +25,6 @@ void reset_block(int b) {
     qm::DSPGP_SYMBOL(b).assign("");
 }
 
-void reset_working() {
-    qm::SYM.clear();
-    qm::TRANS.clear();
-    qm::ALAT.clear();
-    qm::NOP = 0;
-    qm::NLAT = 0;
-    qm::NCENT = 0;
-    qm::SYMINV_STATE = 0;
-}
-
 void load(const char* symbol) {
     qm::Text20 t;
     t.assign(symbol);
@@ -46,7 +37,7 @@ void load(const char* symbol) {
 
 TEST(Transfer, StoreAndLoadBack) {
     reset_block(3);
-    reset_working();
+    qmtest::reset_working_tables();
     load("I 41/A M D");
     qm::DSPGP_SYMBOL(3).assign("I 41/A M D");
     qm::TRANSFER_SYM_FROM_CCSL(3);
@@ -94,7 +85,7 @@ TEST(Transfer, StoreAndLoadBack) {
 
 TEST(Transfer, SlotsAboveTheCountsAreNotTouched) {
     reset_block(4);
-    reset_working();
+    qmtest::reset_working_tables();
     load("P M -3 M");
     qm::TRANSFER_SYM_FROM_CCSL(4);
     const float old_rot = qm::SYMOPS(4, 1, 2, 40);
@@ -115,7 +106,7 @@ TEST(Transfer, SlotsAboveTheCountsAreNotTouched) {
 
 TEST(Transfer, SetP1KeepsTheSymbol) {
     reset_block(5);
-    reset_working();
+    qmtest::reset_working_tables();
     load("C 2/C");
     qm::TRANSFER_SYM_FROM_CCSL(5);
     qm::DSPGP_SYMBOL(5).assign("C 2/C");
@@ -178,7 +169,7 @@ TEST(Transfer, OverwriteAtomCopiesTheWholeRecord) {
 }
 
 TEST(Transfer, InitSymmetryIsTheIdentityAlone) {
-    reset_working();
+    qmtest::reset_working_tables();
     load("F D -3 M");
     qm::SYMINV_STATE = 0;
     qm::INIT_SYMMETRY();
