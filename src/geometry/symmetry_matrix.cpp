@@ -15,11 +15,9 @@ float g_eqop_diff[3] = {0.0f, 0.0f, 0.0f};
 
 // Ends the program after a console-only message (the operator-table limits
 // of a file's symmetry list).
-[[noreturn]] void stop_console(const std::string& text) {
-    CONSOLE_OUT(text);
-    std::fflush(stdout);
-    std::exit(1);
-}
+// The operator and centring-vector tables are full: the program ends. The
+// file readers check these limits first, so only a fault of the program gets here.
+[[noreturn]] void stop_console(const std::string& text) { FATAL_STOP(text); }
 }  // namespace
 
 void TRINV3(float A[9], float& D) {

@@ -39,8 +39,10 @@ void RUN_CALC_TORSIONS(int32_t) { IFLOW = 0; }
 
 void RUN_CALC(int32_t&) {
     if (IFLOW == 0) {
-        // A fresh CALC command: the window dialogue starts from its question.
+        // A fresh CALC command: the window and index dialogues start from
+        // their questions, even after one was left by another option word.
         SET_DIALOGUES_RESTART();
+        RESTART_CALC_DHKL();
         IOPTION = 0;
     }
     CONVERT(STRINGIN);

@@ -24,6 +24,8 @@ long long truncated(float v) {
 }
 }  // namespace
 
+void RESTART_CALC_DHKL() { g_stage = 0; }
+
 void RUN_CALC_DHKL() {
     using namespace fmt;
     if (g_stage == 0) {

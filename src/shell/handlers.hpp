@@ -32,5 +32,7 @@ void RUN_TILTSET(int32_t& IERR);    // TSET  (feldspar; waits under 26)
 
 // One step of the CALC DHKL dialogue (the CALC handler calls it).
 void RUN_CALC_DHKL();
+// Puts the DHKL dialogue back at its first stage (a fresh CALC command).
+void RESTART_CALC_DHKL();
 
 }  // namespace qm

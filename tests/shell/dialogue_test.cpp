@@ -213,5 +213,20 @@ TEST_F(Dispatch, ReadThatCannotOpenLeavesTheStore) {
     EXPECT_EQ(read_file("nothere.LOG"), "COULD NOT OPEN FILE\n");
 }
 
+TEST_F(Dispatch, FreshCalcDhklAsksForIndicesAfterAnInterruptedOne) {
+    type("CALC DHKL");
+    EXPECT_EQ(PROMPT.trimmed(), "Input h,k,l:");
+    // Another option word at the index question leaves DHKL for BONDS.
+    type("BONDS");
+    type("");
+    EXPECT_EQ(IFLOW, 0);
+    out.clear();
+    type("CALC DHKL");
+    EXPECT_EQ(PROMPT.trimmed(), "Input h,k,l:");
+    EXPECT_EQ(IFLOW, 8);
+    type("");
+    EXPECT_EQ(IFLOW, 0);
+}
+
 }  // namespace
 }  // namespace qm_test
