@@ -94,50 +94,10 @@ void put_rot(int op, const float m[9]) {
 
 // Files the candidate in slot NO+1 through EQOP, unless that would need a
 // 49th operator (REASON 1) or a fifth centring vector (REASON 2): then false
-// and nothing changes. The test is EQOP's own: the same rotation within 1.0E-4
-// and translations equal modulo 1, a centring vector equal to a held one
-// within 0.0005 modulo 1.
+// and nothing changes.
 bool file_candidate(int32_t& NO, int32_t& REASON) {
-    const int32_t cand = NO + 1;
-    int32_t match = 0;
-    for (int32_t i = 1; i <= NO && match == 0; ++i) {
-        bool same = true;
-        for (int r = 1; r <= 3 && same; ++r)
-            for (int c = 1; c <= 3 && same; ++c)
-                if (std::fabs(SYM(r, c, i) - SYM(r, c, cand)) > 1.0E-4f) same = false;
-        if (same) match = i;
-    }
-    if (match == 0) {
-        if (NO + 1 >= MAXSYMOP) {
-            REASON = 1;
-            return false;
-        }
-    } else {
-        float d[3];
-        bool duplicate = true;
-        for (int k = 1; k <= 3; ++k) {
-            const float t = TRANS(k, match) - TRANS(k, cand);
-            float r = t - std::floor(t);
-            if (r >= 1.0f) r = 0.0f;
-            d[k - 1] = r;
-            if (!(r <= 1.0E-4f || r >= 1.0f - 1.0E-4f)) duplicate = false;
-        }
-        if (!duplicate) {
-            bool known = false;
-            for (int32_t l = 1; l <= NLAT && l <= MAXLAT && !known; ++l) {
-                bool equal = true;
-                for (int k = 1; k <= 3; ++k) {
-                    const float t = std::fmod(std::fabs(ALAT(k, l) - d[k - 1]), 1.0f);
-                    if (!(t <= 5.0E-4f || t >= 0.9995f)) equal = false;
-                }
-                known = equal;
-            }
-            if (!known && NLAT >= MAXLAT) {
-                REASON = 2;
-                return false;
-            }
-        }
-    }
+    REASON = EQOP_ROOM(NO, NLAT);
+    if (REASON != 0) return false;
     EQOP(NO, NLAT);
     return true;
 }

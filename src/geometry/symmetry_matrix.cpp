@@ -81,29 +81,72 @@ void GMADD(const float* A, const float* B, float* C, int32_t NI, int32_t NJ) {
     for (int p = 0; p < n; ++p) C[p] = A[p] + B[p];
 }
 
-void EQOP(int32_t& N, int32_t& NL) {
-    const int32_t cand = N + 1;
-    if (cand < 1 || cand > MAXSYMOP) stop_console("too many symmetry operators - 48 allowed");
+namespace {
+// The first operator 1..N with the rotation of slot CAND (within 1.0E-4), or 0.
+int32_t same_rotation(int32_t N, int32_t CAND) {
     for (int32_t i = 1; i <= N; ++i) {
         bool same = true;
         for (int r = 1; r <= 3 && same; ++r)
             for (int c = 1; c <= 3; ++c)
-                if (std::fabs(SYM(r, c, i) - SYM(r, c, cand)) > 1.0E-4f) {
+                if (std::fabs(SYM(r, c, i) - SYM(r, c, CAND)) > 1.0E-4f) {
                     same = false;
                     break;
                 }
-        if (!same) continue;
+        if (same) return i;
+    }
+    return 0;
+}
+
+// DIFF = translation of I minus that of CAND, reduced into [0,1); true when it
+// is a lattice vector (within 1.0E-4 of 0 or 1 on every axis).
+bool lattice_difference(int32_t I, int32_t CAND, float DIFF[3]) {
+    bool lattice = true;
+    for (int k = 1; k <= 3; ++k) {
+        const float d = TRANS(k, I) - TRANS(k, CAND);
+        float r = d - std::floor(d);
+        if (r >= 1.0f) r = 0.0f;
+        DIFF[k - 1] = r;
+        if (!(r <= 1.0E-4f || r >= 1.0f - 1.0E-4f)) lattice = false;
+    }
+    return lattice;
+}
+
+// The index of VEC among VEC1(.,1..N) modulo lattice translations, or 0.
+int32_t known_vector(const FArray<float, 3, MAXLAT>& VEC1, const float VEC[3], int32_t N) {
+    for (int32_t i = 1; i <= N && i <= MAXLAT; ++i) {
+        bool equal = true;
+        for (int k = 1; k <= 3; ++k) {
+            const float t = std::fmod(std::fabs(VEC1(k, i) - VEC[k - 1]), 1.0f);
+            if (!(t <= 5.0E-4f || t >= 0.9995f)) {
+                equal = false;
+                break;
+            }
+        }
+        if (equal) return i;
+    }
+    return 0;
+}
+}  // namespace
+
+int32_t EQOP_ROOM(int32_t N, int32_t NL) {
+    const int32_t cand = N + 1;
+    if (cand < 1 || cand > MAXSYMOP) return 1;
+    const int32_t i = same_rotation(N, cand);
+    if (i == 0) return N + 1 >= MAXSYMOP ? 1 : 0;
+    float diff[3];
+    if (lattice_difference(i, cand, diff)) return 0;
+    if (known_vector(ALAT, diff, NL) == 0 && NL >= MAXLAT) return 2;
+    return 0;
+}
+
+void EQOP(int32_t& N, int32_t& NL) {
+    const int32_t cand = N + 1;
+    if (cand < 1 || cand > MAXSYMOP) stop_console("too many symmetry operators - 48 allowed");
+    const int32_t i = same_rotation(N, cand);
+    if (i != 0) {
         // The same rotation: the translations differ by a lattice vector
         // (a duplicate) or by a centring vector.
-        bool duplicate = true;
-        for (int k = 1; k <= 3; ++k) {
-            const float d = TRANS(k, i) - TRANS(k, cand);
-            float r = d - std::floor(d);
-            if (r >= 1.0f) r = 0.0f;
-            g_eqop_diff[k - 1] = r;
-            if (!(r <= 1.0E-4f || r >= 1.0f - 1.0E-4f)) duplicate = false;
-        }
-        if (!duplicate) {
+        if (!lattice_difference(i, cand, g_eqop_diff)) {
             int32_t m = NL;
             EQPOS(ALAT, g_eqop_diff, m, MAXLAT);
             if (m == NL + 1) NL = NL + 1;
@@ -115,19 +158,10 @@ void EQOP(int32_t& N, int32_t& NL) {
 }
 
 void EQPOS(FArray<float, 3, MAXLAT>& VEC1, const float VEC2[3], int32_t& N, int32_t NMAX) {
-    for (int32_t i = 1; i <= N && i <= MAXLAT; ++i) {
-        bool equal = true;
-        for (int k = 1; k <= 3; ++k) {
-            const float t = std::fmod(std::fabs(VEC1(k, i) - VEC2[k - 1]), 1.0f);
-            if (!(t <= 5.0E-4f || t >= 0.9995f)) {
-                equal = false;
-                break;
-            }
-        }
-        if (equal) {
-            N = i;
-            return;
-        }
+    const int32_t known = known_vector(VEC1, VEC2, N);
+    if (known != 0) {
+        N = known;
+        return;
     }
     if (N + 1 > NMAX || N + 1 > MAXLAT)
         stop_console("more than" + fmt::I(NMAX, 3) + "equivalent positions found");

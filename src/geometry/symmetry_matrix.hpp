@@ -32,6 +32,9 @@ void GMADD(const float* A, const float* B, float* C, int32_t NI, int32_t NJ);
 // duplicate. Translations are equal when their difference reduced into [0,1)
 // lies within 1.0E-4 of 0 or 1 on every axis.
 void EQOP(int32_t& N, int32_t& NL);
+// What EQOP(N, NL) would need for the candidate in slot N+1: 0 it has room,
+// 1 a 49th operator, 2 a fifth centring vector (both would end the program).
+int32_t EQOP_ROOM(int32_t N, int32_t NL);
 // N = index of VEC2 among VEC1(.,1..N) modulo lattice translations,
 // appending it as VEC1(.,N+1) when new; more than NMAX vectors end the program.
 void EQPOS(FArray<float, 3, MAXLAT>& VEC1, const float VEC2[3], int32_t& N, int32_t NMAX);
