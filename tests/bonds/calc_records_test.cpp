@@ -1,0 +1,96 @@
+// What CALC BONDS and CALC POLY leave in the bond, angle and polyhedron
+// records: computed angles carry no esd, the edge is stored, stale values of
+// an earlier structure are cleared, CALC BONDS stores the
+// centre reduced into the cell, CALC POLY where the block holds it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bonds/calc_allphases.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+
+using namespace qm;
+
+namespace {
+
+// One P 1 block of a = 4 A: a centre stored one cell off (1.5, 0.5, 0.5) with
+// three ligands that its lattice images turn into a regular octahedron of
+// 2 A bonds; stale values in every field the computation must clear.
+void octahedron_block() {
+    NBLOCK = 1;
+    IREF = 1;
+    LROOT = 0;
+    IUSE(1) = 1;
+    for (int k = 1; k <= 3; ++k) {
+        DCELL(1, k, 1) = 4.0f;
+        DCELL(1, k + 3, 1) = 90.0f;
+    }
+    DCELL(1, 7, 1) = 64.0f;
+    SYM_NOP(1) = 1;
+    SYM_NLAT(1) = 1;
+    SYM_NCENT(1) = 1;
+    SYMOPS.clear();
+    SYMTRANS.clear();
+    SYMLAT.clear();
+    for (int k = 1; k <= 3; ++k) SYMOPS(1, k, k, 1) = 1.0f;
+    const float xyz[4][3] = {{1.5f, 0.5f, 0.5f}, {0.0f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.0f}};
+    const char* names[4] = {"TI1", "O1", "O2", "O3"};
+    DNATOM(1) = 4;
+    for (int a = 1; a <= 4; ++a) {
+        DATOM_NAME(1, a).assign(names[a - 1]);
+        DATOM_USE(a) = 1;
+        for (int k = 1; k <= 3; ++k) DATOM_XYZ(1, a, k, 1) = xyz[a - 1][k - 1];
+        for (int f = 1; f <= 15; ++f) POLYHEDRON(1, a, f) = 99.0f;
+        for (int n = 1; n <= MAXANGLE; ++n)
+            for (int f = 1; f <= 6; ++f) DANGLES(1, a, n, f) = 77.0f;
+    }
+    for (int a = 5; a <= MAXATOM; ++a) DATOM_USE(a) = 0;
+    BONDMIN = 1.9f;
+    BONDMAX = 2.1f;
+}
+
+// CENTRE_X: the first coordinate stored for the centre, as measured from.
+void expect_octahedron_records(float centre_x) {
+    ASSERT_EQ(DNBONDS(1, 1), 6);
+    const int n = DNANGLES(1, 1);
+    ASSERT_GT(n, 0);
+    for (int e = 1; e <= n; ++e) {
+        const float angle = DANGLES(1, 1, e, 3);
+        // Two 2 A bonds: the edge follows from the angle between them.
+        const float edge = 2.0f * 2.0f * std::sin(0.5f * angle * 0.017453292f);
+        EXPECT_EQ(DANGLES(1, 1, e, 4), 0.0f) << "angle " << e;
+        EXPECT_NEAR(DANGLES(1, 1, e, 5), edge, 1e-4) << "angle " << e;
+        EXPECT_EQ(DANGLES(1, 1, e, 6), 0.0f) << "angle " << e;
+    }
+    EXPECT_NEAR(POLYHEDRON(1, 1, 1), 2.0f, 1e-5);   // mean bond
+    EXPECT_NEAR(POLYHEDRON(1, 1, 2), 1.0f, 1e-5);   // quadratic elongation
+    EXPECT_NEAR(POLYHEDRON(1, 1, 3), 0.0f, 1e-3);   // angle variance
+    EXPECT_NEAR(POLYHEDRON(1, 1, 4), 32.0f / 3.0f, 1e-3);  // volume
+    // Centre in 7-9 and barycentre in 10-12: the same point for a regular octahedron.
+    for (int k : {7, 10}) EXPECT_NEAR(POLYHEDRON(1, 1, k), centre_x, 1e-6) << "field " << k;
+    for (int k : {8, 9, 11, 12}) EXPECT_NEAR(POLYHEDRON(1, 1, k), 0.5f, 1e-6) << "field " << k;
+}
+
+}  // namespace
+
+TEST(CalcRecords, BondsStoreEdgesNoEsdsAndTheReducedCentre) {
+    octahedron_block();
+    std::string console;
+    capture_console(&console);
+    CALC_BONDS_ALLPHASES();
+    capture_console(nullptr);
+    // CALC BONDS measures from the centre reduced into the cell.
+    expect_octahedron_records(0.5f);
+}
+
+TEST(CalcRecords, PolyStoresEdgesNoEsdsAndTheReducedCentre) {
+    octahedron_block();
+    std::string console;
+    capture_console(&console);
+    CALC_POLY_ALLPHASES();
+    capture_console(nullptr);
+    // CALC POLY keeps the centre where the block stores it.
+    expect_octahedron_records(1.5f);
+}
