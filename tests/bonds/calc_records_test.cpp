@@ -19,6 +19,7 @@ namespace {
 // three ligands that its lattice images turn into a regular octahedron of
 // 2 A bonds; stale values in every field the computation must clear.
 void octahedron_block() {
+    init_records();
     NBLOCK = 1;
     IREF = 1;
     LROOT = 0;
