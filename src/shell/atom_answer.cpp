@@ -8,7 +8,8 @@
 namespace qm {
 
 bool read_atom_answer(std::string_view answer, Text10& NAME, float XYZ[3]) {
-    const std::size_t blank = answer.find(' ');
+    // A tab separates the name from the coordinates as a blank does.
+    const std::size_t blank = answer.find_first_of(" \t");
     if (answer.empty() || blank == 0) return false;
     const std::size_t comma = answer.find(',');
     std::size_t end = blank < comma ? blank : comma;

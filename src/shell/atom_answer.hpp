@@ -10,10 +10,10 @@
 
 namespace qm {
 
-// Splits the answer into NAME (up to the first blank or comma, cut to 10
-// characters) and XYZ (3F10.0 from the column after that blank or comma;
-// missing fields read as 0). Returns false when the answer ends the dialogue:
-// it is empty, begins with a blank, or its coordinates cannot be read.
+// Splits the answer into NAME (up to the first blank, tab or comma, cut to 10
+// characters) and XYZ (3F10.0 from the column after that separator; missing
+// fields read as 0). Returns false when the answer ends the dialogue: it is
+// empty, begins with a blank or tab, or its coordinates cannot be read.
 bool read_atom_answer(std::string_view answer, Text10& NAME, float XYZ[3]);
 // Clears IFATOM and FXYZ and fills them with FIND_ATOM for the typed atom.
 // Returns false, after writing "      NO MATCHING ATOMS FOUND", when no block

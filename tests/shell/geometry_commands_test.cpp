@@ -213,3 +213,32 @@ TEST(AddAtom, FullBlockAddsToNone) {
     type(RUN_ADD, "");
     EXPECT_TRUE(cap.has("\n OPTIONS FOR THE ADD COMMAND ARE:\n\nATOM\n")) << cap.out;
 }
+
+// A tab between the name and the coordinates separates them as a blank does,
+// for FIND, CALS and ADD ATOM alike; a tab in column 1 ends the dialogue.
+TEST(AtomAnswer, TabSeparatesNameFromCoordinates) {
+    two_blocks();
+    Capture cap;
+    type(RUN_FIND, "");
+    type(RUN_FIND, "X\t0.3,0.1,0.1");
+    EXPECT_TRUE(cap.has("  2:   300.0   2.500 :O1        (O )     0.30000   0.10000   0.10000  0.500\n")) << cap.out;
+    EXPECT_EQ(IFLOW, 21);
+    type(RUN_FIND, "\tO1 0.3,0.1,0.1");
+    EXPECT_EQ(IFLOW, 0);
+
+    cap.out.clear();
+    type(RUN_CALS, "DIST");
+    type(RUN_CALS, "SI1\t0.1,0.1,0.1");
+    type(RUN_CALS, "O1\t0.3,0.1,0.1");
+    EXPECT_TRUE(cap.has("  2: HIGHP       300.0   2.500     0.8000\n"
+                        "  1: QUARTZ_1BA  298.0   0.000     1.0000\n"))
+        << cap.out;
+
+    type(RUN_ADD, "ATOM");
+    type(RUN_ADD, "NEW\t0.5,0.25,0.75");
+    ASSERT_EQ(DNATOM(1), 3);
+    EXPECT_EQ(DATOM_NAME(1, 3).trimmed(), "NEW");
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 3, 1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 3, 2, 1), 0.25f);
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 3, 3, 1), 0.75f);
+}
