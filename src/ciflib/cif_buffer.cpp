@@ -23,9 +23,8 @@ void CLEAR_CIFATOMS() {
         for (int j = 1; j <= MAXBOND; ++j)
             for (int f = 1; f <= 3; ++f) BONDS(i, j, f) = 0.0f;
         NANGLES(i) = 0;
-        for (int j = 1; j <= MAXANGLE; ++j)
-            for (int f = 1; f <= 4; ++f) ANGLES(i, j, f) = 0.0f;
     }
+    ANGLES.clear();
     for (int s = 1; s <= 5; ++s)
         for (int v = 1; v <= 2; ++v) CONDITIONS(s, v) = 0.0f;
     for (int s = 1; s <= 7; ++s)

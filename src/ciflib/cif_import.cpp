@@ -133,6 +133,7 @@ void READ_CIF_FOR_QUILLMARKER(int32_t& IERR) {
 void cif_import_image(int32_t& IERR) {
     NBLOCK = 0;
     CURRENT_DATA_BLOCK.blank();
+    cif_leave_block();
     for (int i = 1; i <= MAXBLOCK; ++i) {
         IPOINT(i) = i;
         IUSE(i) = 0;
@@ -145,7 +146,9 @@ void cif_import_image(int32_t& IERR) {
             WARNING("IERR = " + fmt::I(IERR, 2) + " ARRAY BOUNDS EXCEEDED");
             return;
         }
-        if (CURRENT_DATA_BLOCK.is_blank()) return;
+        // No data_ line in the file. A header line whose first 80 columns
+        // are blank is still a block (its name is blank).
+        if (!cif_block_in_hand()) return;
         // A block that runs into a read fault may be incomplete: it is not stored.
         if (IERR == 3) return;
         if (IERR == 2 && NATOM == 0) return;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ struct LineImage {
     std::size_t pos = 0;              // index of the next line GETLINE returns
     bool end_read = false;            // the last GETLINE returned the end
     int32_t block = -1;               // index of the header line of the block in hand, -1 none
+    char block_text[80] = {};         // CURRENT_DATA_BLOCK as set from that header line
 };
 
 LineImage g_image;
@@ -392,24 +394,25 @@ int32_t IDENT_ATOM(std::string_view NAME) {
 void REWIND_CIF_TO_BLOCK(int32_t& IERR) {
     IERR = 0;
     g_image.end_read = false;
+    // The block in hand is found by the position of its header line, also
+    // when its first 80 columns are blank or repeat an earlier header.
+    const int32_t b = g_image.block;
+    if (b >= 0 && static_cast<std::size_t>(b) < line_count() &&
+        std::memcmp(CURRENT_DATA_BLOCK.raw(), g_image.block_text, sizeof g_image.block_text) == 0) {
+        g_image.pos = static_cast<std::size_t>(b) + 1;
+        return;
+    }
     if (CURRENT_DATA_BLOCK.is_blank()) {
         g_image.pos = 0;
         g_image.block = -1;
         return;
-    }
-    const int32_t b = g_image.block;
-    if (b >= 0 && static_cast<std::size_t>(b) < line_count()) {
-        std::string_view h = line_at(static_cast<std::size_t>(b));
-        if (CURRENT_DATA_BLOCK == h.substr(0, std::min<std::size_t>(h.size(), 80))) {
-            g_image.pos = static_cast<std::size_t>(b) + 1;
-            return;
-        }
     }
     // A block name set from outside: the first header line that holds it.
     const std::string key = CURRENT_DATA_BLOCK.str();
     for (int32_t h : g_image.headers) {
         if (cif_contains(line_at(static_cast<std::size_t>(h)), key)) {
             g_image.block = h;
+            std::memcpy(g_image.block_text, CURRENT_DATA_BLOCK.raw(), sizeof g_image.block_text);
             g_image.pos = static_cast<std::size_t>(h) + 1;
             return;
         }
@@ -431,11 +434,20 @@ void READ_DATA_BLOCK_HEADER(int32_t& IERR) {
     }
     const std::size_t h = static_cast<std::size_t>(*it);
     CURRENT_DATA_BLOCK.assign(line_at(h).substr(0, std::min<std::size_t>(line_at(h).size(), 80)));
+    std::memcpy(g_image.block_text, CURRENT_DATA_BLOCK.raw(), sizeof g_image.block_text);
     g_image.block = *it;
     g_image.pos = h + 1;
     g_image.end_read = false;
     IERR = 0;
 }
+
+void cif_leave_block() {
+    g_image.block = -1;
+    g_image.pos = 0;
+    g_image.end_read = false;
+}
+
+bool cif_block_in_hand() { return g_image.block >= 0; }
 
 void FIND_LOOP_CIF(int32_t& IERR) {
     std::string_view line;

@@ -77,14 +77,23 @@ void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG);
 int32_t IDENT_ATOM(std::string_view NAME);
 
 // ---- Blocks and loops -----------------------------------------------------------
-// Back to the line after the header of the block in hand (the file start when
-// CURRENT_DATA_BLOCK is blank). IERR 0, or 2/3 when the header is not found.
+// Back to the line after the header of the block in hand, found by its
+// position while CURRENT_DATA_BLOCK is as READ_DATA_BLOCK_HEADER set it (the
+// file start when it has been blanked; else the first header line holding
+// its text). IERR 0, or 2/3 when the header is not found.
 void REWIND_CIF_TO_BLOCK(int32_t& IERR);
 // On to the next data block after the one in hand (the first one when
 // CURRENT_DATA_BLOCK is blank): CURRENT_DATA_BLOCK = columns 1-80 of its header
 // line, IERR 0. At the end of the file IERR 2 (3 after a read fault) and
 // CURRENT_DATA_BLOCK is unchanged.
 void READ_DATA_BLOCK_HEADER(int32_t& IERR);
+// No block in hand: the scanner back at the file start, so that the next
+// READ_DATA_BLOCK_HEADER finds the first block (CURRENT_DATA_BLOCK is the
+// caller's to blank).
+void cif_leave_block();
+// True when READ_DATA_BLOCK_HEADER has found a block since the load or the
+// last cif_leave_block (its header may have blank columns 1-80).
+bool cif_block_in_hand();
 // Reads on to the next line that contains "LOOP_": IERR 0, or the first code
 // other than 0 that GETLINE returned (4 the next block, 2, 3).
 void FIND_LOOP_CIF(int32_t& IERR);
