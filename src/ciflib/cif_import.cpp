@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bonds/polyhedra.hpp"
+#include "ciflib/atom_labels.hpp"
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_scanner.hpp"
 #include "common/fortran_format.hpp"
@@ -58,6 +59,8 @@ void store_block(int32_t NB, const std::string& name) {
         for (int32_t j = 1; j <= NANGLES(i) && j <= MAXANGLE; ++j)
             for (int f = 1; f <= 4; ++f) DANGLES(NB, i, j, f) = ANGLES(i, j, f);
     }
+    // The file's bonds and angles already name atoms by number.
+    UNIQUE_ATOM_LABELS(NB);
     if (UNITCELL(7, 1) < 1.0f) {
         float c6[6];
         for (int k = 0; k < 6; ++k) c6[k] = UNITCELL(k + 1, 1);

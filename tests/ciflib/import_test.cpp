@@ -106,13 +106,14 @@ struct FileCase {
     int atoms;         // of block 1
     const char* symbol;
     int nop, nlat;
+    const char* warning = "";  // what the import says (repeated labels)
 };
 
 const FileCase FILES[] = {
     {"albite.cif", 1, "GLOBAL", {8.1372f, 12.787f, 7.1574f, 94.245f, 116.605f, 87.809f, 664.037f}, 13, "C -1", 2, 2},
     {"al_perovskite.cif", 1, "VESTA_PHASE_1", {8.946f, 9.19f, 13.661f, 90, 90, 90, 1123.12f}, 4, "P B N M", 8, 1},
     {"anorthite.cif", 1, "GLOBAL", {8.1796f, 12.8747f, 14.172f, 93.134f, 115.885f, 91.236f, 1338.993f}, 52, "P -1", 2,
-     1},
+     1, " **********WARNING**********\nDATA BLOCK GLOBAL: 46 ATOMS SHARED A LABEL; RENAMED CA TO CA_2 ...\n"},
     {"calcite.cif", 1, "GLOBAL", {4.98f, 4.98f, 17.192f, 90, 90, 120, 369.246f}, 3, "R -3 C", 12, 3},
     {"diamond.cif", 1, "GLOBAL", {3.56679f, 3.56679f, 3.56679f, 90, 90, 90, 45.377f}, 1, "F D 3 M", 48, 4},
     {"diopside.cif", 1, "GLOBAL", {9.7397f, 8.9174f, 5.2503f, 90, 105.866f, 90, 438.631f}, 6, "C 1 2/C 1", 4, 2},
@@ -120,7 +121,8 @@ const FileCase FILES[] = {
     {"lawsonite_T_series.cif", 6, "01785", {5.855f, 8.762f, 13.094f, 90, 90, 90, 671.742f}, 19, "P 21 C N", 4, 1},
     {"microcline.cif", 1, "GLOBAL", {8.5733f, 12.9375f, 7.2075f, 90.53f, 115.972f, 87.968f, 718.229f}, 18, "C -1", 2,
      2},
-    {"orthoclase.cif", 1, "GLOBAL", {8.59122f, 13.0009f, 7.19192f, 90, 116.009f, 90, 721.938f}, 9, "C 1 2/M 1", 4, 2},
+    {"orthoclase.cif", 1, "GLOBAL", {8.59122f, 13.0009f, 7.19192f, 90, 116.009f, 90, 721.938f}, 9, "C 1 2/M 1", 4, 2,
+     " **********WARNING**********\nDATA BLOCK GLOBAL: 4 ATOMS SHARED A LABEL; RENAMED O TO O_2 ...\n"},
     {"pbso4_wyckoff.cif", 1, "PBSO4-PHASE", {8.48f, 5.398f, 6.958f, 90, 90, 90, 318.503f}, 5, "P N M A", 8, 1},
     {"pyrope.cif", 1, "GLOBAL", {11.4425f, 11.4425f, 11.4425f, 90, 90, 90, 1498.18f}, 4, "I A -3 D", 48, 2},
     {"quartz_alpha.cif", 1, "GLOBAL", {4.916f, 4.916f, 5.4054f, 90, 90, 120, 113.131f}, 2, "P 32 2 1", 6, 1},
@@ -135,7 +137,7 @@ TEST(CifImportRealFiles, EveryFileStoresWhatItStates) {
         std::string console;
         const std::string path = data_file(c.file);
         ASSERT_EQ(import_file(path, &console), 2) << c.file;
-        EXPECT_EQ(console, "") << c.file;
+        EXPECT_EQ(console, c.warning) << c.file;
         ASSERT_EQ(NBLOCK, c.blocks) << c.file;
         EXPECT_EQ(BLOCKNAME(1).trimmed(), c.name) << c.file;
         for (int k = 1; k <= 7; ++k) EXPECT_NEAR(DCELL(1, k, 1), c.cell[k - 1], 0.01f) << c.file << " cell " << k;
@@ -157,6 +159,7 @@ TEST(CifImportRealFiles, EveryFileStoresWhatItStates) {
         for (int i = 1; i <= DNATOM(1); ++i) {
             EXPECT_GT(DATOM_TYPE(1, i), 0) << c.file << " " << DATOM_NAME(1, i).trimmed();
             EXPECT_FALSE(DATOM_NAME(1, i).is_blank()) << c.file;
+            for (int j = 1; j < i; ++j) EXPECT_NE(DATOM_NAME(1, i).str(), DATOM_NAME(1, j).str()) << c.file;
         }
     }
 }
@@ -193,8 +196,12 @@ TEST(CifImportRealFiles, MicroclineMixedSites) {
 
 TEST(CifImportRealFiles, AnorthiteRepeatedLabelsAndLongCell) {
     ASSERT_EQ(import_file(data_file("anorthite.cif")), 2);
-    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "CA");
-    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "CA");
+    // 52 atoms under the labels CA, SI, AL1OZO, AL, AL1MOO and O: every later
+    // atom of a label is numbered on in file order.
+    const char* names[] = {"CA",   "CA_2", "CA_3", "CA_4", "SI",   "SI_2", "AL1OZO", "AL",   "AL1MOO", "AL_2", "SI_3",
+                           "SI_4", "AL_3", "AL_4", "SI_5", "SI_6", "SI_7", "SI_8",   "AL_5", "AL_6",   "O",    "O_2"};
+    for (int i = 1; i <= 22; ++i) EXPECT_EQ(DATOM_NAME(1, i).trimmed(), names[i - 1]) << i;
+    EXPECT_EQ(DATOM_NAME(1, 52).trimmed(), "O_32");
     EXPECT_FLOAT_EQ(DATOM_XYZ(1, 2, 3, 1), 0.5432f);
     EXPECT_EQ(DATOM_NAME(1, 7).trimmed(), "AL1OZO");
     EXPECT_EQ(DATOM_TYPE(1, 7), 13);

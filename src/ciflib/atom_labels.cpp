@@ -1,0 +1,93 @@
+// Unique atom labels within one stored block (see atom_labels.hpp).
+#include "ciflib/atom_labels.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+
+constexpr int LABEL = 10;  // characters of an atom label
+
+// The labels of one block as 10 characters each, zero bytes read as blanks.
+struct Labels {
+    char text[MAXATOM + 1][LABEL];
+    int32_t n;
+};
+
+bool same(const char* a, const char* b) { return std::memcmp(a, b, LABEL) == 0; }
+
+// True when an atom of the block other than atom SKIP bears NAME.
+bool taken(const Labels& L, int32_t skip, const char* name) {
+    for (int32_t j = 1; j <= L.n; ++j)
+        if (j != skip && same(L.text[j], name)) return true;
+    return false;
+}
+
+// STEM with "_K" appended, cut on the right to fit 10 characters, blank-padded.
+void numbered(const std::string& stem, int32_t k, char (&out)[LABEL]) {
+    const std::string suffix = "_" + std::to_string(k);
+    const std::size_t keep = suffix.size() < LABEL ? LABEL - suffix.size() : 0;
+    std::string name = stem.substr(0, keep) + suffix;
+    name.resize(LABEL, ' ');
+    std::memcpy(out, name.data(), LABEL);
+}
+
+std::string trimmed(const char* t) {
+    std::size_t e = LABEL;
+    while (e > 0 && t[e - 1] == ' ') --e;
+    return std::string(t, e);
+}
+
+}  // namespace
+
+int32_t UNIQUE_ATOM_LABELS(int32_t NB) {
+    static Labels L;
+    L.n = DNATOM(NB) < MAXATOM ? DNATOM(NB) : MAXATOM;
+    for (int32_t i = 1; i <= L.n; ++i) {
+        const char* raw = DATOM_NAME(NB, i).raw();
+        for (int k = 0; k < LABEL; ++k) L.text[i][k] = raw[k] == '\0' ? ' ' : raw[k];
+    }
+    // Per atom: the number to try next for the later atoms of its label.
+    int32_t next[MAXATOM + 1];
+    int32_t renamed = 0;
+    std::string first_old, first_new;
+    for (int32_t i = 1; i <= L.n; ++i) {
+        next[i] = 2;
+        // The first earlier atom whose label this one repeats. A new name
+        // never equals a label that a later atom bears, so an atom repeats
+        // only an atom of its own original label.
+        int32_t owner = 0;
+        for (int32_t j = 1; j < i && owner == 0; ++j)
+            if (same(L.text[j], L.text[i])) owner = j;
+        if (owner == 0) continue;
+        const std::string stem = trimmed(L.text[i]);
+        char name[LABEL];
+        do {
+            numbered(stem, next[owner]++, name);
+        } while (taken(L, i, name));
+        std::memcpy(L.text[i], name, LABEL);
+        DATOM_NAME(NB, i).assign(std::string(name, LABEL));
+        if (renamed++ == 0) {
+            first_old = stem;
+            first_new = trimmed(name);
+        }
+    }
+    if (renamed > 0) {
+        std::string block = BLOCKNAME(NB).trimmed();
+        if (block.empty()) block = fmt::I(NB, 3);
+        block = block.substr(block.find_first_not_of(' '));
+        std::string count = fmt::I(renamed, 3);
+        count = count.substr(count.find_first_not_of(' '));
+        WARNING("DATA BLOCK " + block + ": " + count + " ATOMS SHARED A LABEL; RENAMED " + first_old + " TO " +
+                first_new + (renamed > 1 ? " ..." : ""));
+    }
+    return renamed;
+}
+
+}  // namespace qm
