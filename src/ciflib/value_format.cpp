@@ -1,0 +1,137 @@
+// Value(esd) text (see value_format.hpp).
+#include "ciflib/value_format.hpp"
+
+#include <cmath>
+
+#include "common/fortran_format.hpp"
+
+namespace qm {
+
+namespace {
+
+constexpr int OUT_WIDTH = 20;
+// The whole-number forms hold 32-bit integers.
+constexpr float INT_LIMIT = 2147483648.0f;
+
+// 10^n in single precision, by repeated multiplication (exact up to 10^10).
+float ten_power(int32_t n) {
+    float p = 1.0f;
+    for (int32_t k = 0; k < n; ++k) p = p * 10.0f;
+    return p;
+}
+
+// 1 + the number of times X can be divided by 10 while it is 10 or more.
+int32_t digit_count(float x) {
+    int32_t n = 1;
+    while (x >= 10.0f) {
+        x = x / 10.0f;
+        ++n;
+    }
+    return n;
+}
+
+std::string strip_left(const std::string& s) {
+    std::size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// Iw, or the columns the number needs when w is too narrow.
+std::string int_field(long long v, int w) {
+    std::string s = fmt::I(v, w);
+    return s[0] == '*' ? strip_left(fmt::I(v, 40)) : s;
+}
+
+// Fw.d, or the columns the number needs when w is too narrow.
+std::string fixed_field(float v, int w, int d) {
+    std::string s = fmt::F(v, w, d);
+    return s[0] == '*' ? strip_left(fmt::F(v, 60, d)) : s;
+}
+
+// The value alone in exponent form, seven significant digits.
+std::string exponent_form(float v) { return strip_left(fmt::E(v, 14, 7)); }
+
+std::string value_text(float VAL, float SIG) {
+    if (!std::isfinite(VAL)) return "?";
+    if (!std::isfinite(SIG)) SIG = 0.0f;
+    // J: digits before the decimal point plus one, counted before rounding.
+    const int32_t J = 1 + digit_count(VAL);
+    if (SIG > 0.9f) {
+        if (std::fabs(VAL) >= INT_LIMIT || SIG >= INT_LIMIT) return exponent_form(VAL);
+        const long long iv = static_cast<int32_t>(VAL);
+        const long long is = static_cast<int32_t>(SIG);
+        return int_field(iv, J + 1) + "(" + int_field(is, digit_count(SIG)) + ")";
+    }
+    if (SIG > 2.0E-5f) {
+        float sig = SIG;
+        int32_t ndec = 0, isig = 0, ndig = 1;
+        ROUND_SIGMA(sig, ndec, isig, ndig);
+        float v = VAL;
+        ROUND_VALUE(v, ndec);
+        return fixed_field(v, ndec + J, ndec) + "(" + int_field(isig, ndig) + ")";
+    }
+    const float a = std::fabs(VAL);
+    bool whole = a > 999.99f;
+    if (!whole && a > 2.0f) {
+        const float scaled = a * 10000.0f;
+        whole = static_cast<int32_t>(scaled) == 10000 * static_cast<int32_t>(a);
+    }
+    if (whole) {
+        if (a >= INT_LIMIT) return exponent_form(VAL);
+        return int_field(static_cast<int32_t>(VAL), J + 1);
+    }
+    float v = VAL;
+    ROUND_VALUE(v, 5);
+    return fixed_field(v, J + 5, 5);
+}
+
+}  // namespace
+
+void ROUND_SIGMA(float& SIG, int32_t& NDEC, int32_t& ISIG, int32_t& NDIG) {
+    if (SIG >= 1.0f) {
+        NDEC = 0;
+        NDIG = 1;
+        return;
+    }
+    if (!(SIG > 0.0f)) {
+        // Zero, negative or NaN: no decimal would ever bring it above 1.
+        NDEC = 0;
+        ISIG = 0;
+        NDIG = 1;
+        return;
+    }
+    float x = SIG;
+    int32_t n = 0;
+    do {
+        ++n;
+        x = x * 10.0f;
+    } while (!(x > 1.0f));
+    if (x <= 1.9f) {
+        x = x * 10.0f;
+        ++n;
+    }
+    ISIG = static_cast<int32_t>(std::ceil(x));
+    NDIG = ISIG > 9 ? 2 : 1;
+    NDEC = n;
+    SIG = static_cast<float>(ISIG) / ten_power(n);
+}
+
+void ROUND_VALUE(float& VAL, int32_t NDEC) {
+    const float p = ten_power(NDEC);
+    const float scaled = VAL * p;
+    VAL = std::round(scaled) / p;
+}
+
+void FORMAT_VALUE(float VAL, float SIG, std::string& OUTSTRING) {
+    std::string text = value_text(VAL, SIG);
+    if (static_cast<int>(text.size()) > OUT_WIDTH) text = exponent_form(VAL);
+    text.resize(OUT_WIDTH, ' ');
+    OUTSTRING = text;
+}
+
+std::string format_value(float VAL, float SIG) {
+    std::string s;
+    FORMAT_VALUE(VAL, SIG, s);
+    return s;
+}
+
+}  // namespace qm
