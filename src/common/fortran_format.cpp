@@ -259,14 +259,10 @@ std::string first_free_item(std::string_view text, bool slash_ends) {
     return item;
 }
 
-bool read_free_int(std::string_view text, int& out) {
-    std::size_t i = 0, n = text.size();
-    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-    // Nothing, a slash (end of the list) or a null value: no number.
-    if (i >= n || text[i] == '/' || text[i] == ',') return false;
-    std::size_t b = i;
-    while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != ',' && text[i] != '/') ++i;
-    std::string s(text.substr(b, i - b));
+namespace {
+// A whole item as a 32-bit integer: optional sign and digits only.
+bool parse_int32(std::string_view item, int& out) {
+    std::string s(item);
     std::size_t k = 0;
     if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
     if (k == s.size()) return false;
@@ -276,6 +272,45 @@ bool read_free_int(std::string_view text, int& out) {
     long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno == ERANGE || v > INT32_MAX || v < INT32_MIN) return false;
     out = static_cast<int>(v);
+    return true;
+}
+bool item_end(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+}  // namespace
+
+bool read_free_int(std::string_view text, int& out) {
+    std::size_t i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    // Nothing, a slash (end of the list) or a null value: no number.
+    if (i >= n || text[i] == '/' || text[i] == ',') return false;
+    std::size_t b = i;
+    while (i < n && !item_end(text[i])) ++i;
+    return parse_int32(text.substr(b, i - b), out);
+}
+
+bool read_free_int_list(std::string_view text, int32_t* out, int max) {
+    std::size_t i = 0, n = text.size();
+    auto skip_blanks = [&] { while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i; };
+    int k = 0;
+    skip_blanks();
+    while (i < n && k < max && text[i] != '/') {
+        if (text[i] == ',') {
+            // A comma with no item before it: a null value.
+            ++k;
+            ++i;
+            skip_blanks();
+            continue;
+        }
+        std::size_t b = i;
+        while (i < n && !item_end(text[i])) ++i;
+        int v = 0;
+        if (!parse_int32(text.substr(b, i - b), v)) return false;
+        out[k++] = v;
+        skip_blanks();
+        if (i < n && text[i] == ',') {
+            ++i;
+            skip_blanks();
+        }
+    }
     return true;
 }
 

@@ -52,6 +52,12 @@ std::string first_free_item(std::string_view text, bool slash_ends = true);
 // when there is no item (empty text, a leading slash or a null value) or it is
 // not an integer within 32 bits (letters, a decimal point, quotes).
 bool read_free_int(std::string_view text, int& out);
+// Free-form read of up to MAX integers into OUT, entry k from the k-th item.
+// A null value (a leading comma, or nothing between two commas) leaves its
+// entry as it was, and so do the entries after the end of the list. False
+// when an item is not an integer within 32 bits (letters, a decimal point,
+// quotes, too many digits).
+bool read_free_int_list(std::string_view text, int32_t* out, int max);
 // Free-form read of reals; returns the number read before the list ended or
 // an unreadable item (stored in *ok = false).
 int read_free_reals(std::string_view text, float* out, int max, bool* ok = nullptr);

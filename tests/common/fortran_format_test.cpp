@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/farray.hpp"
 #include "common/fortran_format.hpp"
@@ -197,6 +198,28 @@ TEST(FreeFormRead, OneInteger) {
             EXPECT_EQ(v, c.v) << "[" << c.text << "]";
         }
     }
+}
+
+// Integer lists as USE and OMIT read them: a null value keeps its place.
+TEST(FreeFormRead, IntegerList) {
+    struct Case { const char* text; bool ok; std::vector<int32_t> v; };
+    const Case cases[] = {
+        {"1 3 -5", true, {1, 3, -5, 0}}, {"2,4", true, {2, 4, 0}}, {"2,,5", true, {2, 0, 5}},
+        {"2, ,5", true, {2, 0, 5}}, {",5", true, {0, 5}}, {"2 , 5", true, {2, 5, 0}},
+        {"6 / 5", true, {6, 0}}, {"6/5", true, {6, 0}}, {"\t7\t8", true, {7, 8}}, {"", true, {0}},
+        {"+4 -0", true, {4, 0}}, {"2 X", false, {}}, {"2.5", false, {}}, {"'3'", false, {}},
+        {"123456789012345678901234567890", false, {}}, {"2147483648", false, {}},
+        {"-2147483648", true, {-2147483647 - 1}}, {"1e2", false, {}}, {"-", false, {}},
+    };
+    for (const auto& c : cases) {
+        int32_t v[8] = {};
+        EXPECT_EQ(read_free_int_list(c.text, v, 8), c.ok) << "[" << c.text << "]";
+        for (std::size_t k = 0; c.ok && k < c.v.size(); ++k) EXPECT_EQ(v[k], c.v[k]) << "[" << c.text << "] " << k;
+    }
+    // No more than MAX entries are written.
+    int32_t v[3] = {0, 0, -1};
+    EXPECT_TRUE(read_free_int_list("1 2 3 4", v, 2));
+    EXPECT_EQ(v[2], -1);
 }
 
 TEST(FreeFormRead, Reals) {
