@@ -34,8 +34,8 @@ bool block_name_equals(const Text80& B, const std::string& name) {
     return true;
 }
 
-// Copies the one-phase buffer into block NB with its cell, conditions,
-// symmetry, isotropic values and polyhedron parameters.
+}  // namespace
+
 void store_block(int32_t NB, const std::string& name) {
     BLOCKNAME(NB).assign(name);
     DNATOM(NB) = NATOM;
@@ -86,8 +86,6 @@ void store_block(int32_t NB, const std::string& name) {
     }
     IUSE(NB) = 1;
 }
-
-}  // namespace
 
 void RECIPCELL(const float CELL[6], float RCELL6[6]) {
     const float a = CELL[0], b = CELL[1], c = CELL[2];

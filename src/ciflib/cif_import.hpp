@@ -7,6 +7,7 @@
 // and the working symmetry tables, and reports its errors through WARNING.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace qm {
 
@@ -20,8 +21,15 @@ void READ_CIF_FOR_QUILLMARKER(int32_t& IERR);
 // The import of READ_CIF_FOR_QUILLMARKER on a line image already loaded
 // (cif_scanner.hpp); the image is kept.
 void cif_import_image(int32_t& IERR);
-// The same for a GSAS EXP file (asks for the phase number on the console).
+// The same for a GSAS EXP file (asks for the phase number on the console;
+// see exp_import.hpp).
 void READ_EXP_FOR_QUILLMARKER(int32_t& IERR);
+// Copies the one-phase buffer into block NB under NAME (80 columns): atoms,
+// bonds and angles, the cell with its volume (computed when below 1) and
+// reciprocal cell, the conditions (pressure kPa to GPa), the working symmetry
+// tables, SPGP_SYMBOL, equivalent isotropic values and polyhedron
+// parameters; IUSE(NB) = 1. NBLOCK is the caller's.
+void store_block(int32_t NB, const std::string& name);
 
 // RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL (a, b,
 // c in A, angles in degrees), single precision. A cell without a positive
