@@ -393,3 +393,14 @@ TEST(ExpImportFaults, UnsupportedSymbolGivesP1WithAWarning) {
     EXPECT_NE(console.find("WARNING"), std::string::npos);
     EXPECT_NE(console.find("This phase is stored with the symmetry P 1."), std::string::npos);
 }
+
+TEST(ExpImportSections, RepeatedLabelsAreNumberedOn) {
+    std::string text = section("labels");
+    text += atom_record(1, 3, "O", "  0.700000  0.800000  0.900000  1.000000", "O1");
+    std::string console;
+    ASSERT_EQ(import_exp_text(text + ZZZ, "1\n", &console), 2);
+    ASSERT_EQ(DNATOM(1), 3);
+    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "O1");
+    EXPECT_EQ(DATOM_NAME(1, 3).trimmed(), "O1_2");
+    EXPECT_NE(console.find("RENAMED O1 TO O1_2"), std::string::npos);
+}
