@@ -218,6 +218,26 @@ void channel_close(int unit) {
     g_channels.erase(it);
 }
 
+bool channel_put(int unit, std::string_view line) {
+    FILE* f = channel_file(unit);
+    if (!f) return false;
+    std::string s(line);
+    for (char& c : s)
+        if (c == '\0') c = ' ';
+    s += '\n';
+    std::fwrite(s.data(), 1, s.size(), f);
+    return std::ferror(f) == 0;
+}
+
+bool channel_close_checked(int unit) {
+    auto it = g_channels.find(unit);
+    if (it == g_channels.end()) return false;
+    FILE* f = it->second;
+    g_channels.erase(it);
+    const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 FILE* channel_file(int unit) {
     auto it = g_channels.find(unit);
     return it == g_channels.end() ? nullptr : it->second;

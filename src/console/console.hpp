@@ -70,6 +70,13 @@ void CHANNEL_OUT(int unit, std::string_view text);
 bool channel_open(int unit, const std::string& name, const char* mode);
 // Closes a channel (nothing happens when it is not open).
 void channel_close(int unit);
+// One line to a file channel exactly as given (trailing blanks kept, a zero
+// byte as a blank), for files whose fields keep their full width. False when
+// the channel is not open or the file reports a write error.
+bool channel_put(int unit, std::string_view line);
+// Closes a file channel; false when it was not open or when writing its last
+// lines or closing it failed.
+bool channel_close_checked(int unit);
 // The open file of a channel, or nullptr.
 FILE* channel_file(int unit);
 

@@ -1,0 +1,137 @@
+// The WRIT command and its files (see write_files.hpp).
+#include "reports/write_files.hpp"
+
+#include <string>
+
+#include "ciflib/cif_export.hpp"
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "console/open_files.hpp"
+#include "records/records.hpp"
+#include "reports/atom_reports.hpp"
+#include "reports/block_one_report.hpp"
+
+namespace qm {
+
+namespace {
+
+constexpr int32_t REPORT_UNIT = 25;
+
+// The name of the report file last opened, for the messages.
+std::string g_report_name;
+
+bool has_word(const char* word) { return STRINGIN.str().find(word) != std::string::npos; }
+
+// The esd question: ESDANS = the first character of the answer (a blank for
+// an empty line); a lower-case "n" becomes "N".
+void ask_esds() {
+    ESDANS.assign("Y");
+    CONSOLE_PROMPT(" Include esd s on output <Y/N>?");
+    const std::string line = read_keyboard_or_exit();
+    char c = line.empty() ? ' ' : line[0];
+    if (c == 'n') c = 'N';
+    ESDANS.assign(std::string(1, c));
+}
+
+// Closes the report file; true when everything written reached it. A failure
+// is shown on the console, so nothing half-written is reported as written.
+bool close_report(const std::string& name) {
+    if (channel_close_checked(REPORT_UNIT)) return true;
+    CONSOLE_OUT("****Error writing file " + name);
+    return false;
+}
+
+// One report file: the name, the esd question, REPORT(i, 25) for atoms 1..N,
+// the close and the message DONE.
+template <class Report>
+void write_report_file(int32_t n, Report report, const char* done) {
+    int32_t ierr = 0;
+    OPEN_OUTPUT_FILE(ierr);
+    if (ierr == 1) return;
+    ask_esds();
+    for (int32_t i = 1; i <= n && i <= MAXATOM; ++i) report(i, REPORT_UNIT);
+    if (close_report(g_report_name)) WRITE_OUT(done);
+}
+
+}  // namespace
+
+void OPEN_OUTPUT_FILE(int32_t& IERR) {
+    IERR = 0;
+    CONSOLE_PROMPT(" Input name of output file: ");
+    g_report_name = read_typed_file_name();
+    IOUT = REPORT_UNIT;
+    if (channel_open(IOUT, g_report_name, "a")) {
+        CONSOLE_OUT("****Output file " + fmt::trim_right(g_report_name) + " opened");
+    } else {
+        IERR = 1;
+        CONSOLE_OUT("****Error opening file " + fmt::trim_right(g_report_name));
+    }
+}
+
+void WRITE_BONDS_TO_FILE() {
+    write_report_file(NBLOCK >= 1 ? DNATOM(1) : 0, WRITE_BONDS1, "*****Bonds written to file");
+}
+
+void WRITE_ANGLES_TO_FILE() {
+    const int32_t n = IREF >= 1 && IREF <= NBLOCK ? DNATOM(IREF) : 0;
+    write_report_file(n, WRITE_ANGLES2, "*****Angles written to file");
+}
+
+void WRITE_TO_METRIC() {
+    const std::size_t lroot = LROOT > 0 ? static_cast<std::size_t>(LROOT) : 0;
+    const std::string root = ROOT_NAME.str().substr(0, lroot);
+    const std::string name = root + ".met";
+    IOUT = REPORT_UNIT;
+    if (!channel_open(IOUT, name, "w")) {
+        CONSOLE_OUT("****Error opening file " + name);
+        return;
+    }
+    const std::string source = "Data taken from cif named: " + root.substr(0, lroot < 60 ? lroot : 60);
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
+        channel_put(IOUT, source);
+        channel_put(IOUT, BLOCKNAME(ib).str());
+        channel_put(IOUT, "");
+        std::string cell;
+        for (int k = 1; k <= 6; ++k) cell += fmt::F(DCELL(ib, k, 1), 8, 4);
+        channel_put(IOUT, cell);
+        for (int32_t ia = 1; ia <= DNATOM(ib) && ia <= MAXATOM; ++ia) {
+            channel_put(IOUT, DATOM_NAME(ib, ia).str());
+            std::string xyz;
+            for (int k = 1; k <= 3; ++k) xyz += fmt::F(DATOM_XYZ(ib, ia, k, 1), 10, 5);
+            channel_put(IOUT, xyz);
+        }
+        channel_put(IOUT, "END");
+    }
+    close_report(name);
+}
+
+void WRITE_DATA() {
+    IFLOW = 0;
+    if (STRINGIN.str().compare(0, 5, "     ") == 0) {
+        WRITE_OUT_CR(1);
+        WRITE_OUT(" OPTIONS FOR THE WRITE COMMAND ARE: ");
+        WRITE_OUT_CR(1);
+        WRITE_OUT("BONDS     CCSL      ANGLES    METRIC" "CIF   ");
+        return;
+    }
+    CONVERT(STRINGIN);
+    if (has_word("BONDS")) {
+        WRITE_BONDS_TO_FILE();
+    } else if (has_word("CCSL")) {
+        // Nothing: no file and no message.
+    } else if (has_word("ANGLES")) {
+        WRITE_ANGLES_TO_FILE();
+    } else if (has_word("METRIC")) {
+        WRITE_TO_METRIC();
+    } else if (has_word("CIF")) {
+        int32_t ierr = 0;
+        OPEN_CIFOUT(ierr);
+        if (ierr != 0) return;
+        WRITE_CIF_FOR_QUILLMARKER(ierr);
+        WRITE_OUT(ierr == 0 ? " NEW CIF WRITTEN" : " NEW CIF WRITTEN WITH ERRORS");
+    } else {
+        WRITE_OUT(" OPTION NOT RECOGNISED");
+    }
+}
+
+}  // namespace qm

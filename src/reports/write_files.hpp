@@ -1,0 +1,34 @@
+// The WRIT command and its files: the bond report file (the block-one bond
+// report of every atom of block 1), the angle report file (the angle report
+// of every atom of the reference block), the metric file <stem>.met (cells and
+// coordinates of every block) and a new CIF of every block.
+// Reads: STRINGIN, NBLOCK, IREF, BLOCKNAME, DCELL, DNATOM, DATOM_NAME,
+// DATOM_XYZ, ROOT_NAME, LROOT, and what the reports and the CIF export read.
+// Writes: STRINGIN (upper-cased), IOUT (25), ESDANS (the esd answer), and
+// what the CIF export writes (the one-phase buffer and working symmetry).
+// The file-name and esd questions and their answers go to the console only.
+#pragma once
+#include <cstdint>
+
+namespace qm {
+
+// The WRIT handler: the option text in STRINGIN picks BONDS, CCSL (nothing),
+// ANGLES, METRIC or CIF, in this order; a blank text lists the options. It
+// never waits: IFLOW stays 0.
+void WRITE_DATA();
+// Asks " Input name of output file: " on the console, reads a file name as
+// typed (it may hold '/' or be quoted) and opens it for appending on channel
+// IOUT = 25. IERR 0 when open, 1 when not (the console says which).
+void OPEN_OUTPUT_FILE(int32_t& IERR);
+// The bond report file: the name, the esd question, WRITE_BONDS1 of every
+// atom of block 1 on channel 25, then "*****Bonds written to file".
+void WRITE_BONDS_TO_FILE();
+// The angle report file: WRITE_ANGLES2 of every atom of the reference block,
+// then "*****Angles written to file".
+void WRITE_ANGLES_TO_FILE();
+// Rewrites ROOT_NAME(1:LROOT)//".met" with every block in number order: the
+// data-file line, the block name, an empty line, the cell (6F8.4), each atom's
+// name and x, y, z (3F10.5), and "END". No message when it is written.
+void WRITE_TO_METRIC();
+
+}  // namespace qm
