@@ -1,0 +1,78 @@
+// FELD: the feldspar tilt table.
+#include "feldspar/feld_table.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "feldspar/tilt_measure.hpp"
+#include "geometry/metric.hpp"
+#include "records/records.hpp"
+#include "reports/block_lists.hpp"
+
+namespace qm {
+
+namespace {
+constexpr float DEG = 0.017453292f;
+const char* const HEADING =
+    "  N BLOCKNAME      T      P     Ring  d100   B      Z      T1o    T1m  Tilt1    T2o    T2m   Tilt2   T1o  "
+    "   T1m   Tilt3    Obo    Odo    Obm    Odm    T4";
+
+// One row: the block columns, the row label, d100, b, Z and the 14 values.
+void write_row(int32_t ib, const char* label, const float cellcols[3], const float tilts[NTILT_VALUES]) {
+    std::string row = block_line_start(ib) + fmt::X(2) + fmt::A(label, 3) + fmt::X(1);
+    for (int k = 0; k < 3; ++k) row += finite_F(cellcols[k], 7, 3);
+    for (int k = 0; k < NTILT_VALUES; ++k) row += finite_F(tilts[k], 7, 2);
+    WRITE_OUT(row);
+}
+}  // namespace
+
+std::string finite_F(float V, int w, int d) {
+    if (!std::isfinite(V)) return std::string(static_cast<std::size_t>(w), '*');
+    return fmt::F(V, w, d);
+}
+
+void FELDSPAR_TILTS(int32_t&) {
+    WRITE_OUT(HEADING);
+    const int32_t nb = NBLOCK > MAXBLOCK ? MAXBLOCK : NBLOCK;
+    for (int32_t i = 1; i <= nb; ++i) {
+        const int32_t ib = IPOINT(i);
+        if (ib < 1 || ib > MAXBLOCK || IUSE(ib) == 0) continue;
+        if (DNATOM(ib) <= 0) {
+            // Nothing to measure: the block columns and a note, never the
+            // positions of another block.
+            WRITE_OUT(block_line_start(ib) + fmt::X(2) + "NO ATOMS");
+            continue;
+        }
+        int nsub = 1;
+        if (DCELL(ib, 3, 1) > 10.0f) nsub = DNATOM(ib) > 40 ? 4 : 2;
+        const float h100[3] = {1.0f, 0.0f, 0.0f};
+        const float cellcols[3] = {DSPACE(h100, ib), DCELL(ib, 2, 1),
+                                   DCELL(ib, 3, 1) * std::cos((DCELL(ib, 4, 1) - 90.0f) * DEG)};
+        float tilts[NTILT_VALUES];
+        if (nsub == 1) {
+            ONE_FELDSPAR_TILT(REF2, ib, tilts);
+            write_row(ib, " 1 ", cellcols, tilts);
+            continue;
+        }
+        float sumt[NTILT_VALUES] = {};
+        for (int s = 1; s <= nsub; ++s) {
+            static FArray<float, 3, 12> refxyz;
+            for (int n = 1; n <= 12; ++n) {
+                refxyz(1, n) = REF2(1, n) + SHIFTS(1, s);
+                refxyz(2, n) = REF2(2, n) + SHIFTS(2, s);
+                refxyz(3, n) = REF2(3, n) * 0.5f + SHIFTS(3, s);
+            }
+            ONE_FELDSPAR_TILT(refxyz, ib, tilts);
+            const char label[4] = {' ', static_cast<char>('0' + s), ' ', '\0'};
+            write_row(ib, label, cellcols, tilts);
+            for (int k = 0; k < NTILT_VALUES; ++k) sumt[k] = sumt[k] + tilts[k];
+        }
+        for (int k = 0; k < NTILT_VALUES; ++k) sumt[k] = sumt[k] / static_cast<float>(nsub);
+        write_row(ib, "AVE", cellcols, sumt);
+        WRITE_OUT_CR(1);
+    }
+}
+
+}  // namespace qm
