@@ -1,0 +1,252 @@
+// The TABL command and its value(esd) tables (see tables.hpp).
+#include "reports/tables.hpp"
+
+#include <string>
+
+#include "ciflib/elements.hpp"
+#include "ciflib/value_format.hpp"
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "records/records.hpp"
+#include "reports/atom_reports.hpp"
+#include "reports/block_lists.hpp"
+#include "reports/commands.hpp"
+
+namespace qm {
+
+namespace {
+
+using fmt::A;
+using fmt::F;
+using fmt::I;
+using report::atom_index;
+using report::atom_name;
+using report::loop_count;
+
+constexpr std::size_t LINE_WIDTH = 255;
+
+// One table line: 255 columns, filled by column ranges.
+class Line {
+public:
+    Line() : text_(LINE_WIDTH, ' ') {}
+    // TEXT's first W characters (blank-padded) in columns COL..COL+W-1;
+    // nothing beyond column 255.
+    void put(int col, const std::string& text, int w) {
+        for (int k = 0; k < w; ++k) {
+            const std::size_t pos = static_cast<std::size_t>(col - 1 + k);
+            if (pos >= LINE_WIDTH) return;
+            text_[pos] = k < static_cast<int>(text.size()) ? text[k] : ' ';
+        }
+    }
+    // Writes the line through WRITE_OUT and blanks it.
+    void write() {
+        WRITE_OUT(text_);
+        text_.assign(LINE_WIDTH, ' ');
+    }
+
+private:
+    std::string text_;
+};
+
+// The value(esd) text of a value and its esd.
+std::string vesd(float value, float esd) { return format_value(value, esd); }
+
+// The first atom of block IB whose 10-character name equals NAME; 0 none.
+int32_t atom_named(int32_t ib, const std::string& name) {
+    const int32_t n = loop_count(DNATOM(ib), MAXATOM);
+    for (int32_t a = 1; a <= n; ++a)
+        if (DATOM_NAME(ib, a).str() == name) return a;
+    return 0;
+}
+
+// Atoms of block 1, none while the store is empty.
+int32_t block1_atoms() { return NBLOCK >= 1 ? loop_count(DNATOM(1), MAXATOM) : 0; }
+
+// Pressure and temperature as value(esd) texts in columns 3-12 and 13-22.
+void put_conditions(Line& line, int32_t ib) {
+    line.put(3, vesd(DCONDITIONS(ib, 2, 1), DCONDITIONS(ib, 2, 2)), 10);
+    line.put(13, vesd(DCONDITIONS(ib, 1, 1), DCONDITIONS(ib, 1, 2)), 10);
+}
+
+// Name of the atom held in a real field of block IB's bond or angle entry.
+std::string ligand(int32_t ib, float field) { return atom_name(ib, atom_index(field)); }
+
+// Columns taken by the angles of the central atom of one block: TAKEN(ib, n)
+// is the angle of that block shown in column n of the whole list, 0 none.
+FArray<int32_t, MAXBLOCK, MAXANGLE> g_angle_taken;
+FArray<int32_t, MAXANGLE> g_angle_mark;
+
+// Assigns the angles of atom A of block IB to the N angle columns of
+// central atom C of block 1: each column the first unmarked angle with the
+// same two ligand names in the same order.
+void assign_angles(int32_t ib, int32_t a, int32_t c, int32_t n) {
+    const int32_t m = loop_count(DNANGLES(ib, a), MAXANGLE);
+    for (int32_t k = 1; k <= m; ++k) g_angle_mark(k) = 0;
+    for (int32_t col = 1; col <= n; ++col) {
+        g_angle_taken(ib, col) = 0;
+        const std::string l1 = ligand(1, DANGLES(1, c, col, 1));
+        const std::string l2 = ligand(1, DANGLES(1, c, col, 2));
+        for (int32_t k = 1; k <= m; ++k) {
+            if (g_angle_mark(k) != 0) continue;
+            if (ligand(ib, DANGLES(ib, a, k, 1)) != l1 || ligand(ib, DANGLES(ib, a, k, 2)) != l2) continue;
+            g_angle_taken(ib, col) = k;
+            g_angle_mark(k) = 1;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void TABLE_CELL() {
+    WRITE_OUT_CR(2);
+    WRITE_OUT(std::string("    BLOCKNAME   T       P      A         B         C") +
+              "      ALPHA   BETA     GAMMA         V");
+    Line line;
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        line.put(1, I(ib, 3) + ": " + A(BLOCKNAME(ib).str().substr(0, 10), 10) + fmt::X(1) +
+                        F(DCONDITIONS(ib, 1, 1), 6, 1) + fmt::X(1) + F(DCONDITIONS(ib, 2, 1), 5, 2),
+                 28);
+        for (int k = 1; k <= 7; ++k) line.put(30 + 12 * (k - 1), vesd(DCELL(ib, k, 1), DCELL(ib, k, 2)), 12);
+        line.write();
+    }
+}
+
+void TABLE_BONDS() {
+    Line line;
+    const int32_t natom = block1_atoms();
+    for (int32_t c = 1; c <= natom; ++c) {
+        const std::string name = DATOM_NAME(1, c).str();
+        WRITE_OUT_CR(2);
+        if (DNBONDS(1, c) == 0) {
+            WRITE_OUT(fmt::X(5) + "NO BONDS FOUND FROM CENTRAL ATOM " + A(name, 10));
+            continue;
+        }
+        WRITE_OUT(fmt::X(5) + "BONDS FROM CENTRAL ATOM " + A(name, 10));
+        WRITE_OUT_CR(1);
+        const int32_t nb = loop_count(DNBONDS(1, c), MAXBOND);
+        const int tail = 23 + 10 * nb;
+        line.put(1, "  Press       Temp    ", 22);
+        for (int32_t n = 1; n <= nb; ++n) line.put(23 + 10 * (n - 1), " " + ligand(1, DBONDS(1, c, n, 1)), 10);
+        line.put(tail, "  N  AVERAGE   QE      AV    VOLUME", 36);
+        line.write();
+
+        FArray<int32_t, MAXBOND> mark;
+        for (int32_t i = 1; i <= NBLOCK; ++i) {
+            const int32_t ib = IPOINT(i);
+            put_conditions(line, ib);
+            const int32_t a = atom_named(ib, name);
+            if (a != 0) {
+                const int32_t m = loop_count(DNBONDS(ib, a), MAXBOND);
+                for (int32_t k = 1; k <= m; ++k) mark(k) = 0;
+                for (int32_t n = 1; n <= nb; ++n) {
+                    const std::string want = ligand(1, DBONDS(1, c, n, 1));
+                    for (int32_t k = 1; k <= m; ++k) {
+                        if (mark(k) != 0 || ligand(ib, DBONDS(ib, a, k, 1)) != want) continue;
+                        line.put(23 + 10 * (n - 1), vesd(DBONDS(ib, a, k, 2), DBONDS(ib, a, k, 3)), 10);
+                        mark(k) = 1;
+                        break;
+                    }
+                }
+                line.put(tail,
+                         I(DNBONDS(ib, a), 3) + F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4) +
+                             F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3),
+                         36);
+            }
+            line.write();
+        }
+    }
+}
+
+void TABLE_ANGLES() {
+    Line line;
+    const int32_t natom = block1_atoms();
+    for (int32_t c = 1; c <= natom; ++c) {
+        const std::string name = DATOM_NAME(1, c).str();
+        const int32_t n = loop_count(DNANGLES(1, c), MAXANGLE);
+        WRITE_OUT_CR(2);
+        if (n == 0) {
+            WRITE_OUT(fmt::X(5) + "NO ANGLES FOUND AROUND CENTRAL ATOM " + A(name, 10));
+            continue;
+        }
+        WRITE_OUT(fmt::X(5) + "ANGLES AROUND CENTRAL ATOM " + A(name, 10));
+        WRITE_OUT_CR(1);
+
+        // Columns over the whole angle list, once per block, so that one
+        // angle of a block fills at most one column of the table.
+        for (int32_t i = 1; i <= NBLOCK; ++i) {
+            const int32_t ib = IPOINT(i);
+            const int32_t a = atom_named(ib, name);
+            if (a != 0) assign_angles(ib, a, c, n);
+        }
+        for (int32_t first = 1; first <= n; first += 10) {
+            const int32_t last = first + 9 < n ? first + 9 : n;
+            line.put(1, first == 1 ? "  Press       Temp    " : "", 22);
+            for (int32_t col = first; col <= last; ++col)
+                line.put(13 + 10 * (col - first + 1), fmt::X(3) + ligand(1, DANGLES(1, c, col, 1)), 10);
+            line.write();
+            for (int32_t col = first; col <= last; ++col)
+                line.put(13 + 10 * (col - first + 1), fmt::X(3) + ligand(1, DANGLES(1, c, col, 2)), 10);
+            line.write();
+            for (int32_t i = 1; i <= NBLOCK; ++i) {
+                const int32_t ib = IPOINT(i);
+                put_conditions(line, ib);
+                const int32_t a = atom_named(ib, name);
+                for (int32_t col = first; a != 0 && col <= last; ++col) {
+                    const int32_t k = g_angle_taken(ib, col);
+                    if (k != 0)
+                        line.put(13 + 10 * (col - first + 1), vesd(DANGLES(ib, a, k, 3), DANGLES(ib, a, k, 4)), 10);
+                }
+                line.write();
+            }
+        }
+    }
+}
+
+void TABLE_COORDS() {
+    WRITE_OUT_CR(2);
+    WRITE_OUT(std::string("        T    P     ATOM     TYPE     X           Y") + "           Z         OCC");
+    Line line;
+    const int32_t natom = block1_atoms();
+    for (int32_t a = 1; a <= natom; ++a) {
+        for (int32_t i = 1; i <= NBLOCK; ++i) {
+            const int32_t ib = IPOINT(i);
+            if (IUSE(ib) == 0 || a > DNATOM(ib)) continue;
+            line.put(1,
+                     I(ib, 3) + ": " + fmt::X(1) + F(DCONDITIONS(ib, 1, 1), 5, 1) + fmt::X(1) +
+                         F(DCONDITIONS(ib, 2, 1), 5, 2) + " :" + A(DATOM_NAME(ib, a).str(), 10) + "(" +
+                         A(element_symbol(DATOM_TYPE(ib, a)), 2) + ")" + fmt::X(2),
+                     35);
+            for (int k = 1; k <= 3; ++k)
+                line.put(36 + 12 * (k - 1), vesd(DATOM_XYZ(ib, a, k, 1), DATOM_XYZ(ib, a, k, 2)), 12);
+            line.put(72, vesd(DATOM_OCC(ib, a, 1), DATOM_OCC(ib, a, 2)), 7);
+            line.write();
+        }
+        WRITE_OUT_CR(1);
+    }
+}
+
+void RUN_TABLES(int32_t&) {
+    if (STRINGIN.str().compare(1, 4, "    ") == 0) {
+        WRITE_OUT_CR(1);
+        WRITE_OUT(" OPTIONS FOR THE TABLES COMMAND ARE: ");
+        WRITE_OUT_CR(1);
+        WRITE_OUT(std::string("BONDS     ANGLES    COORDS  ") + "CELL   ");
+        return;
+    }
+    const std::string text = fmt::upper(STRINGIN.str());
+    if (text.find("BON") != std::string::npos) {
+        TABLE_BONDS();
+    } else if (text.find("ANG") != std::string::npos) {
+        TABLE_ANGLES();
+    } else if (text.find("CO") != std::string::npos) {
+        TABLE_COORDS();
+    } else if (text.find("CELL") != std::string::npos) {
+        TABLE_CELL();
+    } else {
+        WRITE_OUT(" OPTION NOT RECOGNISED");
+    }
+}
+
+}  // namespace qm

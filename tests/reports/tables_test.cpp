@@ -1,0 +1,196 @@
+// The TABL command and its four value(esd) tables: option words, column
+// ranges, ligand matching by name, angle columns over the whole list, rows
+// of blocks that lack the atom, atoms beyond a block's count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records/records.hpp"
+#include "report_fixture.hpp"
+#include "reports/commands.hpp"
+#include "reports/tables.hpp"
+
+namespace qm {
+namespace {
+
+using test::add_angle;
+using test::add_atom;
+using test::add_bond;
+using test::lines;
+
+std::string run_tables(const char* text) {
+    STRINGIN.assign(text);
+    int32_t ierr = 0;
+    return test::console_of([&] { RUN_TABLES(ierr); });
+}
+
+// Pads a text to W columns (a table column of the expected lines).
+std::string col(const std::string& s, std::size_t w) { return s + std::string(w - s.size(), ' '); }
+// A line as written: without trailing blanks.
+std::string trim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+TEST(Tables, OptionWords) {
+    test::reset_store(0);
+    const std::string options =
+        lines({"", " OPTIONS FOR THE TABLES COMMAND ARE:", "", "BONDS     ANGLES    COORDS  CELL"});
+    EXPECT_EQ(run_tables(" "), options);
+    EXPECT_EQ(run_tables("     CELL"), options);
+    // TABLES: ES follows the command word, so the text is parsed.
+    EXPECT_EQ(run_tables("ES"), lines({" OPTION NOT RECOGNISED"}));
+    EXPECT_EQ(run_tables("ES cell"), lines({"", "",
+                                           "    BLOCKNAME   T       P      A         B         C      ALPHA   BETA  "
+                                           "   GAMMA         V"}));
+    // CO is tested before CELL, BON and ANG before both.
+    EXPECT_NE(run_tables(" CELL COORDS").find("ATOM     TYPE"), std::string::npos);
+    EXPECT_NE(run_tables(" CONSTANTS").find("ATOM     TYPE"), std::string::npos);
+    EXPECT_EQ(run_tables(" COORDS BONDS"), "");  // bond table of an empty store
+    EXPECT_EQ(IFLOW, 0);
+}
+
+TEST(Tables, CellTableColumns) {
+    test::reset_store(2);
+    test::set_block(1, "QUARTZ_1GPA_LONG", 1.0f, 298.0f);
+    DCONDITIONS(1, 2, 2) = 0.05f;
+    test::set_block(2, "HOT", 2.5f, 400.0f);
+    IUSE(2) = 0;  // omitted blocks are listed
+    const float cell[7][2] = {{4.9134f, 0.0002f}, {4.9134f, 0.0002f}, {5.4052f, 0.0003f}, {90.0f, 0.0f},
+                              {90.0f, 0.0f},      {120.0f, 0.0f},     {113.01f, 0.02f}};
+    for (int b = 1; b <= 2; ++b)
+        for (int k = 1; k <= 7; ++k)
+            for (int v = 1; v <= 2; ++v) DCELL(b, k, v) = cell[k - 1][v - 1];
+    IPOINT(1) = 2;
+    IPOINT(2) = 1;
+    const std::string values = col("4.9134(2)", 12) + col("4.9134(2)", 12) + col("5.4052(3)", 12) + col("  90", 12) +
+                               col("  90", 12) + col("  120", 12) + "113.01(2)";
+    EXPECT_EQ(test::console_of(TABLE_CELL),
+              lines({"", "",
+                     "    BLOCKNAME   T       P      A         B         C      ALPHA   BETA     GAMMA         V",
+                     "  2: HOT         400.0  2.50 " + values, "  1: QUARTZ_1GP  298.0  1.00 " + values}));
+    // Nothing in the store is rounded.
+    EXPECT_EQ(DCELL(1, 1, 1), 4.9134f);
+    EXPECT_EQ(DCELL(1, 1, 2), 0.0002f);
+}
+
+// Block 1: SI1 bonded to O1 twice, O2 and O3; O1 a duplicate (count -1).
+// Block 2: atoms in another order, SI1 with one bond to O1. Block 3
+// (omitted) has no SI1.
+void bond_series() {
+    test::reset_store(3);
+    test::set_block(1, "A", 0.0f, 298.0f);
+    test::set_block(2, "B", 2.5f, 400.0f);
+    DCONDITIONS(2, 2, 2) = 0.1f;
+    test::set_block(3, "C", 0.0f, 500.0f);
+    IUSE(3) = 0;
+    for (const char* n : {"SI1", "O1", "O2", "O3"}) add_atom(1, n, 0.0f, 0.0f, 0.0f);
+    for (const char* n : {"O1", "SI1", "O2", "O3"}) add_atom(2, n, 0.0f, 0.0f, 0.0f);
+    for (const char* n : {"SI2", "O1"}) add_atom(3, n, 0.0f, 0.0f, 0.0f);
+    add_bond(1, 1, 2, 1.6081f, 0.0011f);
+    add_bond(1, 1, 2, 1.6102f, 0.0012f);
+    add_bond(1, 1, 3, 1.6050f);
+    add_bond(1, 1, 4, 1.6200f, 0.0011f);
+    test::set_poly(1, 1, 1.6108f, 1.0042f, 16.812f, 2.137f);
+    DNBONDS(1, 2) = -1;
+    add_bond(2, 2, 4, 1.6210f, 0.0011f);
+    add_bond(2, 2, 1, 1.6090f, 0.0011f);
+    add_bond(2, 2, 3, 1.6060f);
+    test::set_poly(2, 2, 1.6120f, 1.0051f, 20.344f, 2.121f);
+}
+
+TEST(Tables, BondColumnsHoldOneLigandName) {
+    bond_series();
+    const std::string out = test::console_of(TABLE_BONDS);
+    const std::string head = "  Press       Temp    " + col(" O1", 10) + col(" O1", 10) + col(" O2", 10) +
+                             col(" O3", 10) + "  N  AVERAGE   QE      AV    VOLUME";
+    const std::string b1 = "  " + col("0.00000", 10) + col("  298", 10) + "1.6081(11)1.6102(12)" + col("1.60500", 10) +
+                           "1.6200(11)" + "  4  1.6108  1.0042  16.812   2.137";
+    const std::string b2 = "  " + col("2.50(10)", 10) + col("  400", 10) + "1.6090(11)" + std::string(10, ' ') +
+                           col("1.60600", 10) + "1.6210(11)" + "  3  1.6120  1.0051  20.344   2.121";
+    const std::string b3 = "  " + col("0.00000", 10) + "  500";
+    const std::string expected =
+        lines({"", "", "     BONDS FROM CENTRAL ATOM SI1", "", head, b1, b2, b3}) +
+        // The duplicate: no bond columns; only block 1 has bonds stored.
+        lines({"", "", "     BONDS FROM CENTRAL ATOM O1", "",
+               "  Press       Temp      N  AVERAGE   QE      AV    VOLUME",
+               "  " + col("0.00000", 10) + col("  298", 10) + " -1  0.0000  0.0000   0.000   0.000",
+               "  " + col("2.50(10)", 10) + col("  400", 10) + "  0  0.0000  0.0000   0.000   0.000",
+               "  " + col("0.00000", 10) + col("  500", 10) + "  0  0.0000  0.0000   0.000   0.000"}) +
+        lines({"", "", "     NO BONDS FOUND FROM CENTRAL ATOM O2", "", "", "     NO BONDS FOUND FROM CENTRAL ATOM O3"});
+    EXPECT_EQ(out, expected);
+    // The same again: nothing was changed.
+    EXPECT_EQ(test::console_of(TABLE_BONDS), out);
+}
+
+TEST(Tables, AngleColumnsAreAssignedOverTheWholeList) {
+    test::reset_store(2);
+    test::set_block(1, "A", 0.0f, 298.0f);
+    test::set_block(2, "B", 0.0f, 400.0f);
+    // Twelve angles between ligands of one name (as in rock salt).
+    for (int b = 1; b <= 2; ++b) {
+        add_atom(b, "NA1", 0.0f, 0.0f, 0.0f);
+        add_atom(b, "CL1", 0.5f, 0.0f, 0.0f);
+        for (int k = 1; k <= 12; ++k) {
+            add_angle(b, 1, 2, 2, (b == 1 ? 90.5f : 100.5f) + static_cast<float>(k));
+            DANGLES(b, 1, k, 4) = 0.05f;
+        }
+    }
+    const std::string out = test::console_of(TABLE_ANGLES);
+    std::string h1 = "  Press       Temp    ", h2 = std::string(22, ' '), r1 = "  0.00000     298     ",
+                r2 = "  0.00000     400     ";
+    for (int k = 1; k <= 10; ++k) {
+        h1 += col("   CL1", 10);
+        h2 += col("   CL1", 10);
+        r1 += col(std::to_string(90 + k) + ".50(5)", 10);
+        r2 += col(std::to_string(100 + k) + ".50(5)", 10);
+    }
+    const std::string g2h1 = std::string(22, ' ') + col("   CL1", 10) + "   CL1";
+    const std::string g2h2 = g2h1;
+    EXPECT_EQ(out, lines({"", "", "     ANGLES AROUND CENTRAL ATOM NA1", "", trim(h1), trim(h2), trim(r1), trim(r2), g2h1, g2h2,
+                          "  0.00000     298     " + col("101.50(5)", 10) + "102.50(5)",
+                          "  0.00000     400     " + col("111.50(5)", 10) + "112.50(5)", "", "",
+                          "     NO ANGLES FOUND AROUND CENTRAL ATOM CL1"}));
+}
+
+TEST(Tables, AngleLigandsMatchInOrder) {
+    test::reset_store(2);
+    for (int b = 1; b <= 2; ++b) {
+        add_atom(b, "SI1", 0.0f, 0.0f, 0.0f);
+        add_atom(b, "O1", 0.3f, 0.0f, 0.0f);
+        add_atom(b, "O2", 0.0f, 0.3f, 0.0f);
+    }
+    add_angle(1, 1, 2, 3, 109.5f);
+    add_angle(2, 1, 3, 2, 108.5f);  // the reversed pair
+    const std::string out = test::console_of(TABLE_ANGLES);
+    EXPECT_NE(out.find("\n  0.00000   0.00000   109.50000\n  0.00000   0.00000\n"), std::string::npos) << out;
+}
+
+TEST(Tables, CoordinatesByAtomNumberInBlocksInUse) {
+    test::reset_store(3);
+    test::set_block(1, "A", 0.0f, 298.0f);
+    test::set_block(2, "B", 1.25f, 400.0f);
+    test::set_block(3, "C", 0.0f, 500.0f);
+    IUSE(3) = 0;
+    for (int b = 1; b <= 3; ++b) {
+        add_atom(b, "SI1", 0.1234f, 0.25f, -0.0321f);
+        add_atom(b, "O1", 0.3f, 0.6f, 0.0f);
+        DATOM_TYPE(b, 1) = 14;
+        DATOM_TYPE(b, 2) = 8;
+        for (int a = 1; a <= 2; ++a) {
+            DATOM_XYZ(b, a, 1, 2) = a == 1 ? 0.0005f : 0.001f;
+            DATOM_XYZ(b, a, 2, 2) = 0.0f;
+            DATOM_XYZ(b, a, 3, 2) = a == 1 ? 0.00045f : 0.0f;
+            DATOM_OCC(b, a, 1) = a == 1 ? 0.875f : 1.0f;
+            DATOM_OCC(b, a, 2) = a == 1 ? 0.012f : 0.0f;
+        }
+    }
+    add_atom(1, "H1", 0.5f, 0.5f, 0.5f);  // only block 1 has a third atom
+    const std::string si = col("0.1234(6)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(1";
+    const std::string o = col("0.3000(11)", 12) + col("0.60000", 12) + col("0.00000", 12) + "1.00000";
+    EXPECT_EQ(test::console_of(TABLE_COORDS),
+              lines({"", "", "        T    P     ATOM     TYPE     X           Y           Z         OCC",
+                     "  1:  298.0  0.00 :SI1       (SI)  " + si, "  2:  400.0  1.25 :SI1       (SI)  " + si, "",
+                     "  1:  298.0  0.00 :O1        (O )  " + o, "  2:  400.0  1.25 :O1        (O )  " + o, "",
+                     "  1:  298.0  0.00 :H1        (  )  0.50000     0.50000     0.50000     0.00000", ""}));
+}
+
+}  // namespace
+}  // namespace qm
