@@ -39,17 +39,46 @@ void lattice_vectors(char letter) {
     }
 }
 
+// The symbol without the blanks that stand beside a slash ("P 21 / c" is
+// P 21/c) and cut at a setting suffix (":2", ":H"), which goes to SUFFIX
+// (upper case, blanks taken out; empty when the symbol has none).
+std::string without_suffix(std::string_view text, std::string& suffix) {
+    std::string out;
+    suffix.clear();
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == ':') {
+            suffix = ":";
+            for (std::size_t j = k + 1; j < text.size(); ++j) {
+                const char u = text[j];
+                if (!is_blank(u)) suffix += (u >= 'a' && u <= 'z') ? static_cast<char>(u - 'a' + 'A') : u;
+            }
+            break;
+        }
+        if (is_blank(c)) {
+            std::size_t j = k;
+            while (j < text.size() && is_blank(text[j])) ++j;
+            if (j < text.size() && text[j] == '/') continue;
+            if (!out.empty() && out.back() == '/') continue;
+        }
+        out += c == '\0' ? ' ' : c;
+    }
+    return out;
+}
+
 // The symbol as the table writes it: the lattice letter in upper case, then
 // the fields (runs of non-blank characters after it) in lower case with one
 // blank between them; a one-field monoclinic symbol ("P 21/c", not "P -1",
-// "P 4" or "R 3") with unique axis b, as the interpreter reads it. Empty for
-// an all-blank text.
-std::string table_form(std::string_view text) {
+// "P 4", "R 3" or "B 2/m") with unique axis b, as the interpreter reads it; then the
+// setting suffix when there is one. Empty for an all-blank text.
+std::string table_form(std::string_view symbol) {
+    std::string suffix;
+    const std::string text = without_suffix(symbol, suffix);
     std::string out;
     std::vector<std::string> fields;
     std::size_t pos = 0;
     while (pos < text.size() && is_blank(text[pos])) ++pos;
-    if (pos == text.size()) return out;
+    if (pos == text.size()) return suffix.empty() ? out : suffix;
     out += static_cast<char>(lower(text[pos]) - 'a' + 'A');
     ++pos;
     while (pos < text.size()) {
@@ -61,10 +90,13 @@ std::string table_form(std::string_view text) {
         while (pos < text.size() && !is_blank(text[pos])) field += lower(text[pos++]);
         fields.push_back(field);
     }
-    const bool monoclinic = fields.size() == 1 && fields[0][0] != '1' && fields[0][0] != '-' &&
+    // A one-field B symbol is the older form with unique axis c ("B 2/m"):
+    // it is not read with unique axis b.
+    const bool monoclinic = fields.size() == 1 && out[0] != 'B' && fields[0][0] != '1' && fields[0][0] != '-' &&
                             fields[0].find_first_of("346") == std::string::npos;
     if (monoclinic) fields = {"1", fields[0], "1"};
     for (const std::string& f : fields) out += ' ' + f;
+    if (!suffix.empty()) out += ' ' + suffix;
     return out;
 }
 
@@ -133,8 +165,13 @@ void SYMMETRY_FROM_SYMBOL(Text20& SPG, int32_t& IERR, bool quiet) {
     }
     const char letter = static_cast<char>(SPG(first) - 32);
 
+    // The interpreter reads the symbol without its setting suffix and
+    // without blanks beside a slash.
+    std::string suffix;
+    Text20 work;
+    work.assign(without_suffix(SPG.str(), suffix));
     int32_t isystm = 0, icet = 0, ibravl = 0, mlt = 0;
-    SYMGEN(isystm, icet, ibravl, mlt, SPG);
+    SYMGEN(isystm, icet, ibravl, mlt, work);
 
     lattice_vectors(letter);
 

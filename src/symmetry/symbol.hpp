@@ -35,9 +35,10 @@ void SYMGEN(int32_t& ISYSTM, int32_t& ICET, int32_t& IBRAVL, int32_t& MLT, const
 
 // 0 when TEXT (any length, any case) is a symbol the interpreter reads
 // correctly: a symbol of the table of symbols (symbol_table.hpp), whatever
-// its case and the blanks around its parts, a first field standing against
-// the lattice letter ("P21/c"), and a one-field monoclinic symbol read with
-// unique axis b. SYMBOL_UNSUPPORTED for every other text, among them a text
+// its case and the blanks around its parts and beside a slash ("P 21 / c"),
+// a first field standing against the lattice letter ("P21/c"), a one-field
+// monoclinic symbol read with unique axis b, and a table symbol with the
+// setting suffix the table gives it ("F d -3 m :2", "R -3 m:H"). SYMBOL_UNSUPPORTED for every other text, among them a text
 // that does not fit the 20 characters of the work tables. A blank text is
 // supported (it is read as P 1).
 int32_t CHECK_SYMBOL(std::string_view text);

@@ -28,6 +28,27 @@ constexpr std::string_view kSymbols[] = {
     "C 1 2/n 1", "I 1 2/c 1", "A 1 1 2/a", "B 1 1 2/n", "I 1 1 2/b", "B 1 1 2/b", "A 1 1 2/n",
     "I 1 1 2/a", "B 2/b 1 1", "C 2/n 1 1", "I 2/c 1 1", "C 2/c 1 1", "B 2/n 1 1", "I 2/b 1 1",
     "I 1 21 1", "C 1 21 1", "C 1 1 2", "C 1 1 21", "F 1 2/m 1",
+    // monoclinic: the other settings of centred cells, B 1 21 1 among them
+    "A 2 1 1", "A 21 1 1", "A m 1 1", "A b 1 1", "A c 1 1", "A n 1 1", "A 2/m 1 1", "A 2/b 1 1",
+    "A 2/c 1 1", "A 2/n 1 1", "A 21/m 1 1", "A 21/b 1 1", "A 21/c 1 1", "A 21/n 1 1", "B 21 1 1",
+    "B c 1 1", "B 2/c 1 1", "B 21/m 1 1", "B 21/b 1 1", "B 21/c 1 1", "B 21/n 1 1", "C 21 1 1",
+    "C b 1 1", "C 2/b 1 1", "C 21/m 1 1", "C 21/b 1 1", "C 21/c 1 1", "C 21/n 1 1", "I 21 1 1",
+    "I n 1 1", "I 2/n 1 1", "I 21/m 1 1", "I 21/b 1 1", "I 21/c 1 1", "I 21/n 1 1", "F 2 1 1",
+    "F 21 1 1", "F m 1 1", "F b 1 1", "F c 1 1", "F n 1 1", "F 2/m 1 1", "F 2/b 1 1", "F 2/c 1 1",
+    "F 2/n 1 1", "F 21/m 1 1", "F 21/b 1 1", "F 21/c 1 1", "F 21/n 1 1", "A 1 21 1", "A 1 c 1",
+    "A 1 2/c 1", "A 1 21/m 1", "A 1 21/a 1", "A 1 21/c 1", "A 1 21/n 1", "B 1 2 1", "B 1 21 1",
+    "B 1 m 1", "B 1 a 1", "B 1 c 1", "B 1 n 1", "B 1 2/m 1", "B 1 2/a 1", "B 1 2/c 1", "B 1 2/n 1",
+    "B 1 21/m 1", "B 1 21/a 1", "B 1 21/c 1", "B 1 21/n 1", "C 1 a 1", "C 1 2/a 1", "C 1 21/m 1",
+    "C 1 21/a 1", "C 1 21/c 1", "C 1 21/n 1", "I 1 n 1", "I 1 2/n 1", "I 1 21/m 1", "I 1 21/a 1",
+    "I 1 21/c 1", "I 1 21/n 1", "F 1 2 1", "F 1 21 1", "F 1 m 1", "F 1 a 1", "F 1 c 1", "F 1 n 1",
+    "F 1 2/a 1", "F 1 2/c 1", "F 1 2/n 1", "F 1 21/m 1", "F 1 21/a 1", "F 1 21/c 1", "F 1 21/n 1",
+    "A 1 1 21", "A 1 1 b", "A 1 1 2/b", "A 1 1 21/m", "A 1 1 21/a", "A 1 1 21/b", "A 1 1 21/n",
+    "B 1 1 21", "B 1 1 a", "B 1 1 2/a", "B 1 1 21/m", "B 1 1 21/a", "B 1 1 21/b", "B 1 1 21/n",
+    "C 1 1 m", "C 1 1 a", "C 1 1 b", "C 1 1 n", "C 1 1 2/m", "C 1 1 2/a", "C 1 1 2/b", "C 1 1 2/n",
+    "C 1 1 21/m", "C 1 1 21/a", "C 1 1 21/b", "C 1 1 21/n", "I 1 1 21", "I 1 1 n", "I 1 1 2/n",
+    "I 1 1 21/m", "I 1 1 21/a", "I 1 1 21/b", "I 1 1 21/n", "F 1 1 2", "F 1 1 21", "F 1 1 m",
+    "F 1 1 a", "F 1 1 b", "F 1 1 n", "F 1 1 2/m", "F 1 1 2/a", "F 1 1 2/b", "F 1 1 2/n",
+    "F 1 1 21/m", "F 1 1 21/a", "F 1 1 21/b", "F 1 1 21/n",
     // orthorhombic: every setting; types 39 and 41 also with the other letter of their e plane
     "P 2 2 2", "P 2 2 21", "P 21 21 2", "P 21 21 21", "C 2 2 21", "C 2 2 2", "F 2 2 2", "I 2 2 2",
     "I 21 21 21", "P m m 2", "P m c 21", "P c c 2", "P m a 2", "P c a 21", "P n c 2", "P m n 21",
@@ -118,6 +139,14 @@ constexpr std::string_view kSymbols[] = {
     "P 21/a 3", "I a 3", "I 21/a 3", "P m 3 m", "P 4/m 3 2/m", "P n 3 n", "P m 3 n", "P 42/m 3 2/n",
     "P n 3 m", "F m 3 m", "F 4/m 3 2/m", "F m 3 c", "F d 3 m", "F d 3 c", "I m 3 m", "I 4/m 3 2/m",
     "I a 3 d", "I 41/a 3 2/d",
+    // with the suffix of the setting read: origin choice 2, hexagonal axes
+    "P n n n :2", "P b a n :2", "P n c b :2", "P c n a :2", "P m m n :2", "P n m m :2",
+    "P m n m :2", "C c c a :2", "C c c b :2", "A b a a :2", "A c a a :2", "B b c b :2",
+    "B b a b :2", "F d d d :2", "P 4/n :2", "P 42/n :2", "I 41/a :2", "P 4/n b m :2",
+    "P 4/n n c :2", "P 4/n m m :2", "P 4/n c c :2", "P 42/n b c :2", "P 42/n n m :2",
+    "P 42/n m c :2", "P 42/n c m :2", "I 41/a m d :2", "I 41/a c d :2", "R 3 :H", "R -3 :H",
+    "R 3 2 :H", "R 3 m :H", "R 3 c :H", "R -3 m :H", "R -3 c :H", "P n -3 :2", "F d -3 :2",
+    "P n -3 n :2", "P n -3 m :2", "F d -3 m :2", "F d -3 c :2",
 };
 
 }  // namespace

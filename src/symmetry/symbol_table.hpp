@@ -1,7 +1,9 @@
 // The table of space-group symbols that the interpreter reads as written: the
 // short symbols of the 230 types, the monoclinic and orthorhombic settings and
-// cell choices, centred triclinic and further centred cells, and the cubic
-// symbols written with 3 for -3. Every entry gives its group exactly; a full
+// cell choices, centred triclinic and further centred cells, the cubic
+// symbols written with 3 for -3, and the symbols that may carry the suffix of
+// the setting read (":2" origin choice 2, ":H" hexagonal axes), written with
+// it. Every entry gives its group exactly; a full
 // symbol is read through its short symbol (CHECK_SYMBOL).
 // Reads and writes no record.
 #pragma once
@@ -11,7 +13,8 @@
 namespace qm {
 
 // Every symbol of the table: lattice letter in upper case, then the fields in
-// lower case, one blank between parts; monoclinic symbols with three fields.
+// lower case, one blank between parts, a setting suffix as a last part;
+// monoclinic symbols with three fields.
 std::span<const std::string_view> SYMBOL_TABLE();
 
 // True when SYMBOL, written as the table writes it, is in the table.

@@ -17,6 +17,8 @@ Every line is  number | kind | status | symbol | centring vectors | operators
           alias    a setting of types 39, 41 and 64 written with the other
                    letter of its double glide plane e ("A c m 2" for "A b m 2",
                    "C m c b" for "C m c a"), operations of that setting
+          suffix   a symbol of gemmi's table with its setting suffix: ":2"
+                   and ":H" name the setting read, ":1" and ":R" another
           extra    gemmi's further cells of the higher types ("C 4 2 2") and
                    its shifted origins ("C 2 2 2a")
   status  read     the symbol must give exactly these operations
@@ -145,6 +147,57 @@ def standard_hall_types():
     return types
 
 
+def monoclinic_hall(symbol):
+    """The Hall symbol of a three-field monoclinic symbol ("B 1 21/c 1" ->
+    "-B 2ybc"): a 2 or 21 along the unique axis, with the screw's letter, and
+    a mirror or glide across it, with the glide's letters (n the two axes of
+    the plane); the inversion at the origin when the field holds both."""
+    parts = symbol.split()
+    axis = [k for k in range(3) if parts[k + 1] != "1"][0]
+    field = parts[axis + 1]
+    rot, _, mirror = field.partition("/") if "/" in field else (
+        (field, "", "") if field[0] == "2" else ("", "", field))
+    letters = "abc"[axis] if rot == "21" else ""
+    if mirror == "n":
+        letters += "".join(a for k, a in enumerate("abc") if k != axis)
+    elif mirror not in ("", "m"):
+        letters += mirror
+    ax = "xyz"[axis] if axis != 2 else ""
+    if rot and mirror:
+        return "-%s 2%s%s" % (parts[0], ax, letters)
+    return "%s %s2%s%s" % (parts[0], "" if rot else "-", ax, letters)
+
+
+def spacegroup_number(groupops):
+    """The type number of a set of operations, from spglib."""
+    import numpy
+    ops = list(groupops)
+    rot = numpy.array([o.rot for o in ops]) // 24
+    tran = numpy.array([o.tran for o in ops]) / 24.0
+    return spglib.get_spacegroup_type_from_symmetry(rot, tran)["number"]
+
+
+def same_operations(a, b):
+    key = lambda g: sorted(o.triplet() for o in g)
+    return key(a) == key(b)
+
+
+def monoclinic_symbols():
+    """Every three-field monoclinic symbol of the lattice letters A, B, C, I
+    and F on each unique axis: 2, 21, m, a glide, and each rotation over each
+    mirror or glide (no glide along the unique axis itself)."""
+    out = []
+    for axis in range(3):
+        glides = ["m"] + [g for k, g in enumerate("abc") if k != axis] + ["n"]
+        fields = ["2", "21"] + glides + [r + "/" + g for r in ("2", "21") for g in glides]
+        for letter in "ABCIF":
+            for f in fields:
+                parts = ["1", "1", "1"]
+                parts[axis] = f
+                out.append(letter + " " + " ".join(parts))
+    return out
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     lines = [
@@ -156,7 +209,7 @@ def main():
     types = standard_hall_types()
 
     def entry(number, kind, symbol, groupops):
-        status = "refused" if symbol in REFUSED else "read"
+        status = "refused" if symbol in REFUSED or symbol.endswith((":1", ":R")) else "read"
         cen, ops = ops_text(groupops)
         lines.append("%d | %s | %s | %s | %s | %s" % (number, kind, status, symbol, cen, ops))
 
@@ -195,6 +248,19 @@ def main():
         if sg.number <= 15 and sg.hm not in seen:
             seen.add(sg.hm)
             entry(sg.number, "setting", sg.hm, sg.operations())
+    # The other monoclinic symbols of centred cells (the b- and a-face-centred
+    # cells on axis b, "A 1 21 1" beside "A 1 2 1", ...): operations of the
+    # Hall symbol they stand for, a rule first checked against every
+    # monoclinic setting that gemmi lists.
+    for sg in gemmi.spacegroup_table():
+        if 3 <= sg.number <= 15 and len(sg.hm.split()) == 4:
+            if not same_operations(gemmi.symops_from_hall(monoclinic_hall(sg.hm)), sg.operations()):
+                raise SystemExit("monoclinic Hall rule fails on %r" % sg.hm)
+    for text in monoclinic_symbols():
+        if text not in seen:
+            seen.add(text)
+            ops = gemmi.symops_from_hall(monoclinic_hall(text))
+            entry(spacegroup_number(ops), "setting", text, ops)
     # Cubic symbols before 1983: 3 where the symbol now has -3.
     for n in range(195, 231):
         sg = reference(n)
@@ -217,6 +283,15 @@ def main():
         if alias not in seen:
             seen.add(alias)
             entry(sg.number, "alias", alias, sg.operations())
+    # The setting suffixes of gemmi's table on the symbols read: ":2" (origin
+    # choice 2) and ":H" (hexagonal axes) name the settings read; ":1" and
+    # ":R" name the others, which the interpreter cannot build.
+    for sg in gemmi.spacegroup_table():
+        if sg.ext in ("1", "2", "H", "R"):
+            text = sg.hm + " :" + sg.ext
+            if text not in seen:
+                seen.add(text)
+                entry(sg.number, "suffix", text, sg.operations())
     for sg in extras:
         if sg.number > 15 and sg.hm not in seen:
             seen.add(sg.hm)

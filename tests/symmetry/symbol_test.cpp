@@ -134,6 +134,14 @@ TEST(SymmetryFromSymbol, CaseAndBlanksDoNotMatter) {
     EXPECT_TRUE(same_tables("P-1", "P -1"));
     EXPECT_TRUE(same_tables("C2/C", "C 2/C"));
     EXPECT_TRUE(same_tables("R3", "R 3"));
+    // blanks beside a slash, and the suffix of the setting the table builds
+    EXPECT_TRUE(same_tables("P 21 /M", "P 21/M"));
+    EXPECT_TRUE(same_tables("P 21 / C", "P 21/C"));
+    EXPECT_TRUE(same_tables("P 1 21/ C 1", "P 21/C"));
+    EXPECT_TRUE(same_tables("F D -3 M :2", "F D -3 M"));
+    EXPECT_TRUE(same_tables("F D -3 M:2", "F D -3 M"));
+    EXPECT_TRUE(same_tables("R -3 M :H", "R -3 M"));
+    EXPECT_TRUE(same_tables("R 3 C:H", "R 3 C"));
 }
 
 // Full symbols of the higher systems that the generators read like their
@@ -177,7 +185,7 @@ TEST(SymmetryFromSymbol, UnsupportedFormsRefusedWithWarning) {
         // a field longer than four characters
         "P 42/MN M", "P 121/C1", "P 21/CC",
         // characters outside the symbol alphabet, origin and axes suffixes
-        "P N N N:2", "P N N N :2", "R -3 M :H", "R 3 H", "F D -3 M S", "P 21/X", "P 21.C", "P 21/C #",
+        "P N N N:1", "P N N N :1", "R -3 M :R", "R 3:R", "P 21/C :2", "P 1 :H", "R 3 H", "F D -3 M S", "P 21/X", "P 21.C", "P 21/C #",
         "P 4/M M M\t", "P 7", "P 0",
         // newer glide letter e
         "C M C E", "A E M 2", "C M M E", "C C C E", "A E A 2",
