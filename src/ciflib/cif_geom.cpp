@@ -1,24 +1,27 @@
 // The bond and angle loops (see cif_geom.hpp).
 #include "ciflib/cif_geom.hpp"
 
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
 #include "records/records.hpp"
 
 namespace qm {
 
 namespace {
 
+// The data names read, each with its alias of the dictionary's newer form.
 const CifLoopKind BOND_LOOP{
-    {"_GEOM_BOND"},
-    {"_GEOM_BOND"},
-    {{"_ATOM_SITE_LABEL_1", 1}, {"_ATOM_SITE_LABEL_2", 2}, {"_BOND_DISTANCE", 3}},
+    {"_GEOM_BOND_", "_GEOM_BOND."},
+    {{"_GEOM_BOND_ATOM_SITE_LABEL_1", 1}, {"_GEOM_BOND.ATOM_SITE_LABEL_1", 1}, {"_GEOM_BOND_ATOM_SITE_LABEL_2", 2},
+     {"_GEOM_BOND.ATOM_SITE_LABEL_2", 2}, {"_GEOM_BOND_DISTANCE", 3}, {"_GEOM_BOND.DISTANCE", 3}},
     {1, 2, 3}};
 
-// "_GEOM_ANGLE " with its trailing blank is the angle value column, not the
-// label or symmetry columns.
+// _geom_angle itself is the angle value column.
 const CifLoopKind ANGLE_LOOP{
     {"_GEOM_ANGLE"},
-    {"_GEOM_ANGLE"},
-    {{"_ATOM_SITE_LABEL_1", 1}, {"_ATOM_SITE_LABEL_2", 2}, {"_ATOM_SITE_LABEL_3", 3}, {"_GEOM_ANGLE ", 4}},
+    {{"_GEOM_ANGLE_ATOM_SITE_LABEL_1", 1}, {"_GEOM_ANGLE.ATOM_SITE_LABEL_1", 1}, {"_GEOM_ANGLE_ATOM_SITE_LABEL_2", 2},
+     {"_GEOM_ANGLE.ATOM_SITE_LABEL_2", 2}, {"_GEOM_ANGLE_ATOM_SITE_LABEL_3", 3}, {"_GEOM_ANGLE.ATOM_SITE_LABEL_3", 3},
+     {"_GEOM_ANGLE", 4}, {"_GEOM_ANGLE.VALUE", 4}},
     {1, 2, 3, 4}};
 
 CifItems g_items;
@@ -35,6 +38,7 @@ void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
 
 void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     for (int32_t i = 1; i <= NATOM; ++i) NBONDS(i) = 0;
+    bool warned[MAXATOM + 1] = {};  // atoms whose bonds beyond the limit were reported
     int32_t nitems = 0;
     for (;;) {
         if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
@@ -47,8 +51,13 @@ void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) 
         float v = 0.0f, e = 0.0f;
         if (!cif_item_value(g_items, ISEQ(3), v, e)) continue;
         if (NBONDS(I) + 1 > MAXBOND) {
-            IERR = 11;
-            return;
+            // The bond list is optional data: the first 15 bonds are kept.
+            if (!warned[I]) {
+                warned[I] = true;
+                WARNING("MORE THAN " + fmt::I(MAXBOND, 2) + " BONDS LISTED ON ATOM " + ATOM_NAME(I).trimmed() +
+                        " IN DATA BLOCK " + cif_block_name() + ": THE FIRST " + fmt::I(MAXBOND, 2) + " ARE KEPT");
+            }
+            continue;
         }
         NBONDS(I) = NBONDS(I) + 1;
         const int32_t n = NBONDS(I);

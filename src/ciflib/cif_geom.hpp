@@ -2,7 +2,8 @@
 // bond and angle lists of the one-phase buffer. Atoms are found by label;
 // symmetry codes of the listed atoms are not read.
 // Reads: the line image (cif_scanner.hpp), NATOM, ATOM_NAME.
-// Writes: NBONDS, BONDS fields 1-3, NANGLES, ANGLES fields 1-4.
+// Writes: NBONDS, BONDS fields 1-3, NANGLES, ANGLES fields 1-4; WARNING for
+// bonds beyond the limit.
 #pragma once
 #include <cstdint>
 
@@ -12,8 +13,9 @@ namespace qm {
 
 // The bond loop: each row adds a bond to the atom of its first label, with
 // the atom of the second label as partner. IERR 5 no bond loop (with both
-// labels and the distance), 13 a header beyond 20 lines, 11 a 16th bond on one
-// atom (15 kept), 14 a row beyond 20 items, else the code the rows ended on.
+// labels and the distance), 13 a header beyond 20 lines, 14 a row beyond 20
+// items, else the code the rows ended on. Bonds beyond 15 on one atom are
+// passed over with one WARNING for that atom (the first 15 are kept).
 void READ_BONDS_CIF(int32_t& IERR);
 // Header of the bond loop: slots 1, 2 the labels, 3 the distance; ILOOP its lines.
 void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);

@@ -143,6 +143,9 @@ void cif_import_image(int32_t& IERR) {
     bool global_met = false;
     for (;;) {
         READ_ONEPHASE_CIF(IERR);
+        // A block whose operator list is refused (its WARNING given) is
+        // skipped; the blocks after it are read.
+        if (IERR == CIF_ERR_SYMMETRY_LIMIT) continue;
         if (IERR >= 10) {
             WARNING("IERR = " + fmt::I(IERR, 2) + " ARRAY BOUNDS EXCEEDED");
             return;
@@ -153,7 +156,8 @@ void cif_import_image(int32_t& IERR) {
         // A block that runs into a read fault may be incomplete: it is not stored.
         if (IERR == 3) return;
         if (IERR == 2 && NATOM == 0) return;
-        if (CURRENT_DATA_BLOCK.str().find("DATA_GLOBAL") != std::string::npos) {
+        // Only a block named global itself is the database's global block.
+        if (cif_block_name() == "GLOBAL") {
             // A global block without atoms holds only what the file says about
             // its source; one with atoms is stored like any other block.
             if (NATOM == 0) {

@@ -11,24 +11,30 @@
 #include "ciflib/cif_geom.hpp"
 #include "ciflib/cif_symmetry.hpp"
 #include "ciflib/elements.hpp"
+#include "console/console.hpp"
 #include "records/records.hpp"
 
 namespace qm {
 
 namespace {
 
+// The data names read, each with its alias of the dictionary's newer form.
 const CifLoopKind ATOM_LOOP{
-    {"_ATOM_SITE"},
-    {"ATOM_SITE"},
-    {{"FRACT_X", 1}, {"FRACT_Y", 2}, {"FRACT_Z", 3}, {"_ATOM_SITE_LABEL", 4}, {"_ATOM_SITE_TYPE_SYMBOL", 5},
-     {"_ATOM_SITE_OCCUPANCY", 6}, {"_ATOM_SITE_U_ISO_OR_EQUIV", 7}, {"_ATOM_SITE_B_ISO_OR_EQUIV", 8}},
+    {"_ATOM_SITE_", "_ATOM_SITE."},
+    {{"_ATOM_SITE_FRACT_X", 1}, {"_ATOM_SITE.FRACT_X", 1}, {"_ATOM_SITE_FRACT_Y", 2}, {"_ATOM_SITE.FRACT_Y", 2},
+     {"_ATOM_SITE_FRACT_Z", 3}, {"_ATOM_SITE.FRACT_Z", 3}, {"_ATOM_SITE_LABEL", 4}, {"_ATOM_SITE.LABEL", 4},
+     {"_ATOM_SITE_TYPE_SYMBOL", 5}, {"_ATOM_SITE.TYPE_SYMBOL", 5}, {"_ATOM_SITE_OCCUPANCY", 6},
+     {"_ATOM_SITE.OCCUPANCY", 6}, {"_ATOM_SITE_U_ISO_OR_EQUIV", 7}, {"_ATOM_SITE.U_ISO_OR_EQUIV", 7},
+     {"_ATOM_SITE_B_ISO_OR_EQUIV", 8}, {"_ATOM_SITE.B_ISO_OR_EQUIV", 8}},
     {1, 2, 3, 4}};
 
 const CifLoopKind UIJ_LOOP{
-    {"_ATOM_SITE"},
-    {"ATOM_SITE"},
-    {{"ANISO_U_11", 1}, {"ANISO_U_22", 2}, {"ANISO_U_33", 3}, {"ANISO_U_12", 4}, {"ANISO_U_13", 5},
-     {"ANISO_U_23", 6}, {"_ATOM_SITE_ANISO_LABEL", 7}},
+    {"_ATOM_SITE_", "_ATOM_SITE."},
+    {{"_ATOM_SITE_ANISO_U_11", 1}, {"_ATOM_SITE_ANISO.U_11", 1}, {"_ATOM_SITE_ANISO_U_22", 2},
+     {"_ATOM_SITE_ANISO.U_22", 2}, {"_ATOM_SITE_ANISO_U_33", 3}, {"_ATOM_SITE_ANISO.U_33", 3},
+     {"_ATOM_SITE_ANISO_U_12", 4}, {"_ATOM_SITE_ANISO.U_12", 4}, {"_ATOM_SITE_ANISO_U_13", 5},
+     {"_ATOM_SITE_ANISO.U_13", 5}, {"_ATOM_SITE_ANISO_U_23", 6}, {"_ATOM_SITE_ANISO.U_23", 6},
+     {"_ATOM_SITE_ANISO_LABEL", 7}, {"_ATOM_SITE_ANISO.LABEL", 7}},
     {1, 2, 3, 7}};
 
 // Items of the row in hand of the atom readers.
@@ -217,22 +223,67 @@ void READ_ATOMS_CIF(int32_t& IERR) {
 }
 
 void READ_CELL_CIF(int32_t& IERR) {
+    // The data names of the seven slots, each with its alias.
+    static const std::string_view names[7][2] = {
+        {"_CELL_LENGTH_A", "_CELL.LENGTH_A"},       {"_CELL_LENGTH_B", "_CELL.LENGTH_B"},
+        {"_CELL_LENGTH_C", "_CELL.LENGTH_C"},       {"_CELL_ANGLE_ALPHA", "_CELL.ANGLE_ALPHA"},
+        {"_CELL_ANGLE_BETA", "_CELL.ANGLE_BETA"},   {"_CELL_ANGLE_GAMMA", "_CELL.ANGLE_GAMMA"},
+        {"_CELL_VOLUME", "_CELL.VOLUME"}};
     scan_block(IERR, [](std::string_view line) {
-        int slot = 0;
-        const int p = cif_find(line, "_CELL_LENGTH");
-        if (p > 0) {
-            const char c = cif_column(line, p + 13);
-            slot = c == 'A' ? 1 : c == 'B' ? 2 : c == 'C' ? 3 : 0;
-        }
-        if (cif_contains(line, "_CELL_ANGLE_")) {
-            if (cif_contains(line, "_ALPHA")) slot = 4;
-            else if (cif_contains(line, "_BETA")) slot = 5;
-            else if (cif_contains(line, "_GAMMA")) slot = 6;
-        }
-        if (cif_contains(line, "_CELL_VOLUME")) slot = 7;
-        if (slot > 0) read_named_value(line, UNITCELL(slot, 1), UNITCELL(slot, 2));
+        const std::string_view first = cif_first_item(line);
+        if (first.substr(0, 5) != "_CELL") return;
+        for (int slot = 1; slot <= 7; ++slot)
+            if (first == names[slot - 1][0] || first == names[slot - 1][1]) {
+                read_named_value(line, UNITCELL(slot, 1), UNITCELL(slot, 2));
+                return;
+            }
     });
 }
+
+namespace {
+
+// The temperature of the data name on LINE into CONDITIONS slot 1: a value
+// with the unit C ("-150 C", "25C") is turned into kelvin; one with K is
+// taken as it stands, and so is a plain number. A temperature below 0 K is
+// not stored: WARNING, and the slot is left 0.
+void read_temperature(std::string_view line) {
+    std::vector<std::string> items;
+    cif_values(line, items);
+    std::string text;
+    const bool got = cif_data_text(line, text);
+    float v = CONDITIONS(1, 1), e = CONDITIONS(1, 2);
+    std::string number = got && text.size() >= 2 ? text.substr(0, text.size() - 1) : std::string();
+    while (!number.empty() && number.back() == ' ') number.pop_back();
+    const char last = number.empty() ? ' ' : number.back();
+    const bool unit = !number.empty() && (text.back() == 'C' || text.back() == 'K') &&
+                      ((last >= '0' && last <= '9') || last == '.' || last == ')');
+    if (unit) {
+        // An esd written apart ("-150 (2) C") joins its value.
+        std::string joined;
+        for (char c : number)
+            if (c != ' ') joined += c;
+        float tv = 0.0f, te = 0.0f;
+        int32_t flag = 0;
+        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), tv, te, flag);
+        if (flag != 0) return;
+        v = text.back() == 'C' ? tv + 273.15f : tv;
+        e = te;
+    } else {
+        // A plain value is read as every other value (the line after the
+        // name read again when the value stood there).
+        if (got && items.size() == 1) BACKSPACE_CIF();
+        read_named_value(line, v, e);
+    }
+    if (v < 0.0f) {
+        WARNING("TEMPERATURE " + text + " IS BELOW 0 K IN DATA BLOCK " + cif_block_name() + ": NOT STORED");
+        v = 0.0f;
+        e = 0.0f;
+    }
+    CONDITIONS(1, 1) = v;
+    CONDITIONS(1, 2) = e;
+}
+
+}  // namespace
 
 void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(1, 1) = 298.0f;
@@ -240,9 +291,9 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(2, 1) = 0.0f;
     CONDITIONS(2, 2) = 0.0f;
     scan_block(IERR, [](std::string_view line) {
-        if (cif_contains(line, "_DIFFRN_AMBIENT_TEMPERATURE"))
-            read_named_value(line, CONDITIONS(1, 1), CONDITIONS(1, 2));
-        if (cif_contains(line, "_DIFFRN_AMBIENT_PRESSURE")) read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));
+        if (cif_is_name(line, {"_DIFFRN_AMBIENT_TEMPERATURE", "_DIFFRN.AMBIENT_TEMPERATURE"})) read_temperature(line);
+        if (cif_is_name(line, {"_DIFFRN_AMBIENT_PRESSURE", "_DIFFRN.AMBIENT_PRESSURE"}))
+            read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));
     });
 }
 

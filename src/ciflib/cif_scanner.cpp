@@ -73,6 +73,75 @@ bool accept_record(std::string& out, std::size_t from) {
     return !(comment && end == from);
 }
 
+// The end of the item that begins at column B of LINE: a quoted item ends
+// at its closing quote followed by a blank or the line's end, any other at
+// the next blank.
+std::size_t item_end(std::string_view line, std::size_t b) {
+    const std::size_t n = line.size();
+    const char q = line[b];
+    if (q == '\'' || q == '"') {
+        for (std::size_t e = b + 1; e < n; ++e)
+            if (line[e] == q && (e + 1 == n || line[e + 1] == ' ')) return e + 1;
+        return n;
+    }
+    const std::size_t e = line.find(' ', b);
+    return e == std::string_view::npos ? n : e;
+}
+
+// Splits the accepted records into the lines of the image. Within a loop
+// header every data name gets a line of its own, and so do loop_ and the
+// values that follow the last name on its line ("loop_ _atom_site_label",
+// "loop_ _symmetry_equiv_pos_as_xyz 'x, y, z'"), so that the header is
+// always one data name per line.
+struct LineSplitter {
+    bool in_header = false;  // within the data names after loop_
+
+    void add_line(std::string_view piece) {
+        std::string& text = g_image.text;
+        const std::size_t from = text.size();
+        text.append(piece);
+        const std::string_view first = first_item(piece);
+        const bool header = first.size() >= 5 && first.substr(0, 5) == "DATA_";
+        if (header) {
+            g_image.headers.push_back(static_cast<int32_t>(g_image.code.size()));
+            in_header = false;
+        }
+        g_image.start.push_back(from);
+        g_image.code.push_back(header ? 4 : 0);
+    }
+
+    static std::string_view first_item(std::string_view line) {
+        const std::size_t b = line.find_first_not_of(' ');
+        if (b == std::string_view::npos) return {};
+        return line.substr(b, item_end(line, b) - b);
+    }
+
+    void record(std::string_view line) {
+        for (;;) {
+            const std::size_t b = line.find_first_not_of(' ');
+            if (b == std::string_view::npos) {
+                add_line(line);
+                return;
+            }
+            const std::size_t e = item_end(line, b);
+            const std::string_view item = line.substr(b, e - b);
+            const bool name = item[0] == '_';
+            if (item == "LOOP_") {
+                in_header = true;
+            } else if (!(in_header && name)) {
+                in_header = false;
+                add_line(line);
+                return;
+            }
+            // loop_ or a data name of a loop header: a line of its own, and
+            // the rest of the line after it.
+            add_line(line.substr(0, e));
+            line = line.substr(e);
+            if (line.find_first_not_of(' ') == std::string_view::npos) return;
+        }
+    }
+};
+
 void build_image(std::string_view raw, int32_t end_code) {
     g_image = LineImage{};
     g_image.end_code = end_code;
@@ -80,32 +149,31 @@ void build_image(std::string_view raw, int32_t end_code) {
     text.reserve(raw.size());
     g_image.start.reserve(raw.size() / 24 + 2);
     g_image.code.reserve(raw.size() / 24 + 2);
+    LineSplitter splitter;
+    std::string rec_text;
     bool in_text_field = false;
     std::size_t p = 0;
     while (p < raw.size()) {
-        std::size_t nl = raw.find('\n', p);
-        std::size_t e = (nl == std::string_view::npos) ? raw.size() : nl;
+        // A line ends at LF, CR LF or a CR alone.
+        std::size_t e = raw.find_first_of("\r\n", p);
+        if (e == std::string_view::npos) e = raw.size();
         std::string_view rec = raw.substr(p, e - p);
-        p = (nl == std::string_view::npos) ? raw.size() : nl + 1;
-        if (!rec.empty() && rec.back() == '\r') rec.remove_suffix(1);
+        p = e;
+        if (p < raw.size()) p += (raw[p] == '\r' && p + 1 < raw.size() && raw[p + 1] == '\n') ? 2 : 1;
         if (in_text_field) {
             if (!rec.empty() && rec[0] == ';') in_text_field = false;
             continue;
         }
         if (rec.size() > static_cast<std::size_t>(CIF_LINE_LENGTH)) rec = rec.substr(0, CIF_LINE_LENGTH);
         if (!rec.empty() && rec[0] == ';') {
+            // A text field is a value: it ends a loop header.
             in_text_field = true;
+            splitter.in_header = false;
             continue;
         }
-        const std::size_t from = text.size();
-        text.append(rec);
-        if (!accept_record(text, from)) continue;
-        const std::string_view line = std::string_view(text).substr(from);
-        const bool header = line.find("DATA_") != std::string_view::npos &&
-                            line.find("_DATA_") == std::string_view::npos;
-        if (header) g_image.headers.push_back(static_cast<int32_t>(g_image.code.size()));
-        g_image.start.push_back(from);
-        g_image.code.push_back(header ? 4 : 0);
+        rec_text.assign(rec);
+        if (!accept_record(rec_text, 0)) continue;
+        splitter.record(rec_text);
     }
     g_image.start.push_back(text.size());
 }
@@ -344,13 +412,17 @@ void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
     const std::size_t p1 = s.find('('), p2 = s.find(')'), pd = s.find('.');
     const bool has_esd = p1 != std::string_view::npos && p2 != std::string_view::npos && p1 < p2;
     const bool has_point = pd != std::string_view::npos;
+    // An exponent without a point (1600E+3): the number is a real all the same.
+    const std::size_t pe = s.substr(0, has_esd ? p1 : s.size()).find_first_of("ED");
+    const bool has_exponent = pe != std::string_view::npos && pe > 0 && s[pe - 1] >= '0' && s[pe - 1] <= '9';
+    const bool real = has_point || has_exponent;
     if (has_esd) {
         std::string_view num = s.substr(0, p1);
         std::string_view esd = s.substr(p1 + 1, p2 - p1 - 1);
         // An empty number part (the text begins with the bracket) reads nothing.
         if (num.empty()) return;
         float v = 0.0f;
-        FreeRead r = has_point ? free_real(num, v) : free_int(num, v);
+        FreeRead r = real ? free_real(num, v) : free_int(num, v);
         if (r == FreeRead::bad) return bad();
         float e = 0.0f;
         FreeRead re = free_int(esd, e);
@@ -362,13 +434,30 @@ void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
             float p = 1.0f;
             for (int q = 0; q < (k < 0 ? -k : k); ++q) p = p * 10.0f;
             SIG = k >= 0 ? e / p : e * p;
+        } else if (has_exponent) {
+            // Units of the last digit of the whole number, times its power of ten.
+            int32_t x = 0;
+            if (!parse_int(num.substr(pe + 1), x)) return bad();
+            float p = 1.0f;
+            for (int32_t q = 0; q < (x < 0 ? -x : x) && q < 60; ++q) p = p * 10.0f;
+            SIG = x >= 0 ? e * p : e / p;
         } else {
             SIG = e;
         }
         return;
     }
+    // A fraction of two whole numbers (1/4, -2/3): its value.
+    const std::size_t slash = s.find('/');
+    if (!real && slash != std::string_view::npos) {
+        int32_t n = 0, d = 0;
+        if (!parse_int(s.substr(0, slash), n) || !parse_int(s.substr(slash + 1), d) || d <= 0 ||
+            s[slash + 1] == '+')
+            return bad();
+        VAL = static_cast<float>(n) / static_cast<float>(d);
+        return;
+    }
     float v = 0.0f;
-    FreeRead r = has_point ? free_real(s, v) : free_int(s, v);
+    FreeRead r = real ? free_real(s, v) : free_int(s, v);
     if (r == FreeRead::bad) return bad();
     VAL = v;
 }
@@ -454,14 +543,14 @@ void FIND_LOOP_CIF(int32_t& IERR) {
     for (;;) {
         GETLINE(line, IERR);
         if (IERR != 0) return;
-        if (line.find("LOOP_") != std::string_view::npos) return;
+        if (first_token(line) == "LOOP_") return;
     }
 }
 
 void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
-    auto any_of = [](std::string_view line, std::initializer_list<std::string_view> keys) {
-        for (std::string_view k : keys)
-            if (cif_contains(line, k)) return true;
+    auto begins_with_key = [&KIND](std::string_view name) {
+        for (std::string_view k : KIND.keys)
+            if (name.substr(0, k.size()) == k) return true;
         return false;
     };
     IERR = 0;
@@ -485,19 +574,21 @@ void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& IL
             IERR = 5;
             return;
         }
-        if (!any_of(line, KIND.keys)) continue;
+        if (!begins_with_key(first_token(line))) continue;
         ILOOP = 0;
         ISEQ.clear();
+        // The header: one data name a line (cif_load_file), each matched whole.
         for (;;) {
             ILOOP = ILOOP + 1;
             if (ILOOP > CIF_MAXLOOP) {
                 IERR = 13;
                 return;
             }
+            const std::string_view name = first_token(line);
             for (const auto& nm : KIND.names)
-                if (cif_contains(line, nm.first)) ISEQ(nm.second) = ILOOP;
+                if (name == nm.first) ISEQ(nm.second) = ILOOP;
             GETLINE(line, code);
-            if (!(code == 0 && any_of(line, KIND.conts))) break;
+            if (!(code == 0 && first_token(line).substr(0, 1) == "_")) break;
         }
         bool found = true;
         for (int k : KIND.required)
@@ -587,6 +678,55 @@ bool cif_data_value(std::string_view LINE, std::string& VALUE) {
         READITEMS(next, items, n, 0, ierr);
         if (ierr == 0 && n == 1) {
             VALUE = items(1).str();
+            return true;
+        }
+    }
+    BACKSPACE_CIF();
+    return false;
+}
+
+std::string_view cif_first_item(std::string_view LINE) { return first_token(LINE); }
+
+bool cif_is_name(std::string_view LINE, std::initializer_list<std::string_view> NAMES) {
+    const std::string_view t = first_token(LINE);
+    for (std::string_view n : NAMES)
+        if (t == n) return true;
+    return false;
+}
+
+void cif_values(std::string_view LINE, std::vector<std::string>& OUT) {
+    std::size_t i = 0;
+    const std::size_t n = LINE.size();
+    while (i < n) {
+        while (i < n && LINE[i] == ' ') ++i;
+        if (i >= n) break;
+        const std::size_t e = item_end(LINE, i);
+        OUT.emplace_back(LINE.substr(i, e - i));
+        i = e;
+    }
+}
+
+bool cif_data_text(std::string_view LINE, std::string& VALUE) {
+    auto unquoted = [](const std::string& v) {
+        const std::size_t n = v.size();
+        if (n >= 2 && (v[0] == '\'' || v[0] == '"') && v[n - 1] == v[0]) return v.substr(1, n - 2);
+        return v;
+    };
+    std::vector<std::string> items;
+    cif_values(LINE, items);
+    if (items.size() >= 2) {
+        VALUE = unquoted(items[1]);
+        return true;
+    }
+    if (items.size() != 1) return false;
+    std::string_view next;
+    int32_t code = 0;
+    GETLINE(next, code);
+    if (code == 0 && !cif_row_end(next)) {
+        items.clear();
+        cif_values(next, items);
+        if (items.size() == 1) {
+            VALUE = unquoted(items[0]);
             return true;
         }
     }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/farray.hpp"
 #include "common/ftext.hpp"
@@ -39,7 +40,10 @@ using CifLoopMap = FArray<int32_t, CIF_MAXLOOP>; // column (1..20) of each data 
 
 // ---- The line image -----------------------------------------------------------
 // Reads the whole file F from its start into the line image (the previous image
-// is dropped) and puts the scanner at its start with no block in hand. IERR 0,
+// is dropped) and puts the scanner at its start with no block in hand. Lines
+// end at LF, CR LF or a CR alone. Within a loop header each data name, loop_
+// itself and the values after the last name stand on lines of their own
+// ("loop_ _atom_site_label" gives two lines). IERR 0,
 // or 3 when F is null or cannot be read to its end (the lines read before the
 // fault are kept; reading them ends with code 3 instead of 2).
 void cif_load_file(FILE* F, int32_t& IERR);
@@ -57,7 +61,8 @@ int32_t cif_line_count();
 // blanks left out; lines that are only a comment and the lines of text fields
 // (';' in column 1 opens and closes one) are passed over. IERR 0 for an ordinary
 // line, 4 for a data-block header line, 2 at the end of the file, 3 at a read
-// fault (LINE is then empty). LINE stays valid until the next load.
+// fault (LINE is then empty). A header line is one whose first item begins
+// with "DATA_" (not a quoted value). LINE stays valid until the next load.
 void GETLINE(std::string_view& LINE, int32_t& IERR);
 // Steps back one line, so that the next GETLINE returns the line just read
 // again (after the end of the file: the end again).
@@ -94,17 +99,17 @@ void cif_leave_block();
 // True when READ_DATA_BLOCK_HEADER has found a block since the load or the
 // last cif_leave_block (its header may have blank columns 1-80).
 bool cif_block_in_hand();
-// Reads on to the next line that contains "LOOP_": IERR 0, or the first code
-// other than 0 that GETLINE returned (4 the next block, 2, 3).
+// Reads on to the next line whose first item is LOOP_: IERR 0, or the first
+// code other than 0 that GETLINE returned (4 the next block, 2, 3).
 void FIND_LOOP_CIF(int32_t& IERR);
 
-// What a loop reader looks for: the first header line must contain one of
-// KEYS; a further line belongs to the header while it contains one of CONTS;
-// every header line that contains NAMES[k].first sets ISEQ(NAMES[k].second) to
-// its column; the loop is taken when every slot of REQUIRED is set.
+// What a loop reader looks for: the first data name of the header must begin
+// with one of KEYS (its categories); the header is every data name after
+// loop_, and a name equal to NAMES[k].first (upper case, aliases listed
+// apart) sets ISEQ(NAMES[k].second) to its column; the loop is taken when
+// every slot of REQUIRED is set.
 struct CifLoopKind {
     std::initializer_list<std::string_view> keys;
-    std::initializer_list<std::string_view> conts;
     std::initializer_list<std::pair<std::string_view, int>> names;
     std::initializer_list<int> required;
 };
@@ -133,6 +138,17 @@ bool cif_read_row(CifItems& ITEMS, int32_t& NITEMS, int32_t ILOOP, int32_t& IERR
 // or, when the name stands alone, the single item of the next ordinary line
 // that is no data name (that line is then consumed). False when there is none.
 bool cif_data_value(std::string_view LINE, std::string& VALUE);
+// The first item of LINE (blank-separated), empty for a blank line.
+std::string_view cif_first_item(std::string_view LINE);
+// True when the first item of LINE is one of NAMES (whole data names).
+bool cif_is_name(std::string_view LINE, std::initializer_list<std::string_view> NAMES);
+// Appends the items of LINE to OUT as CIF writes them: a quoted item may hold
+// blanks and ends at its quote followed by a blank or the line's end (the
+// quotes are kept).
+void cif_values(std::string_view LINE, std::vector<std::string>& OUT);
+// As cif_data_value, with the items taken as cif_values takes them and the
+// quotes of a quoted value taken off ("'-150 C'" gives -150 C).
+bool cif_data_text(std::string_view LINE, std::string& VALUE);
 // The first 20 characters of item K of ITEMS (the value text of GETVALUE and
 // the label text of IDENT_ATOM).
 std::string_view cif_item_text(const CifItems& ITEMS, int K);

@@ -19,9 +19,9 @@ namespace {
 // A loop of operator rows: its first header line names a symop or equiv_pos
 // item; the x,y,z column may stand anywhere among its columns.
 const CifLoopKind SYMOP_LOOP{
-    {"_SYMMETRY_EQUIV_POS", "_SPACE_GROUP_SYMOP"},
-    {"_SYMMETRY_EQUIV_POS", "_SPACE_GROUP_SYMOP"},
-    {{"_SYMMETRY_EQUIV_POS_AS_XYZ", 1}, {"_SPACE_GROUP_SYMOP_OPERATION_XYZ", 1}, {"_SITE_ID", 2}},
+    {"_SYMMETRY_EQUIV_POS", "_SYMMETRY_EQUIV.", "_SPACE_GROUP_SYMOP"},
+    {{"_SYMMETRY_EQUIV_POS_AS_XYZ", 1}, {"_SPACE_GROUP_SYMOP_OPERATION_XYZ", 1}, {"_SPACE_GROUP_SYMOP.OPERATION_XYZ", 1},
+     {"_SYMMETRY_EQUIV.POS_AS_XYZ", 1}},
     {1}};
 
 bool is_axis(char c) { return c == 'X' || c == 'Y' || c == 'Z'; }
@@ -102,28 +102,6 @@ bool file_candidate(int32_t& NO, int32_t& REASON) {
     return true;
 }
 
-// The items of a row, quotes taken as CIF writes them: a quoted value may
-// hold blanks and ends at its quote followed by a blank or the line's end.
-void split_row(std::string_view line, std::vector<std::string>& out) {
-    std::size_t i = 0, n = line.size();
-    while (i < n) {
-        while (i < n && line[i] == ' ') ++i;
-        if (i >= n) break;
-        const char q = line[i];
-        std::size_t b = i, e;
-        if (q == '\'' || q == '"') {
-            e = i + 1;
-            while (e < n && !(line[e] == q && (e + 1 == n || line[e + 1] == ' '))) ++e;
-            if (e < n) ++e;
-        } else {
-            e = line.find(' ', i);
-            if (e == std::string_view::npos) e = n;
-        }
-        out.emplace_back(line.substr(b, e - b));
-        i = e;
-    }
-}
-
 std::string cut(std::string_view s, std::size_t n) {
     std::string r(s.substr(0, std::min(s.size(), n)));
     std::size_t a = r.find_first_not_of(' ');
@@ -135,8 +113,11 @@ std::string cut(std::string_view s, std::size_t n) {
 // SPGP_SYMBOL, so that a longer symbol is refused rather than read in part.
 std::string g_full_symbol;
 
-// The symbol of the block under data name KEY. IERR as READ_SPACEGROUP_CIF.
-void find_symbol(std::string_view key, int32_t& IERR) {
+// The symbol of the block under one of the data names NAMES: the quoted text
+// on the name's line, or the item after the name written without quotes (P-1),
+// or the same on the next line when the name stands alone; "?" and "." give
+// none. IERR as READ_SPACEGROUP_CIF.
+void find_symbol(std::initializer_list<std::string_view> names, int32_t& IERR) {
     REWIND_CIF_TO_BLOCK(IERR);
     if (IERR != 0) return;
     std::string_view line;
@@ -154,34 +135,54 @@ void find_symbol(std::string_view key, int32_t& IERR) {
         for (int k = q1 + 1; k < q2; ++k) sym += cif_column(l, k);
         return true;
     };
+    auto take = [](const std::string& sym) {
+        if (sym == "?" || sym == "." || sym[0] == '\'' || sym[0] == '"') return;
+        SPGP_SYMBOL.assign(sym);
+        g_full_symbol = sym;
+    };
     for (;;) {
         GETLINE(line, IERR);
         if (IERR != 0) return;
-        const int p = cif_find(line, key);
-        if (p == 0) continue;
-        const int after = p + static_cast<int>(key.size());
+        if (!cif_is_name(line, names)) continue;
+        const int after = static_cast<int>(line.find(cif_first_item(line)) + cif_first_item(line).size()) + 1;
         std::string sym;
         if (quoted(line, after, sym)) {
-            SPGP_SYMBOL.assign(sym);
-            g_full_symbol = sym;
+            take(sym);
             return;
         }
-        // The name alone on its line: its value may stand on the next line.
-        bool alone = true;
-        for (int k = after; k <= static_cast<int>(line.size()); ++k)
-            if (cif_column(line, k) != ' ') alone = false;
-        if (alone) {
+        std::vector<std::string> items;
+        cif_values(line, items);
+        if (items.size() >= 2) {
+            take(items[1]);
+        } else if (items.size() == 1) {
+            // The name alone on its line: its value may stand on the next line.
             std::string_view next;
             int32_t code = 0;
             GETLINE(next, code);
-            if (code == 0 && !cif_row_end(next) && quoted(next, 1, sym)) {
-                SPGP_SYMBOL.assign(sym);
-                g_full_symbol = sym;
+            items.clear();
+            if (code == 0 && !cif_row_end(next)) {
+                if (quoted(next, 1, sym)) {
+                    take(sym);
+                } else {
+                    cif_values(next, items);
+                    if (items.size() == 1) take(items[0]);
+                }
             }
         }
         IERR = 0;
         return;
     }
+}
+
+// True when SYMBOL is rhombohedral (lattice letter R) and the block's cell
+// is on rhombohedral axes: a = b = c and three equal angles other than 90.
+bool rhombohedral_on_rhombohedral_cell(const std::string& symbol) {
+    const std::size_t b = symbol.find_first_not_of(' ');
+    if (b == std::string::npos || (symbol[b] != 'R' && symbol[b] != 'r')) return false;
+    const float a = UNITCELL(1, 1), al = UNITCELL(4, 1);
+    auto same = [](float x, float y, float tol) { return std::fabs(x - y) <= tol; };
+    return a > 0.0f && same(UNITCELL(2, 1), a, 1e-4f * a) && same(UNITCELL(3, 1), a, 1e-4f * a) &&
+           same(UNITCELL(5, 1), al, 1e-3f) && same(UNITCELL(6, 1), al, 1e-3f) && !same(al, 90.0f, 1e-3f);
 }
 
 }  // namespace
@@ -277,52 +278,64 @@ void READ_SYMLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
 void READ_SYMMETRY_XYZ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR, int32_t& NVALID) {
     NVALID = 0;
     const int32_t col = ISEQ(1);
+    const std::size_t columns = static_cast<std::size_t>(ILOOP < 1 ? 1 : ILOOP);
     std::string_view line;
-    std::vector<std::string> items;
+    std::vector<std::string> items, texts;
+    float R[3][3], T[3];
     for (;;) {
         GETLINE(line, IERR);
         if (IERR != 0) return;
         if (cif_row_end(line)) return;
         if (line.find_first_not_of(' ') == std::string_view::npos) continue;
-        std::string text;
-        if (ILOOP <= 1) {
-            text.assign(line);
+        items.clear();
+        texts.clear();
+        cif_values(line, items);
+        if (columns == 1) {
+            // Several operators on one line ('x,y,z' '-x,-y,-z') when each item
+            // is one; else the whole line is one operator, written with blanks.
+            bool each = items.size() > 1;
+            for (const std::string& it : items)
+                if (!parse_symop(it, R, T)) each = false;
+            if (each) texts = items;
+            else texts.emplace_back(line);
         } else {
-            items.clear();
-            split_row(line, items);
-            while (static_cast<int32_t>(items.size()) < ILOOP) {
+            while (items.size() < columns) {
                 GETLINE(line, IERR);
                 if (IERR != 0) return;
                 if (cif_row_end(line)) return;
                 const std::size_t before = items.size();
-                split_row(line, items);
+                cif_values(line, items);
                 if (items.size() == before) return;
             }
-            text = items[static_cast<std::size_t>(col - 1)];
+            // A line of several whole rows gives each row's operator.
+            const std::size_t rows = items.size() % columns == 0 ? items.size() / columns : 1;
+            for (std::size_t r = 0; r < rows; ++r) texts.push_back(items[r * columns + static_cast<std::size_t>(col - 1)]);
         }
-        int32_t ierr = 0, reason = 0;
-        READ_SYMOP(text, ierr, reason);
-        if (ierr == 1) {
-            WARNING("SYMMETRY OPERATOR " + cut(text, 80) + " IS NOT VALID: SKIPPED IN DATA BLOCK " +
-                    cut(cif_block_name(), 76));
-            continue;
+        for (const std::string& text : texts) {
+            int32_t ierr = 0, reason = 0;
+            READ_SYMOP(text, ierr, reason);
+            if (ierr == 1) {
+                WARNING("SYMMETRY OPERATOR " + cut(text, 80) + " IS NOT VALID: SKIPPED IN DATA BLOCK " +
+                        cut(cif_block_name(), 76));
+                continue;
+            }
+            if (ierr == CIF_ERR_SYMMETRY_LIMIT) {
+                WARNING("DATA BLOCK " + cut(cif_block_name(), 76) + " REFUSED: MORE THAN " +
+                        (reason == 1 ? std::string("48 SYMMETRY OPERATORS") : std::string("4 CENTRING VECTORS")));
+                IERR = CIF_ERR_SYMMETRY_LIMIT;
+                return;
+            }
+            NVALID = NVALID + 1;
         }
-        if (ierr == CIF_ERR_SYMMETRY_LIMIT) {
-            WARNING("DATA BLOCK " + cut(cif_block_name(), 76) + " REFUSED: MORE THAN " +
-                    (reason == 1 ? std::string("48 SYMMETRY OPERATORS") : std::string("4 CENTRING VECTORS")));
-            IERR = CIF_ERR_SYMMETRY_LIMIT;
-            return;
-        }
-        NVALID = NVALID + 1;
     }
 }
 
 void READ_SPACEGROUP_CIF(int32_t& IERR) {
-    find_symbol("_SYMMETRY_SPACE_GROUP_NAME_H-M", IERR);
+    find_symbol({"_SYMMETRY_SPACE_GROUP_NAME_H-M", "_SYMMETRY.SPACE_GROUP_NAME_H-M"}, IERR);
     if (IERR == 0) return;
     // The current data name, read when the older one is absent.
     int32_t ierr = 0;
-    find_symbol("_SPACE_GROUP_NAME_H-M_ALT", ierr);
+    find_symbol({"_SPACE_GROUP_NAME_H-M_ALT", "_SPACE_GROUP.NAME_H-M_ALT"}, ierr);
     if (ierr == 0) IERR = 0;
 }
 
@@ -349,19 +362,22 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
         // A symbol the interpreter cannot read leaves the identity alone in
         // the working tables: the block is stored in P 1, and the warning
         // says so.
+        const std::string stored = "The block " + cut(cif_block_name(), 76) +
+                                   " has no operator list: it is stored with the symmetry P 1.";
+        if (rhombohedral_on_rhombohedral_cell(g_full_symbol)) {
+            WARNING(" Space group symbol \"" + cut(g_full_symbol, 80) +
+                    "\" stands on a rhombohedral cell (a = b = c, equal angles");
+            WRITE_OUT(" other than 90): only its hexagonal axes can be built.");
+            WRITE_OUT(stored);
+            return;
+        }
         int32_t serr = CHECK_SYMBOL(g_full_symbol);
         if (serr == 0) {
             Text20 copy;
             copy.assign(SPGP_SYMBOL.str());
             SYMMETRY_FROM_SYMBOL(copy, serr, true);
         }
-        if (serr != 0) {
-            std::string block = CURRENT_DATA_BLOCK.trimmed();
-            std::size_t b = block.find_first_not_of(' ');
-            block = b == std::string::npos ? std::string() : block.substr(b);
-            WARN_UNSUPPORTED_SYMBOL(g_full_symbol, "The block " + block +
-                                                       " has no operator list: it is stored with the symmetry P 1.");
-        }
+        if (serr != 0) WARN_UNSUPPORTED_SYMBOL(g_full_symbol, stored);
     }
 }
 

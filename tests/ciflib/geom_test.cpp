@@ -56,11 +56,24 @@ TEST(CifBonds, UnknownLabelEndsTheRows) {
     EXPECT_EQ(NBONDS(1), 1);
 }
 
-TEST(CifBonds, SixteenthBondGivesCode11) {
+// Bonds beyond 15 on one atom are passed over with one warning for that atom;
+// the rows after them are still read and the block ends as usual.
+TEST(CifBonds, BondsBeyondFifteenKeepTheFirstFifteen) {
     std::string text = std::string(ATOMS) + BOND_HEADER;
-    for (int k = 0; k < 16; ++k) text += "Si1 O1 1.6 .\n";
-    EXPECT_EQ(read_block(text), 11);
+    for (int k = 0; k < 17; ++k) text += "Si1 O1 1." + std::to_string(k + 10) + " .\n";
+    text += "O2 O1 2.61 .\n";
+    load(text);
+    std::string console;
+    capture_console(&console);
+    int32_t ierr = 0;
+    READ_ONEPHASE_CIF(ierr);
+    capture_console(nullptr);
+    EXPECT_EQ(ierr, 2);
     EXPECT_EQ(NBONDS(1), 15);
+    EXPECT_FLOAT_EQ(BONDS(1, 15, 2), 1.24f);
+    EXPECT_EQ(NBONDS(4), 1);
+    EXPECT_EQ(console, " **********WARNING**********\nMORE THAN 15 BONDS LISTED ON ATOM SI1 IN DATA BLOCK A: THE "
+                       "FIRST 15 ARE KEPT\n");
 }
 
 TEST(CifBonds, LoopWithoutItsColumnsIsPassedOver) {

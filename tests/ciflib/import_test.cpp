@@ -390,8 +390,6 @@ TEST(CifImport, ExactlyFiveHundredBlocksThenCode15) {
 }
 
 TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
-    std::string many_bonds = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n";
-    for (int k = 0; k < 16; ++k) many_bonds += "O1 O2 1.5\n";
     std::string many_angles =
         "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
         "_geom_angle\n";
@@ -406,11 +404,9 @@ TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
         int32_t code;
     } cases[] = {
         {block("bad", "", 201), 10},
-        {block("bad", "", 3) + many_bonds, 11},
         {block("bad", "", 3) + many_angles, 12},
         {block("bad", "", 3) + long_header, 13},
         {block("bad", "", 3) + wide_row, 14},
-        {block("bad", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-y,x-y,z\nz,x,y\n", 3), 16},
     };
     for (const Case& c : cases) {
         std::string console;

@@ -42,14 +42,18 @@ std::vector<std::string> items_of(std::string_view line, int32_t* ierr = nullptr
 }  // namespace
 
 TEST(CifGetline, UpperCaseHeadersAndDataNames) {
-    auto l = all_lines("data_Quartz_1\n_pd_data_type x\n  x data_b\n");
-    ASSERT_EQ(l.size(), 4u);
+    auto l = all_lines("data_Quartz_1\n_pd_data_type x\n  data_b\n  x data_c\n'data_value' x\n\"data_d\"\n");
+    ASSERT_EQ(l.size(), 7u);
     EXPECT_EQ(l[0].line, "DATA_QUARTZ_1");
     EXPECT_EQ(l[0].code, 4);
     EXPECT_EQ(l[1].line, "_PD_DATA_TYPE X");
     EXPECT_EQ(l[1].code, 0);
     EXPECT_EQ(l[2].code, 4);  // the data_ word may stand in any column
-    EXPECT_EQ(l[3].code, 2);
+    // but only as the first item of its line, and not as a quoted value
+    EXPECT_EQ(l[3].code, 0);
+    EXPECT_EQ(l[4].code, 0);
+    EXPECT_EQ(l[5].code, 0);
+    EXPECT_EQ(l[6].code, 2);
 }
 
 TEST(CifGetline, CommentsStartAtLineStartOrAfterABlankOutsideQuotes) {
@@ -264,7 +268,7 @@ TEST(CifBlocks, BlockNameSetFromOutsideIsFoundByText) {
 }
 
 namespace {
-const CifLoopKind TEST_LOOP{{"_T_"}, {"_T_"}, {{"_T_A", 1}, {"_T_B", 2}}, {1, 2}};
+const CifLoopKind TEST_LOOP{{"_T_"}, {{"_T_A", 1}, {"_T_B", 2}}, {1, 2}};
 }
 
 TEST(CifLoopHeader, MapsColumnsAndLeavesTheFirstRow) {

@@ -115,10 +115,10 @@ TEST(CifSymmetry, SymbolWhenNoOperatorLoop) {
     EXPECT_EQ(read_sym("data_a\n_symmetry_space_group_name_H-M 'P 21/c'\n" + std::string(ATOMS)), 0);
     EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P 21/C");
     EXPECT_EQ(NOP, 4);
-    // Written without quotes the symbol is not read: P 1.
+    // Written without quotes the symbol is read as the item it is.
     read_sym("data_a\n_symmetry_space_group_name_H-M P21/c\n" + std::string(ATOMS));
-    EXPECT_TRUE(SPGP_SYMBOL.is_blank());
-    EXPECT_EQ(NOP, 1);
+    EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P21/C");
+    EXPECT_EQ(NOP, 4);
     // The quoted symbol alone on the next line.
     read_sym("data_a\n_symmetry_space_group_name_H-M\n   'C 1 2/m 1'\n" + std::string(ATOMS));
     EXPECT_EQ(SPGP_SYMBOL.trimmed(), "C 1 2/M 1");
