@@ -65,6 +65,16 @@ void clear_atom_bonds(int32_t IB, int32_t IATOM) {
     for (int k = 1; k <= 15; ++k) POLYHEDRON(IB, IATOM, k) = 0.0f;
 }
 
+void forget_atom_bonds(int32_t IB, int32_t N) {
+    if (IB < 1 || IB > MAXBLOCK) return;
+    if (N > MAXATOM) N = MAXATOM;
+    for (int32_t i = 1; i <= N; ++i) {
+        DNBONDS(IB, i) = 0;
+        DNANGLES(IB, i) = 0;
+        for (int k = 1; k <= 15; ++k) POLYHEDRON(IB, i, k) = 0.0f;
+    }
+}
+
 void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]) {
     if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > MAXATOM) return;
     for (int k = 1; k <= 3; ++k) DATOM_XYZ(IB, IATOM, k, 1) = XYZ[k - 1];

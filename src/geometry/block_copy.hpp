@@ -5,7 +5,8 @@
 // IUSE, DCONDITIONS(1..2), symmetry and symbol, and clears its DNBONDS,
 // DNANGLES, DBONDS, DANGLES and POLYHEDRON; never NBLOCK or BLOCKNAME.
 // REPLACE_ATOM_COORDS writes DATOM_XYZ values; clear_atom_bonds the bond,
-// angle and polyhedron records of one atom slot.
+// angle and polyhedron records of one atom slot; forget_atom_bonds the
+// counts and polyhedron values of a block's first atoms.
 #pragma once
 #include <cstdint>
 
@@ -21,5 +22,10 @@ void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]);
 // Clears the bond and angle counts and records and the polyhedron values of
 // atom slot IATOM (1..200) of block IB (1..500).
 void clear_atom_bonds(int32_t IB, int32_t IATOM);
+// Atoms 1..N of block IB (1..500) have no bonds, angles or polyhedron any
+// more: both counts 0 and the 15 polyhedron values 0. The entries beyond
+// the counts are never read, so they are left as they are (untouched
+// records stay out of memory).
+void forget_atom_bonds(int32_t IB, int32_t N);
 
 }  // namespace qm

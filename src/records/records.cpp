@@ -40,6 +40,7 @@ int32_t IREF;
 
 int32_t IFLOW;
 int32_t IOPTION;
+int32_t STORE_SERIAL;
 Text80 STRINGIN;
 Text80 PROMPT;
 Text80 INLINE;

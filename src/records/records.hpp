@@ -82,6 +82,10 @@ extern int32_t IOPTION;                         // waiting option, 0 none
 extern Text80 STRINGIN;                         // argument text handed to a handler
 extern Text80 PROMPT;                           // prompt now shown
 extern Text80 INLINE;                           // keyboard line just read
+// Raised by every command that replaces, extends or renumbers the atom lists
+// of the store (READ, EXPB, ADD ATOM, SYMM ADD and APPLY, TILT, TSET), so
+// that SYMM ADD can tell whether the marks of the last CHECK still fit.
+extern int32_t STORE_SERIAL;
 
 // ---- FILES -----------------------------------------------------------------------
 extern int32_t LSYS;                            // length of SYSTEM_DIR

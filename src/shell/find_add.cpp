@@ -60,6 +60,7 @@ void ADD_ATOM(const float XYZ[3], const Text10& NAME, const Text10&, float OCC) 
         clear_atom_bonds(b, n);
         DATOM_USE(n) = 1;
     }
+    ++STORE_SERIAL;
 }
 
 void RUN_ADD_ATOM() {

@@ -1,7 +1,7 @@
 // The READ and EXPB commands: ask for a structure file, import it into the
 // store, report the blocks read and set the atom use flags (see read.hpp).
 // Reads: STRINGIN. Writes: IFLOW (4 or 20 while running, 0 on return), the
-// store through the imports, DATOM_USE, IREF.
+// store through the imports, DATOM_USE, IREF, STORE_SERIAL.
 #include <string>
 
 #include "ciflib/cif_import.hpp"
@@ -62,6 +62,7 @@ int32_t file_type() {
 // The atom use flags cover the largest block, so that atoms of a block larger
 // than block 1 are not left out of bonds and CIF output.
 void after_import(bool set_atom_use) {
+    ++STORE_SERIAL;
     if (set_atom_use) {
         int32_t most = 0;
         for (int32_t b = 1; b <= NBLOCK; ++b)

@@ -1,0 +1,60 @@
+// The SYMM command: the "SYMMETRY>" sub-dialogue (RUN_SYMM, declared with the
+// other handlers in shell/handlers.hpp) and its options CHECK (equivalent
+// atoms under a typed space group), ADD (impose that group) and APPLY
+// (expand every block to the full cell in P 1); the records CHECK leaves for
+// ADD.
+// Reads: STRINGIN, IFLOW, IOPTION, NBLOCK, IPOINT, IUSE, IREF, DCELL,
+// DCONDITIONS, DNATOM, DATOM_*, the stored symmetry, STORE_SERIAL.
+// Writes: IFLOW, IOPTION; CHECK the working cell, symmetry and bond-search
+// tables and the records below; ADD and APPLY the atoms, symmetry and symbol
+// of the blocks, their bond, angle and polyhedron counts, DATOM_USE and
+// STORE_SERIAL. Every line goes through WRITE_OUT (console and user log).
+#pragma once
+#include <cstdint>
+
+#include "records/records.hpp"
+
+namespace qm {
+
+// ---- CHECKSYM_EQUIV and CHECKSYM_AVEPOS: what CHECK leaves for ADD ----------
+// IEQUIV(B,I): 0 when atom I of block B represents its group (or stands
+// alone); J < I when CHECK found it equivalent to representative J.
+extern FArray<int32_t, MAXBLOCK, MAXATOM> IEQUIV;
+// The first 20 characters of the last answer to the symbol question, lower
+// case; zero bytes before the first.
+extern Text20 CHECK_SPG;
+// AVEPOS(B,I,1..3): mean fractional position of representative I and the
+// nearest matching images of its equivalents (its own position when alone).
+extern FArray<float, MAXBLOCK, MAXATOM, 3> AVEPOS;
+
+// The last check that ran to its end: its symbol (lower case), the blocks
+// it processed (1) and STORE_SERIAL at the time. ADD imposes that symbol on
+// those blocks and only while no command has renumbered atoms since.
+struct CheckRun {
+    bool done;                                  // a check ran and nothing has used it up
+    int32_t serial;                             // STORE_SERIAL when it ran
+    Text20 symbol;                              // the group it tested, lower case
+    FArray<int32_t, MAXBLOCK> processed;        // 1: block B was checked
+};
+extern CheckRun LAST_CHECK;
+
+// One step of the CHECK dialogue (IOPTION 1): heading and symbol question,
+// symbol answer, tolerance answer and the check with its report.
+void RUN_CHECKSYM(int32_t& IERR);
+// One step of the ADD dialogue (IOPTION 2 while it waits).
+void RUN_ADDSYM(int32_t& IERR);
+// Expands every block to its full cell in P 1 and lists the coordinates.
+void RUN_APPLYSYM(int32_t& IERR);
+
+// ADD on every block in use that the last check processed: keeps the
+// representatives in their order (ADDSYM_AVE_ATOMS moves each to its
+// average position first) and stores the tested group and symbol.
+void ADDSYM_FIRST_ATOMS();
+void ADDSYM_AVE_ATOMS();
+
+// Puts CHECK and ADD back at their first step (an empty line leaves SYMM).
+void SYMM_DIALOGUE_RESTART();
+// Puts ADD alone back at its first step.
+void ADDSYM_RESTART();
+
+}  // namespace qm

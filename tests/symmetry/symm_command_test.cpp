@@ -1,0 +1,564 @@
+// The SYMM command typed at the prompt: the SYMMETRY> dialogue, CHECK, ADD
+// and APPLY, on real files of ../shared/data and on small stores filled
+// directly. Expected reports, positions and multiplicities come from
+// make_symm_check_expected.py and make_symm_apply_expected.py (gemmi and
+// spglib), never from the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../geometry/store_fixture.hpp"
+#include "../shell/shell_fixture.hpp"
+#include "geometry/metric.hpp"
+#include "records/records.hpp"
+#include "symmetry/symbol.hpp"
+#include "symmetry/symm_command.hpp"
+#include "symmetry/transfer.hpp"
+
+using namespace qm;
+
+namespace {
+
+const std::string TEST_DIR = std::string(QM_TEST_DIR) + "/symmetry";
+const std::string DATA_CIF = std::string(QM_TEST_DATA) + "/cif";
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream f(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    return lines;
+}
+
+// The lines of an expected file between the line HEAD and the next line
+// that is all capitals (a section name) or the end.
+std::vector<std::string> section(const std::vector<std::string>& lines, const std::string& head) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : lines) {
+        const bool name = !l.empty() && std::all_of(l.begin(), l.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (name) {
+            if (in) break;
+            in = l == head;
+            continue;
+        }
+        if (in) out.push_back(l);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+// Distance (A) between two fractional positions in block B's cell, the
+// nearest lattice translation taken off.
+float distance(int32_t B, const float a[3], const float b[3]) {
+    float d[3];
+    for (int k = 0; k < 3; ++k) {
+        d[k] = a[k] - b[k];
+        d[k] -= std::nearbyint(d[k]);
+    }
+    return std::sqrt(SCALAR_METRIC(d, d, B));
+}
+
+// Stores the group of SYMBOL as block B's symmetry.
+void store_group(int32_t B, const char* symbol) {
+    Text20 spg;
+    spg.assign(symbol);
+    int32_t ierr = 0;
+    SYMMETRY_FROM_SYMBOL(spg, ierr, true);
+    ASSERT_EQ(ierr, 0);
+    TRANSFER_SYM_FROM_CCSL(B);
+}
+
+class Symm : public qm_test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        SYMM_DIALOGUE_RESTART();
+        LAST_CHECK.done = false;
+        IEQUIV.clear();
+    }
+    // Copies a file into the working folder and reads it with READ CIF.
+    void read_cif(const std::string& path) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        std::filesystem::copy_file(path, name, std::filesystem::copy_options::overwrite_existing);
+        keyboard(name.substr(0, name.find('.')) + "\n");
+        type("READ CIF");
+        ASSERT_GT(NBLOCK, 0) << out;
+    }
+    // Types the lines one after another.
+    void lines(std::initializer_list<const char*> typed) {
+        for (const char* l : typed) type(l);
+    }
+    // SYMM, CHECK with SYMBOL and TOLERANCE, back at SYMMETRY>.
+    void check(const char* symbol, const char* tolerance) { lines({"SYMM", "CHECK", symbol, tolerance}); }
+    bool shown(const std::string& s) const { return out.find(s) != std::string::npos; }
+};
+
+// ---- The dialogue -------------------------------------------------------------
+
+TEST_F(Symm, DialogueOpensTakesOptionsAndLeaves) {
+    type("SYMM CHECK");  // the rest of the command line is ignored
+    EXPECT_EQ(IFLOW, 16);
+    EXPECT_EQ(IOPTION, 0);
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+    EXPECT_FALSE(shown("CHECKSYM"));
+
+    type("help");
+    EXPECT_TRUE(shown(" Symmetry commands are: HELP EXIT CHECK ADD APPLY\n"));
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+    EXPECT_EQ(IFLOW, 16);
+
+    type("EXIT CHECK");  // EXIT is looked for first
+    EXPECT_EQ(IFLOW, 0);
+    EXPECT_FALSE(shown("CHECKSYM"));
+
+    type("SYMM");
+    type("SYMM");  // not an option word
+    EXPECT_TRUE(shown("OPTION NOT RECOGNISED\n"));
+    EXPECT_EQ(IFLOW, 0);
+
+    type("SYMM");
+    type("");
+    EXPECT_EQ(IFLOW, 0);
+    EXPECT_EQ(IOPTION, 0);
+}
+
+TEST_F(Symm, EmptyAnswerLeavesAndCheckStartsAgain) {
+    type("SYMM");
+    type("CHECK");
+    EXPECT_TRUE(shown("\nCHECKSYM UTILITY to check additional symmetry:\n"));
+    EXPECT_EQ(PROMPT.trimmed(), "Enter space group to check:");
+    EXPECT_EQ(IOPTION, 1);
+    type("exit");  // a symbol answer here, not an option word
+    EXPECT_EQ(IFLOW, 16);
+    type("");
+    EXPECT_EQ(IFLOW, 0);
+    EXPECT_EQ(IOPTION, 0);
+    out.clear();
+    lines({"SYMM", "CHECK"});
+    EXPECT_TRUE(shown("CHECKSYM UTILITY"));
+    EXPECT_EQ(PROMPT.trimmed(), "Enter space group to check:");
+}
+
+TEST_F(Symm, SymbolIsKeptInLowerCaseAndSmallToleranceChecksNothing) {
+    read_cif(DATA_CIF + "/diopside.cif");
+    out.clear();
+    lines({"SYMM", "CHECK", "c 1 2/c 1"});
+    EXPECT_EQ(CHECK_SPG.str(), "c 1 2/c 1           ");
+    EXPECT_EQ(NOP, 4);  // the group is in the working tables at once
+    EXPECT_EQ(NLAT, 2);
+    for (const char* tolerance : {"0", "-1", "0.000001", "abc"}) {
+        out.clear();
+        type(tolerance);
+        EXPECT_FALSE(shown("DATA BLOCK")) << tolerance;
+        EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>") << tolerance;
+        EXPECT_EQ(IOPTION, 0);
+        lines({"CHECK", "C 1 2/C 1"});
+    }
+    EXPECT_TRUE(shown("Tolerance not read"));  // the last answer was not a number
+    // No check ran: ADD has nothing to impose.
+    type("");
+    out.clear();
+    lines({"SYMM", "ADD"});
+    EXPECT_TRUE(shown("NO SYMMETRY CHECK"));
+    EXPECT_EQ(IOPTION, 0);
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+}
+
+TEST_F(Symm, UnsupportedSymbolIsRefusedAndChecksNothing) {
+    read_cif(DATA_CIF + "/diopside.cif");
+    out.clear();
+    lines({"SYMM", "CHECK", "Pnma"});
+    EXPECT_TRUE(shown("\"PNMA\" is not supported"));
+    EXPECT_EQ(IOPTION, 0);
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+    EXPECT_FALSE(shown("Enter spatial tolerance:"));
+}
+
+// ---- CHECK and ADD on the P 1 form of a P -1 structure -------------------------
+
+TEST_F(Symm, CheckFindsEveryInversionPartnerAndAddGivesBackTheAsymmetricUnit) {
+    const std::vector<std::string> expected = read_lines(TEST_DIR + "/symm_check_anorthite_expected.txt");
+    ASSERT_FALSE(expected.empty());
+    read_cif(TEST_DIR + "/fixtures/anorthite_p1.cif");
+    ASSERT_EQ(DNATOM(1), 104);
+    out.clear();
+    check("P -1", "0.1");
+    EXPECT_NE(out.find(joined(section(expected, "REPORT")) + "SYMMETRY>"), std::string::npos) << out;
+    for (int32_t i = 53; i <= 104; ++i) {
+        const int32_t rep = IEQUIV(1, i);
+        ASSERT_GE(rep, 1);
+        EXPECT_EQ(DATOM_NAME(1, i).trimmed(), DATOM_NAME(1, rep).trimmed() + "I");
+    }
+
+    lines({"ADD", "YES", "AVE"});
+    EXPECT_TRUE(shown("SETSYM UTILITY to impose space group " + std::string("p -1").append(16, ' ') + " from checksym.\n"));
+    EXPECT_TRUE(shown("CURRENT ATOM NAMES"));
+    EXPECT_EQ(IOPTION, 0);
+    EXPECT_EQ(IFLOW, 16);
+    ASSERT_EQ(DNATOM(1), 52);
+    const std::vector<std::string> original = section(expected, "ORIGINAL");
+    ASSERT_EQ(original.size(), 52u);
+    for (const std::string& l : original) {
+        std::istringstream s(l);
+        int32_t i = 0;
+        float x[3];
+        s >> i >> x[0] >> x[1] >> x[2];
+        const float got[3] = {DATOM_XYZ(1, i, 1, 1), DATOM_XYZ(1, i, 2, 1), DATOM_XYZ(1, i, 3, 1)};
+        EXPECT_LT(distance(1, got, x), 0.001f) << DATOM_NAME(1, i).trimmed();
+        // In the frame of the original, not only equal modulo a translation.
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], x[k], 1.0e-4) << DATOM_NAME(1, i).trimmed();
+        EXPECT_NE(DATOM_NAME(1, i).trimmed().back(), 'I');
+    }
+    EXPECT_EQ(SYM_NOP(1), 2);
+    EXPECT_EQ(SYM_NCENT(1), 2);
+    EXPECT_EQ(DSPGP_SYMBOL(1).str(), "p -1                ");
+    for (int32_t i = 1; i <= 104; ++i) EXPECT_EQ(IEQUIV(1, i), 0);
+    // The marks are used up: ADD again refuses.
+    out.clear();
+    type("ADD");
+    EXPECT_TRUE(shown("NO SYMMETRY CHECK"));
+    EXPECT_EQ(DNATOM(1), 52);
+}
+
+// ---- CHECK with C m c m on the lawsonite series ---------------------------------
+
+TEST_F(Symm, CheckOfTheLawsoniteSeriesEqualsAnIndependentComputation) {
+    const std::vector<std::string> expected = read_lines(TEST_DIR + "/symm_check_lawsonite_expected.txt");
+    ASSERT_FALSE(expected.empty());
+    read_cif(DATA_CIF + "/lawsonite_T_series.cif");
+    ASSERT_EQ(NBLOCK, 6);
+    out.clear();
+    check("C m c m", "0.3");
+    EXPECT_NE(out.find(joined(section(expected, "REPORT")) + "SYMMETRY>"), std::string::npos) << out;
+    const std::vector<std::string> averages = section(expected, "AVERAGES");
+    ASSERT_FALSE(averages.empty());
+    for (const std::string& l : averages) {
+        std::istringstream s(l);
+        int32_t b = 0, i = 0;
+        float x[3];
+        s >> b >> i >> x[0] >> x[1] >> x[2];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(AVEPOS(b, i, k + 1), x[k], 2.0e-5) << "block " << b << " atom " << i;
+    }
+
+    // ADD F keeps the representatives where they are.
+    std::map<int32_t, std::vector<std::string>> kept;
+    for (int32_t b = 1; b <= 6; ++b)
+        for (int32_t i = 1; i <= DNATOM(b); ++i)
+            if (IEQUIV(b, i) == 0) kept[b].push_back(DATOM_NAME(b, i).trimmed());
+    const float si_block2[3] = {DATOM_XYZ(2, 4, 1, 1), DATOM_XYZ(2, 4, 2, 1), DATOM_XYZ(2, 4, 3, 1)};
+    lines({"ADD", "Y", "FIRST"});
+    for (int32_t b = 1; b <= 6; ++b) {
+        ASSERT_EQ(DNATOM(b), static_cast<int32_t>(kept[b].size())) << b;
+        for (int32_t i = 1; i <= DNATOM(b); ++i) EXPECT_EQ(DATOM_NAME(b, i).trimmed(), kept[b][i - 1]);
+        EXPECT_EQ(SYM_NOP(b), 8);
+        EXPECT_EQ(SYM_NLAT(b), 2);
+        EXPECT_EQ(DSPGP_SYMBOL(b).str(), "c m c m             ");
+    }
+    EXPECT_EQ(DATOM_NAME(2, 3).trimmed(), "SI");
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(DATOM_XYZ(2, 3, k + 1, 1), si_block2[k]);
+}
+
+// ---- ADD on stores filled directly --------------------------------------------
+
+// Block 1 and 2: cubic 10 A in P 1, atoms A1 (0.1,0.2,0.3), B1 (0.5,0.5,0.5),
+// A2 at the inversion of A1 moved by 0.001 along x, C1 (0.7,0.1,0.2).
+// Block 2 differs only in its name; block 3 is the same but omitted.
+void inversion_store() {
+    test::reset_store(3);
+    for (int32_t b = 1; b <= 3; ++b) {
+        test::set_cell(b, 10, 10, 10, 90, 90, 90);
+        test::set_p1(b);
+        IUSE(b) = b == 3 ? 0 : 1;
+        const char* names[4] = {"A1", "B1", "A2", "C1"};
+        const float xyz[4][3] = {{0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {0.901f, 0.8f, 0.7f}, {0.7f, 0.1f, 0.2f}};
+        for (int n = 0; n < 4; ++n) {
+            const int32_t a = test::add_atom(b, xyz[n][0], xyz[n][1], xyz[n][2]);
+            DATOM_NAME(b, a) = names[n];
+            DATOM_OCC(b, a, 1) = 1.0f;
+            DNBONDS(b, a) = 3;
+            DNANGLES(b, a) = 3;
+        }
+    }
+    for (int i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = 1;
+    DATOM_USE(4) = 0;  // C1 deleted
+}
+
+TEST_F(Symm, AddMovesUseFlagsWithBlockOneAndLeavesOmittedBlocks) {
+    inversion_store();
+    check("P -1", "0.05");
+    EXPECT_TRUE(shown("      A1   :  A2    0.010, AVE = 0.010\n"));
+    EXPECT_TRUE(shown("      B1   : AVE = 0.000\n"));
+    EXPECT_TRUE(shown("          AVERAGE DEVIATION FOR THIS PHASE = 0.010\n"));
+    EXPECT_EQ(IEQUIV(1, 3), 1);
+
+    // Symmetry loaded since (CALC BONDS, a CIF written) does not change
+    // what ADD imposes.
+    INIT_SYMMETRY();
+    lines({"ADD", "yes", "AVE"});
+    for (int32_t b = 1; b <= 2; ++b) {
+        ASSERT_EQ(DNATOM(b), 3);
+        EXPECT_EQ(DATOM_NAME(b, 3).trimmed(), "C1");
+        EXPECT_NEAR(DATOM_XYZ(b, 1, 1, 1), 0.0995f, 1.0e-6f);  // mean of 0.1 and 0.099
+        EXPECT_EQ(SYM_NOP(b), 2);
+        EXPECT_EQ(DSPGP_SYMBOL(b).str(), "p -1                ");
+        for (int32_t i = 1; i <= 4; ++i) {
+            EXPECT_EQ(DNBONDS(b, i), 0);
+            EXPECT_EQ(DNANGLES(b, i), 0);
+        }
+    }
+    // The deleted flag moved with C1 from number 4 to number 3.
+    EXPECT_EQ(DATOM_USE(3), 0);
+    EXPECT_EQ(DATOM_USE(4), 1);
+    EXPECT_TRUE(shown("*C1"));
+    // The omitted block keeps atoms, symmetry and symbol.
+    EXPECT_EQ(DNATOM(3), 4);
+    EXPECT_EQ(SYM_NOP(3), 1);
+    EXPECT_EQ(DNBONDS(3, 1), 3);
+}
+
+TEST_F(Symm, AddCancelsOnNoAndChangesNothingWithoutAveOrF) {
+    inversion_store();
+    check("P -1", "0.05");
+    lines({"ADD", "NONE"});  // contains NO
+    EXPECT_EQ(IOPTION, 0);
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+    lines({"ADD", "Y"});
+    EXPECT_EQ(PROMPT.trimmed(), "Average atom positions or take first? <AVE/F>");
+    out.clear();
+    type("XYZ");
+    EXPECT_TRUE(shown("No atoms changed\n"));
+    EXPECT_EQ(DNATOM(1), 4);
+    EXPECT_EQ(SYM_NOP(1), 1);
+    // An empty line at a question leaves SYMM; ADD starts again afterwards.
+    lines({"ADD", ""});
+    EXPECT_EQ(IFLOW, 0);
+    out.clear();
+    lines({"SYMM", "ADD"});
+    EXPECT_TRUE(shown("SETSYM UTILITY"));
+    EXPECT_EQ(PROMPT.trimmed(), "     Proceed? <Yes>");
+}
+
+TEST_F(Symm, AddRefusesAfterTheAtomsChanged) {
+    inversion_store();
+    check("P -1", "0.05");
+    type("");
+    type("ADD ATOM");
+    type("X1 0.3,0.3,0.3");
+    ASSERT_EQ(DNATOM(1), 5);
+    out.clear();
+    lines({"SYMM", "ADD"});
+    EXPECT_TRUE(shown("NO SYMMETRY CHECK"));
+    EXPECT_EQ(DNATOM(1), 5);
+    // A new check makes ADD possible again.
+    lines({"CHECK", "P -1", "0.05", "ADD", "Y", "F"});
+    EXPECT_EQ(DNATOM(1), 4);
+}
+
+TEST_F(Symm, AddLeavesBlocksTheCheckDidNotProcess) {
+    inversion_store();
+    check("P -1", "0.05");
+    type("");
+    IUSE(3) = 1;  // in use now, omitted when the check ran
+    lines({"SYMM", "ADD", "Y", "F"});
+    EXPECT_EQ(DNATOM(1), 3);
+    EXPECT_EQ(DNATOM(3), 4);
+    EXPECT_EQ(SYM_NOP(3), 1);
+}
+
+TEST_F(Symm, ReportLineWithManyEquivalentsContinues) {
+    test::reset_store(1);
+    test::set_cell(1, 10, 10, 10, 90, 90, 90);
+    test::set_p1(1);
+    IUSE(1) = 1;
+    for (int n = 1; n <= 20; ++n) {
+        const int32_t a = test::add_atom(1, 0.5f, 0.5f, 0.5f);
+        DATOM_NAME(1, a) = "S" + std::to_string(n);
+    }
+    check("P 1", "0.01");
+    std::string first = "      S1   :";
+    for (int n = 2; n <= 17; ++n) first += "  " + std::string("S") + std::to_string(n) + std::string(n < 10 ? 3 : 2, ' ') + " 0.000,";
+    const std::string second = std::string(12, ' ') + "  S18   0.000,  S19   0.000,  S20   0.000, AVE = 0.000\n";
+    EXPECT_NE(out.find(first + "\n" + second), std::string::npos) << out;
+}
+
+// ---- APPLY --------------------------------------------------------------------
+
+TEST_F(Symm, ApplyGivesTheWyckoffMultiplicities) {
+    const std::vector<std::string> expected = read_lines(TEST_DIR + "/symm_apply_expected.txt");
+    std::map<std::string, std::vector<std::pair<std::string, int32_t>>> files;
+    for (const std::string& l : expected) {
+        if (l.empty() || l[0] == '#') continue;
+        std::istringstream s(l);
+        std::string file, bar, label;
+        int32_t n = 0, mult = 0;
+        s >> file >> bar >> n >> bar >> label >> bar >> mult;
+        files[file].push_back({label, mult});
+    }
+    ASSERT_EQ(files.size(), 5u);
+    for (const auto& [file, atoms] : files) {
+        SCOPED_TRACE(file);
+        read_cif(DATA_CIF + "/" + file);
+        out.clear();
+        lines({"SYMM", "APPLY"});
+        EXPECT_TRUE(shown(" ATOM COORDINATES GENERATED FOR COMPLETE UNIT CELL\nAND SYMMETRY SET TO P1\n"));
+        EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+        type("");
+        int32_t total = 0;
+        for (const auto& a : atoms) total += a.second;
+        ASSERT_EQ(DNATOM(1), total);
+        // Images in source order, each run numbered from _1.
+        int32_t n = 1;
+        for (const auto& [label, mult] : atoms) {
+            const std::string root = label.substr(0, std::min<std::size_t>(label.size(), 6));
+            for (int32_t L = 1; L <= mult; ++L, ++n)
+                EXPECT_EQ(DATOM_NAME(1, n).trimmed(), root + "_" + std::to_string(L));
+        }
+        EXPECT_EQ(SYM_NOP(1), 1);
+        EXPECT_EQ(SYM_NLAT(1), 1);
+        EXPECT_EQ(DSPGP_SYMBOL(1).trimmed(), "P 1");
+        for (int32_t i = 1; i <= total; ++i) EXPECT_EQ(DATOM_USE(i), 1);
+        if (file != "microcline.cif") continue;
+        // Microcline's mixed sites keep both atoms at every position.
+        ASSERT_EQ(DATOM_NAME(1, 1).trimmed(), "KM_1");
+        for (int32_t L = 0; L < 4; ++L) {
+            EXPECT_EQ(DATOM_NAME(1, 5 + L).trimmed(), "NAM_" + std::to_string(L + 1));
+            for (int k = 1; k <= 3; ++k) EXPECT_EQ(DATOM_XYZ(1, 1 + L, k, 1), DATOM_XYZ(1, 5 + L, k, 1));
+            EXPECT_NEAR(DATOM_OCC(1, 1 + L, 1), 0.986f, 1.0e-6f);
+            EXPECT_NEAR(DATOM_OCC(1, 5 + L, 1), 0.014f, 1.0e-6f);
+        }
+    }
+}
+
+// Sorted bond lengths of every atom of block 1 after CALC BONDS.
+std::vector<std::vector<float>> bond_lengths() {
+    std::vector<std::vector<float>> all;
+    for (int32_t i = 1; i <= DNATOM(1); ++i) {
+        std::vector<float> d;
+        for (int32_t k = 1; k <= DNBONDS(1, i); ++k) d.push_back(DBONDS(1, i, k, 2));
+        std::sort(d.begin(), d.end());
+        all.push_back(d);
+    }
+    return all;
+}
+
+TEST_F(Symm, BondsAfterApplyEqualThoseBefore) {
+    for (const char* file : {"diopside.cif", "microcline.cif", "calcite.cif"}) {
+        SCOPED_TRACE(file);
+        read_cif(DATA_CIF + "/" + file);
+        lines({"CALC BONDS", "1.2,2.5"});
+        const std::vector<std::vector<float>> before = bond_lengths();
+        float xyz[MAXATOM][3];
+        const int32_t n0 = DNATOM(1);
+        for (int32_t i = 1; i <= n0; ++i)
+            for (int k = 0; k < 3; ++k) xyz[i - 1][k] = DATOM_XYZ(1, i, k + 1, 1);
+        lines({"SYMM", "APPLY", ""});
+        ASSERT_GT(DNATOM(1), n0);
+        for (int32_t i = 1; i <= DNATOM(1); ++i) EXPECT_EQ(DNBONDS(1, i), 0);
+        lines({"CALC BONDS", "1.2,2.5"});
+        const std::vector<std::vector<float>> after = bond_lengths();
+        int32_t bonded = 0;
+        int32_t j = 0;
+        for (int32_t i = 1; i <= n0; ++i) {
+            // The first image of atom i (named ..._1) is the atom itself.
+            do ++j;
+            while (j <= DNATOM(1) && !DATOM_NAME(1, j).trimmed().ends_with("_1"));
+            ASSERT_LE(j, DNATOM(1)) << "atom " << i;
+            const float p[3] = {DATOM_XYZ(1, j, 1, 1), DATOM_XYZ(1, j, 2, 1), DATOM_XYZ(1, j, 3, 1)};
+            EXPECT_LT(distance(1, p, xyz[i - 1]), 1.0e-4f) << "atom " << i;
+            if (!before[i - 1].empty()) ++bonded;
+            ASSERT_EQ(after[j - 1].size(), before[i - 1].size()) << "atom " << i;
+            for (std::size_t k = 0; k < before[i - 1].size(); ++k)
+                EXPECT_NEAR(after[j - 1][k], before[i - 1][k], 1.0e-4f) << "atom " << i;
+        }
+        EXPECT_GE(bonded, n0 / 2);
+    }
+}
+
+TEST_F(Symm, ApplyTakesTheWholeAtomRecordAndComparesAcrossCellFaces) {
+    test::reset_store(2);
+    for (int32_t b = 1; b <= 2; ++b) {
+        test::set_cell(b, 5, 6, 7, 90, 100, 90);
+        store_group(b, "P -1");
+        IUSE(b) = 1;
+    }
+    // Block 1: O on the inversion centre at z = 1 - 1.0E-7 (its image lands
+    // near z = 0), Oxygen12 at a general position, with displacements and esds.
+    int32_t a = test::add_atom(1, 0.0f, 0.5f, 0.9999999f);
+    DATOM_NAME(1, a) = "O";
+    a = test::add_atom(1, -0.25f, 0.1f, 0.2f);
+    DATOM_NAME(1, a) = "Oxygen12";
+    DATOM_TYPE(1, a) = 8;
+    DATOM_BTYPE(1, a) = 2;
+    DATOM_OCC(1, a, 1) = 0.5f;
+    DATOM_OCC(1, a, 2) = 0.01f;
+    for (int k = 1; k <= 3; ++k) DATOM_XYZ(1, a, k, 2) = 0.001f * static_cast<float>(k);
+    for (int k = 1; k <= 6; ++k) DATOM_B(1, a, k, 1) = 0.01f * static_cast<float>(k);
+    DATOM_B(1, a, 1, 2) = 0.002f;
+    DATOM_BISO(1, a, 1) = 0.02f;
+    DATOM_BISO(1, a, 2) = 0.003f;
+    DNBONDS(1, 1) = 2;
+    // Block 2, the reference block, holds three atoms.
+    for (int n = 0; n < 3; ++n) DATOM_NAME(2, test::add_atom(2, 0.1f * n + 0.1f, 0.2f, 0.3f)) = "S";
+    IREF = 2;
+    lines({"SYMM", "APPLY"});
+
+    ASSERT_EQ(DNATOM(1), 3);
+    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "O_1");
+    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "Oxygen_1");
+    EXPECT_EQ(DATOM_NAME(1, 3).trimmed(), "Oxygen_2");
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 2, 1, 1), 0.75f);
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 3, 1, 1), 0.25f);
+    for (int32_t i = 2; i <= 3; ++i) {
+        EXPECT_EQ(DATOM_TYPE(1, i), 8);
+        EXPECT_EQ(DATOM_BTYPE(1, i), 2);
+        EXPECT_EQ(DATOM_OCC(1, i, 1), 0.5f);
+        EXPECT_EQ(DATOM_OCC(1, i, 2), 0.01f);
+        for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(DATOM_XYZ(1, i, k, 2), 0.001f * static_cast<float>(k));
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(DATOM_B(1, i, k, 1), 0.01f * static_cast<float>(k));
+        EXPECT_EQ(DATOM_B(1, i, 1, 2), 0.002f);
+        EXPECT_EQ(DATOM_BISO(1, i, 1), 0.02f);
+        EXPECT_EQ(DATOM_BISO(1, i, 2), 0.003f);
+    }
+    EXPECT_EQ(DNBONDS(1, 1), 0);
+    EXPECT_EQ(DNATOM(2), 6);
+    // The listing walks the atoms of the reference block, not block 1.
+    std::size_t notes = 0;
+    for (std::size_t p = out.find("NOTE THAT ATOM COORDS"); p != std::string::npos;
+         p = out.find("NOTE THAT ATOM COORDS", p + 1))
+        ++notes;
+    EXPECT_EQ(notes, 6u);
+}
+
+TEST_F(Symm, ApplyRefusesWhenABlockWouldPassTheAtomLimit) {
+    test::reset_store(2);
+    for (int32_t b = 1; b <= 2; ++b) {
+        test::set_cell(b, 10, 10, 10, 90, 90, 90);
+        test::set_p1(b);
+        IUSE(b) = 1;
+        DATOM_NAME(b, test::add_atom(b, 0.11f, 0.23f, 0.37f)) = "X";
+    }
+    store_group(2, "F m -3 m");
+    DATOM_NAME(2, test::add_atom(2, 0.13f, 0.29f, 0.41f)) = "Y";
+    BLOCKNAME(2) = "BIG";
+    lines({"SYMM", "APPLY"});
+    EXPECT_TRUE(shown("DATA BLOCK   2 BIG WOULD HOLD MORE THAN 200 ATOMS IN P 1: NOTHING CHANGED"));
+    EXPECT_EQ(DNATOM(1), 1);
+    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "X");
+    EXPECT_EQ(DNATOM(2), 2);
+    EXPECT_EQ(SYM_NOP(2), 48);
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+}
+
+}  // namespace
