@@ -57,7 +57,7 @@ bool ONE_FELDSPAR_TILT(const FArray<float, 3, 12>& REFXYZ, int32_t IB, float TIL
             return false;
         }
     }
-    float* t = TILTS - 1;  // t[1..14]
+    float t[NTILT_VALUES + 1];  // t[1..14]
     float d1[3], d2[3], m1[3], m2[3], vn[3];
 
     // Ring normal: the vector product of the two ring diagonals.
@@ -104,22 +104,23 @@ bool ONE_FELDSPAR_TILT(const FArray<float, 3, 12>& REFXYZ, int32_t IB, float TIL
     const float m = (t[10] + t[11] + t[12] + t[13]) * 0.25f;
     t[14] = (std::fabs(t[10] - m) + std::fabs(t[11] - m) + std::fabs(t[12] - m) + std::fabs(t[13] - m)) * 0.25f;
     if (t[14] > 0.01f && t[11] + t[13] > t[10] + t[12]) t[14] = -t[14];
+    for (int v = 1; v <= NTILT_VALUES; ++v) TILTS[v - 1] = t[v];
     return true;
 }
 
 bool ONE_FELDSPAR_TILT_PATCH(int32_t IB, const FArray<float, 3, 12>& REFXYZ, float* TILTS, int32_t N) {
     float v[NTILT_VALUES];
     const bool found = ONE_FELDSPAR_TILT(REFXYZ, IB, v);
-    float* s = TILTS - 1;  // s[1..N]
-    for (int32_t k = 1; k <= N; ++k) s[k] = 0.0f;
-    s[11] = v[0];
-    s[12] = v[1];
-    s[1] = v[2];
-    s[21] = v[3];
-    s[22] = v[4];
-    s[2] = v[5];
-    s[3] = v[8];
-    s[4] = v[13];
+    for (int32_t k = 0; k < N; ++k) TILTS[k] = 0.0f;
+    // Slot n of the vector is TILTS[n - 1].
+    TILTS[11 - 1] = v[0];
+    TILTS[12 - 1] = v[1];
+    TILTS[1 - 1] = v[2];
+    TILTS[21 - 1] = v[3];
+    TILTS[22 - 1] = v[4];
+    TILTS[2 - 1] = v[5];
+    TILTS[3 - 1] = v[8];
+    TILTS[4 - 1] = v[13];
     return found;
 }
 

@@ -1,0 +1,109 @@
+// The iterative tilt driver.
+#include "feldspar/tilt_driver.hpp"
+
+#include <cmath>
+
+#include "common/fortran_format.hpp"
+#include "console/console.hpp"
+#include "feldspar/tilt_engine.hpp"
+#include "feldspar/tilt_measure.hpp"
+#include "geometry/block_copy.hpp"
+#include "records/records.hpp"
+
+namespace qm {
+
+namespace {
+constexpr int MAX_TRIES = 100;  // a system is given up when the count reaches it
+
+void failed_warning(int32_t inew) {
+    WRITE_OUT("*****WARNING: FAILED TO SET TILTS IN BLOCK #" + fmt::I(inew, 4));
+}
+}  // namespace
+
+TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, float& TOL, int32_t FORCE) {
+    TOL = std::fabs(TOL);
+    auto t = [TILTS](int32_t slot) { return TILTS[slot - 1]; };
+    // The systems to visit, in order.
+    int32_t order[7] = {};
+    order[1] = 4;
+    order[2] = 3;
+    if (std::fabs(t(1)) > TOL) {
+        order[3] = 1;
+    } else {
+        if (std::fabs(t(11)) > TOL) order[3] = 11;
+        if (std::fabs(t(12)) > TOL) order[4] = 12;
+    }
+    if (std::fabs(t(2)) > TOL) {
+        order[5] = 2;
+    } else {
+        if (std::fabs(t(21)) > TOL) order[5] = 21;
+        if (std::fabs(t(22)) > TOL) order[6] = 22;
+    }
+    switch (FORCE) {
+        case 1: order[3] = 1; order[4] = 0; break;
+        case 11: order[3] = 11; break;
+        case 12: order[4] = 12; break;
+        case 2: order[5] = 2; order[6] = 0; break;
+        case 21: order[5] = 21; break;
+        case 22: order[6] = 22; break;
+        default: break;
+    }
+    // Room for one block per accepted system and the try in hand.
+    int32_t visits = 0;
+    for (int k = 1; k <= 6; ++k) visits += order[k] != 0;
+    if (IPHASE < 1 || IPHASE > NBLOCK || NBLOCK + visits > MAXBLOCK) return TILT_NO_ROOM;
+
+    static float test[NTILT_SLOTS];
+    auto measured = [](int32_t slot) { return test[slot - 1]; };
+    if (DNATOM(IPHASE) <= 0 || !ONE_FELDSPAR_TILT_PATCH(IPHASE, REF2, test, NTILT_SLOTS)) {
+        WRITE_OUT("*****BLOCK" + fmt::I(IPHASE, 4) + " NOT TILTED: NO ATOMS AT THE FRAMEWORK POSITIONS");
+        return TILT_NO_ATOMS;
+    }
+
+    const int32_t next = NBLOCK + 1;
+    int32_t iphase = IPHASE;
+    bool warned[7] = {};
+    for (int k = 1; k <= 6; ++k) {
+        const int32_t s = order[k];
+        if (s == 0) continue;
+        ONE_FELDSPAR_TILT_PATCH(iphase, REF2, test, NTILT_SLOTS);
+        const float diff = t(s) - measured(s);
+        if (std::fabs(diff) < TOL) continue;
+        float tangle = diff;
+        for (int tries = 1;;) {
+            if (!TILT_FELDSPAR(s, tangle, iphase, 0)) {
+                warned[k] = true;
+                break;
+            }
+            ONE_FELDSPAR_TILT_PATCH(NBLOCK, REF2, test, NTILT_SLOTS);
+            const float e = measured(s) - t(s);
+            if (std::fabs(e) <= TOL) {
+                iphase = NBLOCK;
+                break;
+            }
+            tangle = tangle - e;
+            NBLOCK = NBLOCK - 1;
+            ++tries;
+            if (tries == MAX_TRIES || !std::isfinite(e)) {
+                warned[k] = true;
+                break;
+            }
+        }
+        if (warned[k]) failed_warning(next);
+    }
+    COPY_BLOCK(iphase, next);
+    set_reciprocal_cell(next);
+    BLOCKNAME(next).assign("TILTED " + fmt::I(next, 3));
+    NBLOCK = next;
+    // The result measured once: a system that a later one moved off its
+    // target is reported too.
+    ONE_FELDSPAR_TILT_PATCH(next, REF2, test, NTILT_SLOTS);
+    for (int k = 1; k <= 6; ++k) {
+        const int32_t s = order[k];
+        if (s == 0 || warned[k]) continue;
+        if (!(std::fabs(measured(s) - t(s)) <= TOL)) failed_warning(next);
+    }
+    return TILT_APPENDED;
+}
+
+}  // namespace qm
