@@ -1,0 +1,373 @@
+// The tilting engine, the tilt driver and the TILT and TSET dialogues on
+// albite: the tilts reached, rigid tetrahedra, the way back, the block
+// ranges and refusals, the store limit, and the tilt-instruction file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../ciflib/cif_test_util.hpp"
+#include "bonds/calc_allphases.hpp"
+#include "console/console.hpp"
+#include "console/open_files.hpp"
+#include "feldspar/feld_table.hpp"
+#include "feldspar/tilt_commands.hpp"
+#include "feldspar/tilt_driver.hpp"
+#include "feldspar/tilt_engine.hpp"
+#include "feldspar/tilt_measure.hpp"
+#include "geometry/atom_lookup.hpp"
+#include "geometry/block_copy.hpp"
+#include "geometry/metric.hpp"
+#include "records/records.hpp"
+
+using namespace qm;
+
+namespace {
+
+class TiltTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IFLOW = 0;
+        LROOT = 0;
+        for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
+        IREF = 1;
+        ASSERT_EQ(test::import_file(test::data_file("albite.cif")), 2);
+        ASSERT_EQ(NBLOCK, 1);
+        capture_console(&out);
+    }
+    void TearDown() override {
+        capture_console(nullptr);
+        channel_close(TILT_FILE_UNIT);
+        IFLOW = 0;
+        NBLOCK = 0;
+    }
+    // Types one answer to the waiting dialogue (or the command word).
+    void tilt(const std::string& line) {
+        STRINGIN.assign(line);
+        int32_t ierr = 0;
+        RUN_TILT(ierr);
+    }
+    void tset(const std::string& line) {
+        STRINGIN.assign(line);
+        int32_t ierr = 0;
+        RUN_TILTSET(ierr);
+    }
+    // The whole TILT dialogue.
+    void tilt_command(const std::string& angles, const std::string& blocks) {
+        tilt("");
+        ASSERT_EQ(IFLOW, 24);
+        tilt(angles);
+        if (IFLOW == 0) return;
+        tilt(blocks);
+        EXPECT_EQ(IFLOW, 0);
+    }
+    static std::vector<float> tilts_of(int32_t b) {
+        std::vector<float> v(NTILT_SLOTS);
+        EXPECT_TRUE(ONE_FELDSPAR_TILT_PATCH(b, REF2, v.data(), NTILT_SLOTS));
+        return v;
+    }
+    static int count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    }
+    std::string out;
+};
+
+// The atom numbers of albite's four T atoms (REF16 positions 1-4).
+std::vector<int32_t> t_atoms(int32_t b) {
+    std::vector<int32_t> t;
+    for (int n = 1; n <= 4; ++n) {
+        const float s[3] = {REF16(1, n), REF16(2, n), REF16(3, n)};
+        int32_t a = 0;
+        float f[3];
+        FIND_ATOM_ONEBLOCK("", s, b, a, f);
+        t.push_back(a);
+    }
+    return t;
+}
+
+std::vector<float> bond_lengths(int32_t b, int32_t a) {
+    std::vector<float> d;
+    for (int k = 1; k <= DNBONDS(b, a) && k <= MAXBOND; ++k) d.push_back(DBONDS(b, a, k, 2));
+    std::sort(d.begin(), d.end());
+    return d;
+}
+
+TEST_F(TiltTest, RigidSystemsReachTheirAnglesAndKeepTheTetrahedra) {
+    const int32_t systems[] = {1, 2, 11, 12, 21, 22};
+    const float angles[] = {-10.0f, 0.0f, 7.5f, 15.0f};
+    struct Made {
+        int32_t block, system;
+        float angle;
+    };
+    std::vector<Made> made;
+    for (int32_t s : systems)
+        for (float a : angles) {
+            const int32_t before = NBLOCK;
+            tilt_command(std::to_string(s) + " " + std::to_string(a), "1");
+            ASSERT_EQ(NBLOCK, before + 1) << "TILT " << s << " " << a;
+            made.push_back({NBLOCK, s, a});
+        }
+    EXPECT_EQ(count(out, "WARNING"), 0) << out;
+    for (const Made& m : made) {
+        std::vector<float> v = tilts_of(m.block);
+        EXPECT_NEAR(v[m.system - 1], m.angle, 0.01f) << "TILT " << m.system << " " << m.angle;
+        EXPECT_EQ(BLOCKNAME(m.block).trimmed(), "TILTED " + std::string(m.block < 10 ? "  " : " ") +
+                                                     std::to_string(m.block));
+    }
+    // Bonds of the tilted blocks as of a read one: the T-O lengths of the
+    // four tetrahedra stay those of the source.
+    BONDMIN = 1.5f;
+    BONDMAX = 1.9f;
+    for (int a = 1; a <= MAXATOM; ++a) DATOM_USE(a) = 1;
+    CALC_BONDS_ALLPHASES();
+    const std::vector<int32_t> ts = t_atoms(1);
+    for (int32_t t : ts) {
+        const std::vector<float> d0 = bond_lengths(1, t);
+        ASSERT_EQ(d0.size(), 4u);
+        for (const Made& m : made) {
+            const std::vector<float> d = bond_lengths(m.block, t);
+            ASSERT_EQ(d.size(), 4u) << "block " << m.block << " atom " << t;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(d[k], d0[k], 0.001f) << "TILT " << m.system << " " << m.angle << " atom " << t;
+        }
+    }
+}
+
+TEST_F(TiltTest, TwistAndDistortionReachTheirTargetsOrWarn) {
+    for (int32_t s : {3, 4})
+        for (float a : {-5.0f, 5.0f}) {
+            out.clear();
+            tilt_command(std::to_string(s) + " " + std::to_string(a), "");
+            const std::vector<float> v = tilts_of(NBLOCK);
+            const bool reached = std::fabs(v[s - 1] - a) <= 0.004f;
+            EXPECT_TRUE(reached || out.find("*****WARNING: FAILED TO SET TILTS IN BLOCK #") != std::string::npos)
+                << "TILT " << s << " " << a << " gives " << v[s - 1];
+            EXPECT_NEAR(v[s - 1], a, 0.05f);
+        }
+}
+
+TEST_F(TiltTest, TiltingBackGivesTheSource) {
+    const std::vector<float> v0 = tilts_of(1);
+    for (int32_t s : {1, 2, 11, 22}) {
+        SCOPED_TRACE(testing::Message() << "system " << s);
+        NBLOCK = 1;
+        tilt_command(std::to_string(s) + " " + std::to_string(v0[s - 1] + 6.0f), "1");
+        ASSERT_EQ(NBLOCK, 2);
+        tilt_command(std::to_string(s) + " " + std::to_string(v0[s - 1]), "2");
+        ASSERT_EQ(NBLOCK, 3);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(DCELL(3, k, 1), DCELL(1, k, 1), 0.001f);
+        for (int k = 4; k <= 6; ++k) EXPECT_NEAR(DCELL(3, k, 1), DCELL(1, k, 1), 0.01f);
+        // Every atom of block 3 at the place of its own atom in block 1.
+        for (int32_t a = 1; a <= DNATOM(1); ++a) {
+            const float p[3] = {DATOM_XYZ(1, a, 1, 1), DATOM_XYZ(1, a, 2, 1), DATOM_XYZ(1, a, 3, 1)};
+            int32_t found = 0;
+            float f[3], d[3];
+            FIND_ATOM_ONEBLOCK("", p, 3, found, f);
+            for (int k = 0; k < 3; ++k) d[k] = f[k] - p[k];
+            EXPECT_LT(std::sqrt(SCALAR_METRIC(d, d, 1)), 0.002f) << "atom " << a;
+        }
+    }
+}
+
+// Three albite blocks told apart by their temperature.
+void three_blocks() {
+    for (int b = 2; b <= 3; ++b) {
+        COPY_BLOCK(1, b);
+        BLOCKNAME(b) = BLOCKNAME(1);
+    }
+    NBLOCK = 3;
+    for (int b = 1; b <= 3; ++b) DCONDITIONS(b, 1, 1) = 100.0f * b;
+}
+
+// The source temperatures of the blocks above FIRST, in order.
+std::vector<int> sources_from(int32_t first) {
+    std::vector<int> v;
+    for (int32_t b = first; b <= NBLOCK; ++b) v.push_back(static_cast<int>(DCONDITIONS(b, 1, 1) / 100.0f));
+    return v;
+}
+
+TEST_F(TiltTest, AnglesAndBlockRanges) {
+    three_blocks();
+    struct Case {
+        const char* angles;
+        const char* blocks;
+        std::vector<int> sources;   // source block of each new block
+        std::vector<float> tilt1;   // Tilt1 of each new block (system 1 cases)
+    };
+    const Case cases[] = {
+        {"1 5", "", {1}, {5}},
+        {"1 0 10 5", "2", {2, 2, 2}, {0, 5, 10}},
+        {"1 5 0 2", "3", {3}, {5}},
+        {"1 4", "ALL", {1, 2, 3}, {4, 4, 4}},
+        {"1 4", "2 3", {2, 3}, {4, 4}},
+        {"1 4", "0", {1}, {4}},
+        {"1 4", "X", {1}, {4}},
+        {"1 4", "3 1", {}, {}},
+        {"1 4", "9", {}, {}},
+        {"1 4", "2 99", {2, 3}, {4, 4}},
+        {"1 4", "     3", {1}, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angles '" << c.angles << "' blocks '" << c.blocks << "'");
+        NBLOCK = 3;
+        out.clear();
+        tilt_command(c.angles, c.blocks);
+        EXPECT_EQ(sources_from(4), c.sources);
+        for (std::size_t i = 0; i < c.tilt1.size(); ++i) EXPECT_NEAR(tilts_of(4 + i)[0], c.tilt1[i], 0.01f);
+        // The closing listing, also when nothing was tilted.
+        EXPECT_NE(out.find("     THERE ARE NOW" + std::string(NBLOCK < 10 ? "   " : "  ") + std::to_string(NBLOCK) +
+                           " DATA BLOCKS:"),
+                  std::string::npos);
+        EXPECT_NE(out.find("     THE TILTS OF ALL DATA BLOCKS:"), std::string::npos);
+        EXPECT_NE(out.find("  N BLOCKNAME      T      P     Ring"), std::string::npos);
+    }
+    // Eleven angles from 0 to 1 by 0.1.
+    NBLOCK = 3;
+    tilt_command("1 0 1 0.1", "1");
+    EXPECT_EQ(NBLOCK, 14);
+    EXPECT_NEAR(tilts_of(14)[0], 1.0f, 0.01f);
+}
+
+TEST_F(TiltTest, RefusedAnswers) {
+    struct Case {
+        const char* answer;
+        const char* message;  // nullptr: ends without a message
+    };
+    const Case cases[] = {
+        {"", nullptr},         {"3", nullptr},         {"5 2", nullptr},   {"1 10 5 2", nullptr},
+        {"X 5", nullptr},      {"1.5 5", nullptr},     {"1 5 5", "*****THE ANGLE INCREMENT MUST BE ABOVE 0"},
+        {"1 0 10 -1", "*****THE ANGLE INCREMENT MUST BE ABOVE 0"},
+        {"1 95", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 0 1E39 1", "*****TILT ANGLES MUST BE NUMBERS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        out.clear();
+        tilt("");
+        tilt(c.answer);
+        EXPECT_EQ(IFLOW, 0);
+        EXPECT_EQ(NBLOCK, 1);
+        if (c.message) {
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("*****"), std::string::npos) << out;
+        }
+    }
+    // An empty store has nothing to tilt.
+    NBLOCK = 0;
+    for (int tset_cmd = 0; tset_cmd <= 1; ++tset_cmd) {
+        out.clear();
+        tset_cmd ? tset("") : tilt("");
+        EXPECT_EQ(IFLOW, 0);
+        EXPECT_EQ(out, "  NO STRUCTURE LOADED FOR TILTING !!\n");
+    }
+}
+
+TEST_F(TiltTest, SystemZeroTargetsAreReached) {
+    // TILT 2 0 tilts to 0 although the driver skips zero targets otherwise.
+    tilt_command("2 0", "1");
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_NEAR(tilts_of(2)[1], 0.0f, 0.01f);
+    EXPECT_GT(std::fabs(tilts_of(1)[1]), 1.0f);
+}
+
+TEST_F(TiltTest, BlocksWithoutAtomsAndAFullStore) {
+    // A block without atoms is refused by name; the others are tilted.
+    three_blocks();
+    DNATOM(2) = 0;
+    tilt_command("1 4", "ALL");
+    EXPECT_NE(out.find("*****BLOCK   2 NOT TILTED: NO ATOMS AT THE FRAMEWORK POSITIONS"), std::string::npos);
+    EXPECT_EQ(sources_from(4), (std::vector<int>{1, 3}));
+
+    // The store never holds more than 500 blocks: the third angle has no
+    // room for its trial blocks (systems 4, 3, 1 and 2 visited).
+    for (int b = 2; b <= 495; ++b) IUSE(b) = 0;
+    NBLOCK = 495;
+    out.clear();
+    tilt_command("1 0 10 5", "1");
+    EXPECT_EQ(NBLOCK, 497);
+    EXPECT_NE(out.find("*****NO ROOM FOR MORE TILTED BLOCKS (500 ALLOWED):   2 BLOCKS MADE"), std::string::npos);
+    NBLOCK = 3;
+}
+
+TEST_F(TiltTest, TiltedBlocksStartClean) {
+    // Slot 2 holds bonds and a cell of an earlier use.
+    DNBONDS(2, 1) = 5;
+    DBONDS(2, 1, 1, 2) = 9.0f;
+    POLYHEDRON(2, 1, 1) = 3.0f;
+    DATOM_B(1, 2, 1, 1) = 0.0123f;
+    tilt_command("1 8", "1");
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(DNBONDS(2, 1), 0);
+    EXPECT_EQ(DBONDS(2, 1, 1, 2), 0.0f);
+    EXPECT_EQ(POLYHEDRON(2, 1, 1), 0.0f);
+    EXPECT_EQ(DATOM_B(2, 2, 1, 1), 0.0123f);
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(DCELL(2, k, 2), DCELL(1, k, 2));
+    EXPECT_NEAR(RCELL(2, 1), 1.0f / (DCELL(2, 7, 1) / (DCELL(2, 2, 1) * DCELL(2, 3, 1) *
+                                                      std::sin(DCELL(2, 4, 1) * 0.017453292f))),
+                1e-4f);
+    // Atoms outside the framework keep their fractional coordinates (Na).
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(DATOM_XYZ(2, 1, k, 1), DATOM_XYZ(1, 1, k, 1));
+}
+
+TEST(TiltEngine, RotationsAboutLines) {
+    static FArray<float, 3, 16> x;
+    x.clear();
+    // Axis from position 2 (origin) to position 3 (+z); position 1 at +x.
+    x(1, 1) = 1.0f;
+    x(3, 3) = 1.0f;
+    GENROTATE(x, 16, 1, 2, 3, 90.0f);
+    EXPECT_NEAR(x(1, 1), 0.0f, 1e-6f);
+    EXPECT_NEAR(x(2, 1), 1.0f, 1e-6f);
+    GENROTATE(x, 16, 1, 3, 2, 90.0f);  // back about -z
+    EXPECT_NEAR(x(1, 1), 1.0f, 1e-6f);
+    GENROTATE(x, 16, 1, 2, 3, 0.0005f);  // below 0.001 degrees: nothing
+    EXPECT_EQ(x(2, 1), 0.0f);
+    GENROTATE(x, 16, 2, 2, 3, 90.0f);  // an axis atom stays
+    EXPECT_EQ(x(1, 2), 0.0f);
+    float axis[3] = {0.0f, 0.0f, 2.0f};
+    const float point[3] = {1.0f, 1.0f, 0.0f};
+    x(1, 4) = 2.0f;
+    x(2, 4) = 1.0f;
+    x(3, 4) = 5.0f;
+    GENROTATE2(x, 16, 4, axis, point, 180.0f);
+    EXPECT_NEAR(x(1, 4), 0.0f, 1e-5f);
+    EXPECT_NEAR(x(2, 4), 1.0f, 1e-5f);
+    EXPECT_NEAR(x(3, 4), 5.0f, 1e-6f);
+    EXPECT_EQ(axis[2], 1.0f);  // scaled in place
+}
+
+TEST_F(TiltTest, EngineCellAndOrigin) {
+    // An angle below 0.001 degrees moves nothing but still rebuilds the cell;
+    // the midpoint of positions 9 and 15 lands on (1/4, 1/4, 1/2).
+    ASSERT_TRUE(TILT_FELDSPAR(1, 0.0005f, 1, 0));
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(BLOCKNAME(2).trimmed(), "TILTED   2");
+    int32_t a9 = 0, a15 = 0;
+    float f[3];
+    const float s9[3] = {REF16(1, 9), REF16(2, 9), REF16(3, 9)};
+    const float s15[3] = {REF16(1, 15), REF16(2, 15), REF16(3, 15)};
+    FIND_ATOM_ONEBLOCK("", s9, 1, a9, f);
+    FIND_ATOM_ONEBLOCK("", s15, 1, a15, f);
+    const std::vector<float> v1 = tilts_of(1), v2 = tilts_of(2);
+    for (int k = 0; k < NTILT_SLOTS; ++k) EXPECT_NEAR(v2[k], v1[k], 0.01f) << "slot " << k + 1;
+    // System 1 by w equals systems 11 and 12 by w.
+    ASSERT_TRUE(TILT_FELDSPAR(1, 6.0f, 1, 0));
+    ASSERT_TRUE(TILT_FELDSPAR(11, 6.0f, 1, 0));
+    ASSERT_TRUE(TILT_FELDSPAR(12, 6.0f, 4, 0));
+    ASSERT_EQ(NBLOCK, 5);
+    for (int32_t a = 1; a <= DNATOM(1); ++a)
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(DATOM_XYZ(5, a, k, 1), DATOM_XYZ(3, a, k, 1), 2e-4f);
+    // A cell in which no framework position finds an atom: nothing appended.
+    DCELL(5, 1, 1) = std::nanf("");
+    EXPECT_FALSE(TILT_FELDSPAR(1, 5.0f, 5, 0));
+    EXPECT_EQ(NBLOCK, 5);
+}
+}  // namespace
