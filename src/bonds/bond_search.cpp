@@ -22,10 +22,12 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/symmetry_matrix.hpp"
+#include "geometry/working_cell.hpp"
 #include "records/records.hpp"
 
 namespace qm {
@@ -50,6 +52,15 @@ struct NewBondSave {
     float DXSAVE[MAXCALLIMAGES][3] = {};  // centre minus image, fractional, this call
 };
 NewBondSave NEW_BOND_SAVE;
+
+// Every image saved for the current centre since it started, in search order:
+// what the nearest distinct bonds are chosen from.
+struct Candidate {
+    int32_t partner;   // atom J
+    float dist;        // length, A
+    float v[3];        // bond vector centre (reduced) to image, fractional
+};
+std::vector<Candidate> CANDIDATES;
 
 // Reduced images of every atom of the working list under every operator and
 // centring vector, valid while the working symmetry matches its snapshot and
@@ -236,15 +247,45 @@ inline float metric_length(const Metric& m, const float H[3]) {
 }
 
 void overflow_warning(int32_t I) {
-    std::string text = "MORE THAN 100 BONDS FROM ATOM ";
+    std::string text = " MORE THAN 100 BONDS FROM ATOM ";
     const int32_t IB = NEW_BOND_SAVE.block;
     std::string name;
     if (IB >= 1 && IB <= MAXBLOCK && I >= 1 && I <= MAXATOM) name = DATOM_NAME(IB, I).trimmed();
     text += name.empty() ? fmt::I(I, 3) : name;
     text += " IN DATA BLOCK ";
     text += fmt::I(IB, 3);
-    text += ": ONLY THE FIRST 14 KEPT";
+    text += ": THE NEAREST 14 KEPT";
     WARNING(text);
+}
+
+// Entry n of atom I's list in the work area.
+void store_entry(int32_t I, int n, int32_t J, float D, const float v[3]) {
+    BONDS(I, n, 1) = static_cast<float>(J);
+    BONDS(I, n, 2) = D;
+    BONDS(I, n, 3) = 0.0f;
+    BONDS(I, n, 4) = v[0];
+    BONDS(I, n, 5) = v[1];
+    BONDS(I, n, 6) = v[2];
+}
+
+// Adds an image to atom I's list: appended while the list has room; else it
+// takes the place of the farthest entry (the latest of equally far ones) when
+// it is nearer, the entries after that moving up, so that the list holds the
+// nearest images found, ties going to the earlier one, in search order.
+void keep_nearest(int32_t I, int32_t J, float D, const float v[3]) {
+    const int n = NBONDS(I);
+    if (n < MAXSTORED) {
+        NBONDS(I) = n + 1;
+        store_entry(I, n + 1, J, D, v);
+        return;
+    }
+    int far = 0;
+    for (int k = 1; k <= n; ++k)
+        if (far == 0 || !(BONDS(I, k, 2) < BONDS(I, far, 2))) far = k;
+    if (far == 0 || !(D < BONDS(I, far, 2))) return;
+    for (int k = far; k < n; ++k)
+        for (int f = 1; f <= 6; ++f) BONDS(I, k, f) = BONDS(I, k + 1, f);
+    store_entry(I, n, J, D, v);
 }
 
 }  // namespace
@@ -254,6 +295,7 @@ void NEW_BOND_START(int32_t IB, int32_t I) {
     NEW_BOND_SAVE.previous = I;
     NEW_BOND_SAVE.block = IB;
     NEW_BOND_SAVE.warned = false;
+    CANDIDATES.clear();
 }
 
 void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
@@ -263,6 +305,7 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
     if (I != S.previous) {
         S.count = 0;
         S.warned = false;
+        CANDIDATES.clear();
     }
     S.previous = I;
     S.ncall = 0;
@@ -341,18 +384,72 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
                         ++S.ncall;
                     }
 
-                    if (NBONDS(I) >= MAXSTORED) continue;
-                    const int n = ++NBONDS(I);
-                    BONDS(I, n, 1) = static_cast<float>(J);
-                    BONDS(I, n, 2) = D;
-                    BONDS(I, n, 3) = 0.0f;
-                    BONDS(I, n, 4) = -DX[0];
-                    BONDS(I, n, 5) = -DX[1];
-                    BONDS(I, n, 6) = -DX[2];
+                    Candidate c{J, D, {-DX[0], -DX[1], -DX[2]}};
+                    CANDIDATES.push_back(c);
+                    keep_nearest(I, J, D, c.v);
                 }
             }
         }
     }
+}
+
+int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
+    const int32_t n = static_cast<int32_t>(CANDIDATES.size());
+    // Search positions ordered by length, ties in search order.
+    static std::vector<int32_t> by_length, kept;
+    static std::vector<unsigned char> dropped;
+    by_length.resize(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) by_length[static_cast<std::size_t>(k)] = k;
+    std::stable_sort(by_length.begin(), by_length.end(), [](int32_t a, int32_t b) {
+        return CANDIDATES[static_cast<std::size_t>(a)].dist < CANDIDATES[static_cast<std::size_t>(b)].dist;
+    });
+    static std::vector<int32_t> rank;
+    rank.resize(static_cast<std::size_t>(n));
+    for (int32_t r = 0; r < n; ++r) rank[static_cast<std::size_t>(by_length[static_cast<std::size_t>(r)])] = r;
+
+    // Coincidence drop in search order: an image within 0.001 A of an earlier
+    // image that stays is dropped. Two such images differ in length by less
+    // than that (plus rounding), so only neighbours in length are measured.
+    dropped.assign(static_cast<std::size_t>(n), 0);
+    auto close = [](const Candidate& a, const Candidate& b) {
+        const float margin = 0.001f + 1.0e-5f * (a.dist + b.dist) + 1.0e-4f;
+        return std::fabs(a.dist - b.dist) <= margin;
+    };
+    for (int32_t m = 0; m < n; ++m) {
+        const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
+        const int32_t r = rank[static_cast<std::size_t>(m)];
+        bool drop = false;
+        for (int dir = -1; dir <= 1 && !drop; dir += 2) {
+            for (int32_t q = r + dir; q >= 0 && q < n && !drop; q += dir) {
+                const int32_t k = by_length[static_cast<std::size_t>(q)];
+                const Candidate& ck = CANDIDATES[static_cast<std::size_t>(k)];
+                if (!close(ck, cm)) break;
+                if (k >= m || dropped[static_cast<std::size_t>(k)]) continue;
+                float v[3];
+                for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
+                drop = VCTMOD(1.0f, v, 1) < 0.001f;
+            }
+        }
+        dropped[static_cast<std::size_t>(m)] = drop;
+    }
+
+    // The NKEEP nearest of the rest, back in search order.
+    kept.clear();
+    int32_t distinct = 0;
+    for (int32_t q = 0; q < n; ++q) {
+        const int32_t k = by_length[static_cast<std::size_t>(q)];
+        if (dropped[static_cast<std::size_t>(k)]) continue;
+        ++distinct;
+        if (static_cast<int32_t>(kept.size()) < NKEEP) kept.push_back(k);
+    }
+    std::sort(kept.begin(), kept.end());
+    NBONDS(I) = 0;
+    for (int32_t k : kept) {
+        const Candidate& c = CANDIDATES[static_cast<std::size_t>(k)];
+        ++NBONDS(I);
+        store_entry(I, NBONDS(I), c.partner, c.dist, c.v);
+    }
+    return distinct;
 }
 
 }  // namespace qm

@@ -17,11 +17,21 @@ namespace qm {
 // NBONDS(I) themselves).
 void NEW_BOND_START(int32_t IB, int32_t I);
 
-// Appends to atom I's list in the work area every image of atom J (all
+// Adds to atom I's list in the work area every image of atom J (all
 // operators, centring vectors and shifts -1..1, loop order operator,
 // centring vector, shift along c, b, a) with DMIN <= distance <= DMAX that
-// this call has not found yet; at most 14 entries per centre are stored.
+// this call has not found yet. The list holds at most 14 entries: past that
+// the nearest ones stay (ties to the earlier), in search order.
 // Field 1 J, 2 distance (A), 3 zero, 4-6 vector centre (reduced) to image.
 void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX);
+
+// Rewrites atom I's list in the work area from every image saved for centre
+// I since it started (NEW_BOND_START or a change of centre): of two images
+// whose bond vectors lie within 0.001 A of each other only the earlier stays,
+// and of the rest the NKEEP nearest (ties to the earlier), in search order.
+// Returns the number of images that stayed before the cut to NKEEP. With
+// NKEEP or fewer images the list is the one NEW_BOND gave, less the
+// coincident images.
+int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP);
 
 }  // namespace qm

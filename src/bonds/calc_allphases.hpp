@@ -6,8 +6,9 @@
 // also the working cell and symmetry tables and the bond-search work area,
 // which keep the last block's contents afterwards, and one cell listing per
 // block on the side listing. Warnings (console and user log): a block refused
-// for its cell (CALC BONDS); a shell cut to 15 ligands and two reference
-// atoms matched to one atom (CALC POLY).
+// for its cell (CALC BONDS); one for all atoms whose bonds were cut to the
+// nearest 14 (CALC BONDS) or 15 (CALC POLY); two reference atoms matched to
+// one atom (CALC POLY).
 #pragma once
 #include <cstdint>
 
@@ -31,8 +32,13 @@ void CALC_POLY_ALLPHASES();
 // The shell of atom I of block IB: the distinct positions (not vectors) of
 // the images of the other atoms of the block within BONDMIN..BONDMAX of the
 // atom, in the cell frame of its stored position; NCOORD 0..20 (the search
-// ends at the 21st distinct position).
-void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD);
+// ends at the 21st distinct position). DIST, when given, receives the
+// distance (A) of each position from the atom.
+void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, float* DIST = nullptr);
+// Keeps the KEEP positions of COORD(1..NCOORD) nearest to the centre (DIST
+// their distances; ties to the earlier), in their order; NCOORD the number
+// kept.
+void KEEP_NEAREST_SHELL(ShellPositions& COORD, float DIST[], int32_t& NCOORD, int32_t KEEP);
 // Removes positions 1..NPOS of SOURCE that lie within 0.001 (plain length of
 // the fractional difference) of an earlier kept one; kept ones move up in
 // order, columns NPOS+1..N become 0, NPOS the number kept.

@@ -75,31 +75,47 @@ bool open_report_log() {
     return true;
 }
 
+// Atoms that had more bonds in the window than their record keeps, over one
+// command: how many, in how many blocks, and the first of them.
+struct Overflow {
+    int32_t atoms = 0;
+    int32_t blocks = 0;
+    int32_t last_block = 0;
+    int32_t first_block = 0;
+    std::string first_atom;
+};
+
+void count_overflow(Overflow& o, int32_t ib, const std::string& name) {
+    if (o.atoms++ == 0) {
+        o.first_block = ib;
+        o.first_atom = name;
+    }
+    if (o.last_block != ib) ++o.blocks;
+    o.last_block = ib;
+}
+
+// The one warning of a command whose atoms had more bonds than were kept.
+void warn_overflow(const Overflow& o, int32_t keep, const char* what) {
+    if (o.atoms == 0) return;
+    WARNING(" " + int_text(o.atoms) + " ATOMS IN " + int_text(o.blocks) + " DATA BLOCKS HAD MORE THAN " +
+            int_text(keep) + " " + what + " IN THE WINDOW, THE FIRST ATOM " + o.first_atom + " IN DATA BLOCK " +
+            int_text(o.first_block) + ": THE NEAREST " + int_text(keep) + " KEPT");
+}
+
 // Bonds, angles and polyhedron of atom I of block IB, whose cell, atoms and
 // symmetry are in the working tables.
-void bond_one_atom(int32_t ib, int32_t i) {
-    // Search over every partner in use, the centre itself included.
+void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
+    // Search over every partner in use, the centre itself included; of
+    // coincident images the earlier stays, and of the rest the nearest 14.
     NEW_BOND_START(ib, i);
     NBONDS(i) = 0;
     for (int32_t j = 1; j <= DNATOM(ib); ++j)
         if (DATOM_USE(j) != 0) NEW_BOND(i, j, BONDMIN, BONDMAX);
-    const int32_t nfound = NBONDS(i) < MAXBOND ? NBONDS(i) : MAXBOND;
-
-    // Of two bond vectors within 0.001 A of each other the earlier one stays.
-    for (int32_t k = 1; k < nfound; ++k) {
-        if (BONDS(i, k, 1) == 0.0f) continue;
-        for (int32_t m = k + 1; m <= nfound; ++m) {
-            float v[3];
-            for (int c = 1; c <= 3; ++c) v[c - 1] = BONDS(i, k, 3 + c) - BONDS(i, m, 3 + c);
-            if (VCTMOD(1.0f, v, 1) < 0.001f) BONDS(i, m, 1) = 0.0f;
-        }
-    }
-    int32_t n = 0;
-    for (int32_t k = 1; k <= nfound; ++k) {
-        if (!(BONDS(i, k, 1) > 0.0f)) continue;
-        ++n;
-        for (int f = 1; f <= 6; ++f) DBONDS(ib, i, n, f) = BONDS(i, k, f);
-    }
+    constexpr int32_t KEEP = 14;
+    if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, DATOM_NAME(ib, i).trimmed());
+    const int32_t n = NBONDS(i);
+    for (int32_t k = 1; k <= n; ++k)
+        for (int f = 1; f <= 6; ++f) DBONDS(ib, i, k, f) = BONDS(i, k, f);
     DNBONDS(ib, i) = n;
 
     // Angles between the stored bonds, with the edge between the ligands
@@ -123,6 +139,7 @@ void bond_one_atom(int32_t ib, int32_t i) {
 }  // namespace
 
 void CALC_BONDS_ALLPHASES() {
+    Overflow overflow;
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         int32_t ierr = 0;
         LOAD_WORKING_CELL(ib, ierr);
@@ -132,8 +149,9 @@ void CALC_BONDS_ALLPHASES() {
         }
         TRANSFER_SYM_TO_CCSL(ib);
         for (int32_t i = 1; i <= DNATOM(ib); ++i)
-            if (DATOM_USE(i) != 0) bond_one_atom(ib, i);
+            if (DATOM_USE(i) != 0) bond_one_atom(ib, i, overflow);
     }
+    warn_overflow(overflow, 14, "BONDS");
 
     // The report, by the atoms of block 1 (none while the store is empty).
     const bool log = open_report_log();
@@ -171,7 +189,7 @@ void REMOVE_DUPLICATES(ShellPositions& SOURCE, int32_t N, int32_t& NPOS) {
     NPOS = kept;
 }
 
-void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD) {
+void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, float* DIST) {
     NCOORD = 0;
     // The centre reduced into the cell (R) and its whole-cell part (S): the
     // images are measured from R and stored translated back by S.
@@ -218,10 +236,31 @@ void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD) {
                         }
                         ++NCOORD;
                         for (int k = 0; k < 3; ++k) COORD(k + 1, NCOORD) = pos[k];
+                        if (DIST) DIST[NCOORD - 1] = d;
                     }
         } while (iend == 0);
     }
     REMOVE_DUPLICATES(COORD, MAXSHELL, NCOORD);
+}
+
+void KEEP_NEAREST_SHELL(ShellPositions& COORD, float DIST[], int32_t& NCOORD, int32_t KEEP) {
+    if (NCOORD <= KEEP) return;
+    // A position stays unless KEEP others are nearer or as near and earlier.
+    bool keep[MAXSHELL] = {};
+    for (int32_t m = 0; m < NCOORD; ++m) {
+        int32_t before = 0;
+        for (int32_t k = 0; k < NCOORD; ++k)
+            if (DIST[k] < DIST[m] || (DIST[k] == DIST[m] && k < m)) ++before;
+        keep[m] = before < KEEP;
+    }
+    int32_t n = 0;
+    for (int32_t m = 0; m < NCOORD; ++m) {
+        if (!keep[m]) continue;
+        for (int c = 1; c <= 3; ++c) COORD(c, n + 1) = COORD(c, m + 1);
+        DIST[n] = DIST[m];
+        ++n;
+    }
+    NCOORD = n;
 }
 
 void ANGLE_CALCS(int32_t IB, int32_t I) {
@@ -241,14 +280,14 @@ namespace {
 FArray<int32_t, MAXBLOCK, MAXATOM> g_claimed_by;
 
 // Stores the shell of reference centre IC (position XC) under the atom of
-// block IB nearest to XC.
-void store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositions& coord, int32_t ncoord,
+// block IB nearest to XC; returns that atom (0: none).
+int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositions& coord, int32_t ncoord,
                  int32_t ib) {
     const std::string name = DATOM_NAME(ir, ic).str();
     int32_t icen = 0;
     float fc[3] = {0.0f, 0.0f, 0.0f};
     FIND_ATOM_ONEBLOCK(name, xc, ib, icen, fc);
-    if (icen < 1 || icen > DNATOM(ib)) return;
+    if (icen < 1 || icen > DNATOM(ib)) return 0;
 
     // Two reference centres on one atom: the later one replaces the earlier.
     if (DNBONDS(ib, icen) != 0) {
@@ -277,6 +316,7 @@ void store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositions
     }
     ANGLE_CALCS(ib, icen);
     POLYHEDRA_CALCS(ib, icen);
+    return icen;
 }
 
 }  // namespace
@@ -291,16 +331,17 @@ void CALC_POLY_ALLPHASES() {
     const int32_t ir = IREF;
     const int32_t natom_ref = ir >= 1 && ir <= NBLOCK ? DNATOM(ir) : 0;
     static ShellPositions coord;
+    Overflow overflow;
     for (int32_t i = 1; i <= natom_ref; ++i) {
         float xc[3];
         GET_ATOMXYZ(ir, i, xc);
 
-        // An atom at the stored position of an earlier one is its duplicate.
+        // An atom at the position of an earlier one, or of one of its
+        // symmetry images (squared distance below 0.001 A^2), is its duplicate.
         int32_t dup = 0;
         for (int32_t j = 1; j < i && dup == 0; ++j) {
-            float xj[3];
-            GET_ATOMXYZ(ir, j, xj);
-            if (DISTANCE(xj, xc, ir) < 0.01f) dup = j;
+            const float d = IMAGE_DISTANCE(ir, j, xc);
+            if (d * d < 0.001f) dup = j;
         }
         if (dup != 0) {
             DNBONDS(ir, i) = -dup;
@@ -308,18 +349,18 @@ void CALC_POLY_ALLPHASES() {
         }
 
         int32_t ncoord = 0;
-        FIND_BONDS(ir, i, coord, ncoord);
+        float dist[MAXSHELL];
+        FIND_BONDS(ir, i, coord, ncoord, dist);
         if (ncoord == 0) continue;
-        if (ncoord > MAXBOND) {
-            WARNING(" MORE THAN 15 LIGANDS FOUND AROUND CENTRAL ATOM " + DATOM_NAME(ir, i).trimmed() +
-                    "; THE FIRST 15 ARE KEPT");
-            ncoord = MAXBOND;
-        }
+        const bool cut = ncoord > MAXBOND;
+        KEEP_NEAREST_SHELL(coord, dist, ncoord, MAXBOND);
         for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
             if (DNATOM(ib) < 1) continue;
-            store_shell(ir, i, xc, coord, ncoord, ib);
+            const int32_t icen = store_shell(ir, i, xc, coord, ncoord, ib);
+            if (cut && icen != 0) count_overflow(overflow, ib, DATOM_NAME(ib, icen).trimmed());
         }
     }
+    warn_overflow(overflow, MAXBOND, "LIGANDS");
 
     const bool log = open_report_log();
     for (int32_t i = 1; i <= natom_ref; ++i) {

@@ -24,13 +24,13 @@ struct PolyWork {
     int32_t IFACE[MAXFACE + 1][MAXBOND + 1];  // corners (ligand numbers) of face f, slots 1..NF(f)
     int32_t NF[MAXFACE + 1];              // corners of face f; 0 once merged away
     float FACENORM[MAXFACE + 1][3];       // outward unit normal of face f
+    float FACEDIST[MAXFACE + 1];          // distance of face f's plane from the centre, A
     // What does not change while the faces are searched: the metric times
     // each bond vector and each face normal, the bond lengths, the cosines
     // between bonds, and the tetrahedron each triangular face spans.
     float GBONDV[MAXBOND + 1][3];         // G . BONDV(k)
     float LBOND[MAXBOND + 1];             // length of BONDV(k), A
     float COSB[MAXBOND + 1][MAXBOND + 1]; // (k, m), k < m: cosine between bonds k and m
-    float GNORM[MAXFACE + 1][3];          // G . FACENORM(f)
     float TETV[MAXFACE + 1];              // tetrahedron of the three corners of face f, A^3
 };
 PolyWork W;
@@ -271,19 +271,22 @@ float GET_POLYVOL(int32_t IB, int32_t I) {
                 W.IFACE[F][2] = i2;
                 W.IFACE[F][3] = i3;
                 W.NF[F] = 3;
-                for (int a = 0; a < 3; ++a) {
-                    W.FACENORM[F][a] = NORM[a];
-                    W.GNORM[F][a] = GN[a];
-                }
+                for (int a = 0; a < 3; ++a) W.FACENORM[F][a] = NORM[a];
+                W.FACEDIST[F] = DPLANE;
                 W.TETV[F] = tv;
             }
 
-    // Merging of faces with the same normal into one polygon.
+    // Merging of faces that lie in one plane into one polygon: a face joins
+    // an earlier one when each of its corners lies within 1.0E-4 A of the
+    // earlier face's plane. A slightly folded face stays two triangles.
     for (int f = 1; f <= F - 1; ++f) {
         if (W.NF[f] == 0) continue;
         for (int g = f + 1; g <= F; ++g) {
             if (W.NF[g] == 0) continue;
-            if (!(std::fabs(dot(W.FACENORM[f], W.GNORM[g]) - 1.0f) < 1.0e-4f)) continue;
+            bool coplanar = true;
+            for (int s = 1; s <= W.NF[g] && coplanar; ++s)
+                coplanar = std::fabs(dot(W.FACENORM[f], W.GBONDV[W.IFACE[g][s]]) - W.FACEDIST[f]) <= 1.0e-4f;
+            if (!coplanar) continue;
             for (int s = 1; s <= W.NF[g]; ++s) {
                 const int corner = W.IFACE[g][s];
                 bool known = false;

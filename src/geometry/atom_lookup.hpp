@@ -22,6 +22,9 @@ void FIND_ATOM(std::string_view NAME, const float SXYZ[3], FArray<int32_t, MAXBL
 // block has atoms, otherwise left as the caller had them.
 void FIND_ATOM_ONEBLOCK(std::string_view NAME, const float SXYZ[3], int32_t IB, int32_t& IATOM,
                         float FXYZ[3]);
+// Distance (A) from SXYZ to the nearest image of atom IATOM of block IB,
+// searched as FIND_ATOM searches; 1000 when the atom is not in the block.
+float IMAGE_DISTANCE(int32_t IB, int32_t IATOM, const float SXYZ[3]);
 // XYZ = stored coordinate values of atom IATOM of block IB; (0,0,0) when IB is
 // outside 1..NBLOCK or IATOM outside 1..DNATOM(IB).
 void GET_ATOMXYZ(int32_t IB, int32_t IATOM, float XYZ[3]);

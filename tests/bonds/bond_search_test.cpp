@@ -94,13 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"NaCl_Na_octahedron", false, 1, 0.01f, 3.0f,
                   {{2, {-h, 0, 0}, NACL_CL}, {2, {h, 0, 0}, NACL_CL}, {2, {0, -h, 0}, NACL_CL},
                    {2, {0, h, 0}, NACL_CL}, {2, {0, 0, -h}, NACL_CL}, {2, {0, 0, h}, NACL_CL}}},
-        // Twelve Na, then only two of the six Cl: the first 14 in loop order.
-        OrderCase{"NaCl_Na_capped_at_14", false, 1, 0.01f, 4.0f,
+        // Twelve Na at 3.99 A and six Cl at 2.82 A: the six Cl and the
+        // first eight Na in loop order, kept in loop order.
+        OrderCase{"NaCl_Na_nearest_14", false, 1, 0.01f, 4.0f,
                   {{1, {0, -h, -h}, NACL_NA}, {1, {0, h, -h}, NACL_NA}, {1, {0, -h, h}, NACL_NA},
                    {1, {0, h, h}, NACL_NA}, {1, {-h, 0, -h}, NACL_NA}, {1, {h, 0, -h}, NACL_NA},
-                   {1, {-h, 0, h}, NACL_NA}, {1, {h, 0, h}, NACL_NA}, {1, {-h, -h, 0}, NACL_NA},
-                   {1, {h, -h, 0}, NACL_NA}, {1, {-h, h, 0}, NACL_NA}, {1, {h, h, 0}, NACL_NA},
-                   {2, {-h, 0, 0}, NACL_CL}, {2, {h, 0, 0}, NACL_CL}}},
+                   {1, {-h, 0, h}, NACL_NA}, {1, {h, 0, h}, NACL_NA}, {2, {-h, 0, 0}, NACL_CL},
+                   {2, {h, 0, 0}, NACL_CL}, {2, {0, -h, 0}, NACL_CL}, {2, {0, h, 0}, NACL_CL},
+                   {2, {0, 0, -h}, NACL_CL}, {2, {0, 0, h}, NACL_CL}}},
         // O of the perovskite: 2 Ti, 4 Sr, then the O images by operator.
         OrderCase{"Perovskite_O_14", true, 3, 0.01f, 3.0f,
                   {{1, {-h, 0, 0}, PV_A}, {1, {h, 0, 0}, PV_A}, {2, {0, -h, -h}, PV_O},
@@ -108,9 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {3, {-h, -h, 0}, PV_O}, {3, {h, -h, 0}, PV_O}, {3, {-h, h, 0}, PV_O},
                    {3, {h, h, 0}, PV_O}, {3, {-h, 0, -h}, PV_O}, {3, {h, 0, -h}, PV_O},
                    {3, {-h, 0, h}, PV_O}, {3, {h, 0, h}, PV_O}}},
-        // Sr: 8 Ti, then 6 Sr at exactly the window's end (shift c outermost,
-        // a innermost); the 12 O no longer fit.
-        OrderCase{"Perovskite_Sr_capped_upper_end_included", true, 2, 0.01f, 4.0f,
+        // Sr: 8 Ti at 3.46 A, 6 Sr at exactly the window's end, 12 O at
+        // 2.83 A: the 12 O and the first two Ti, in loop order.
+        OrderCase{"Perovskite_Sr_nearest_14", true, 2, 0.01f, 4.0f,
+                  {{1, {-h, -h, -h}, PV_TI}, {1, {h, -h, -h}, PV_TI}, {3, {0, -h, -h}, PV_O},
+                   {3, {0, h, -h}, PV_O}, {3, {0, -h, h}, PV_O}, {3, {0, h, h}, PV_O},
+                   {3, {-h, 0, -h}, PV_O}, {3, {h, 0, -h}, PV_O}, {3, {-h, 0, h}, PV_O},
+                   {3, {h, 0, h}, PV_O}, {3, {-h, -h, 0}, PV_O}, {3, {h, -h, 0}, PV_O},
+                   {3, {-h, h, 0}, PV_O}, {3, {h, h, 0}, PV_O}}},
+        // Sr at a window whose lower end leaves out the O: 8 Ti, then the 6 Sr
+        // at exactly the window's end (shift c outermost, a innermost).
+        OrderCase{"Perovskite_Sr_upper_end_included", true, 2, 3.0f, 4.0f,
                   {{1, {-h, -h, -h}, PV_TI}, {1, {h, -h, -h}, PV_TI}, {1, {-h, h, -h}, PV_TI},
                    {1, {h, h, -h}, PV_TI}, {1, {-h, -h, h}, PV_TI}, {1, {h, -h, h}, PV_TI},
                    {1, {-h, h, h}, PV_TI}, {1, {h, h, h}, PV_TI}, {2, {0, 0, -1}, 4.0},
@@ -173,6 +182,30 @@ INSTANTIATE_TEST_SUITE_P(
         DupCase{"two_partners_one_site", {identity_op()}, {{0, 0, 0}},
                 {{0, 0, 0}, {0.3, 0, 0}, {0.3, 0, 0}}, 1, 2}),
     [](const ::testing::TestParamInfo<DupCase>& p) { return std::string(p.param.name); });
+
+TEST(BondSearch, NearestDistinctBondsPassOverASharedSite) {
+    // Rock salt with a second atom on the Cl site: around Na 12 Na, and the
+    // six Cl positions twice. Of each coincident pair the earlier (Cl) stays;
+    // the 14 nearest of the 18 distinct images are the six Cl and the first
+    // eight Na, in search order.
+    reset_work();
+    set_cell(1, 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f);
+    set_symmetry(cubic_48(), f_centring());
+    set_atoms({{0, 0, 0}, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}});
+    search_centre(1, 1, 0.01f, 4.0f);
+    EXPECT_EQ(qm::NEAREST_DISTINCT_BONDS(1, 14), 18);
+    expect_list(1, {{1, {0, -h, -h}, NACL_NA}, {1, {0, h, -h}, NACL_NA}, {1, {0, -h, h}, NACL_NA},
+                    {1, {0, h, h}, NACL_NA},   {1, {-h, 0, -h}, NACL_NA}, {1, {h, 0, -h}, NACL_NA},
+                    {1, {-h, 0, h}, NACL_NA},  {1, {h, 0, h}, NACL_NA},   {2, {-h, 0, 0}, NACL_CL},
+                    {2, {h, 0, 0}, NACL_CL},   {2, {0, -h, 0}, NACL_CL},  {2, {0, h, 0}, NACL_CL},
+                    {2, {0, 0, -h}, NACL_CL},  {2, {0, 0, h}, NACL_CL}});
+    // A window with room for all: the search's list less the coincident images.
+    search_centre(1, 1, 0.01f, 3.0f);
+    EXPECT_EQ(qm::NBONDS(1), 12);
+    EXPECT_EQ(qm::NEAREST_DISTINCT_BONDS(1, 14), 6);
+    expect_list(1, {{2, {-h, 0, 0}, NACL_CL}, {2, {h, 0, 0}, NACL_CL}, {2, {0, -h, 0}, NACL_CL},
+                    {2, {0, h, 0}, NACL_CL},  {2, {0, 0, -h}, NACL_CL}, {2, {0, 0, h}, NACL_CL}});
+}
 
 TEST(BondSearch, SelfImageOnlyWithZeroLowerEnd) {
     reset_work();
@@ -254,7 +287,7 @@ TEST_F(ImageCount, PastHundredOneWarningAndTheSearchGoesOn) {
     calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f, 1.2f, 1.8f});  // 106, 132
     EXPECT_EQ(warnings(), 1);
     EXPECT_NE(console.find("**********WARNING"), std::string::npos);
-    EXPECT_NE(console.find("MORE THAN 100 BONDS FROM ATOM O1 IN DATA BLOCK   3: ONLY THE FIRST 14 KEPT"),
+    EXPECT_NE(console.find("\n MORE THAN 100 BONDS FROM ATOM O1 IN DATA BLOCK   3: THE NEAREST 14 KEPT\n"),
               std::string::npos);
     EXPECT_EQ(qm::NBONDS(1), 14);
     // A caller that empties the list before each call still gets its images.

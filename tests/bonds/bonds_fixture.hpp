@@ -2,6 +2,7 @@
 // Cartesian ligands turned into fractional bond vectors, and a plain
 // loop-by-loop bond search to hold the real one against.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -137,10 +138,35 @@ inline void set_ligands(int IB, int I, const std::vector<Vec3>& cart) {
 
 // The bond search written out step by step, with its own memory of saved
 // vectors: the reference the hoisted and pruned search must match bit for bit.
+// The list it leaves is, of every image stored since the list was last empty,
+// the 14 nearest (ties to the earlier) in search order.
 struct LiteralSearch {
     int32_t count = 0;
     int32_t previous = 0;
     int32_t warnings = 0;
+    struct Image {
+        int32_t J;
+        float D;
+        float v[3];
+    };
+    std::vector<Image> listed;  // images stored since the list was last empty
+
+    void rewrite_list(int32_t I) {
+        std::vector<std::size_t> order(listed.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return listed[a].D < listed[b].D; });
+        if (order.size() > 14) order.resize(14);
+        std::sort(order.begin(), order.end());
+        qm::NBONDS(I) = 0;
+        for (std::size_t k : order) {
+            const int n = ++qm::NBONDS(I);
+            qm::BONDS(I, n, 1) = static_cast<float>(listed[k].J);
+            qm::BONDS(I, n, 2) = listed[k].D;
+            qm::BONDS(I, n, 3) = 0.0f;
+            for (int c = 0; c < 3; ++c) qm::BONDS(I, n, 4 + c) = listed[k].v[c];
+        }
+    }
 
     void start(int32_t I) {
         count = 0;
@@ -152,6 +178,7 @@ struct LiteralSearch {
         if (SYMINV_STATE != 1) SYMINV(1);
         if (I != previous) count = 0;
         previous = I;
+        if (NBONDS(I) == 0) listed.clear();
         std::vector<std::array<float, 3>> saved;
         float X1[3] = {X(1, I), X(2, I), X(3, I)};
         for (float& v : X1) {
@@ -198,12 +225,8 @@ struct LiteralSearch {
                             ++count;
                             if (count == 101) ++warnings;
                             saved.push_back({DX[0], DX[1], DX[2]});
-                            if (NBONDS(I) >= 14) continue;
-                            const int n = ++NBONDS(I);
-                            BONDS(I, n, 1) = static_cast<float>(J);
-                            BONDS(I, n, 2) = D;
-                            BONDS(I, n, 3) = 0.0f;
-                            for (int k = 0; k < 3; ++k) BONDS(I, n, 4 + k) = -DX[k];
+                            listed.push_back({J, D, {-DX[0], -DX[1], -DX[2]}});
+                            rewrite_list(I);
                         }
             }
         }

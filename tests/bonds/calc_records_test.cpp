@@ -4,8 +4,10 @@
 // centre reduced into the cell, CALC POLY where the block holds it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bonds/calc_allphases.hpp"
 #include "console/console.hpp"
@@ -94,4 +96,78 @@ TEST(CalcRecords, PolyStoresEdgesNoEsdsAndTheReducedCentre) {
     capture_console(nullptr);
     // CALC POLY keeps the centre where the block stores it.
     expect_octahedron_records(1.5f);
+}
+
+namespace {
+
+// Block IB: a cube of 4 A, atoms at the given positions, the identity and,
+// when body-centred, the centring vector (1/2, 1/2, 1/2).
+void cubic_block(int ib, const std::vector<std::array<float, 3>>& xyz, bool body_centred) {
+    for (int k = 1; k <= 3; ++k) {
+        DCELL(ib, k, 1) = 4.0f;
+        DCELL(ib, k + 3, 1) = 90.0f;
+    }
+    DCELL(ib, 7, 1) = 64.0f;
+    IUSE(ib) = 1;
+    SYM_NOP(ib) = 1;
+    SYM_NLAT(ib) = body_centred ? 2 : 1;
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 3; ++c) SYMOPS(ib, r, c, 1) = r == c ? 1.0f : 0.0f;
+        SYMTRANS(ib, r, 1) = 0.0f;
+        SYMLAT(ib, r, 1) = 0.0f;
+        SYMLAT(ib, r, 2) = 0.5f;
+    }
+    DNATOM(ib) = static_cast<int32_t>(xyz.size());
+    for (std::size_t a = 0; a < xyz.size(); ++a) {
+        DATOM_NAME(ib, static_cast<int>(a) + 1).assign("A" + std::to_string(a + 1));
+        for (int k = 1; k <= 3; ++k) DATOM_XYZ(ib, static_cast<int>(a) + 1, k, 1) = xyz[a][k - 1];
+    }
+}
+
+}  // namespace
+
+TEST(CalcRecords, PolyTwoReferenceCentresOnOneAtomTheLaterReplaces) {
+    // Block 1 (P 1): A1 at the corner, A2 at the body centre, 3.46 A apart.
+    // Block 2 is body-centred with one atom: both centres match its A1.
+    init_records();
+    LROOT = 0;
+    NBLOCK = 2;
+    IREF = 1;
+    cubic_block(1, {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, false);
+    cubic_block(2, {{0, 0, 0}}, true);
+    BONDMIN = 3.0f;
+    BONDMAX = 3.5f;
+    std::string console;
+    capture_console(&console);
+    CALC_POLY_ALLPHASES();
+    capture_console(nullptr);
+    EXPECT_NE(console.find(" **********WARNING**********\n CENTRAL ATOMS A1 AND A2 BOTH MATCH ATOM A1 OF DATA BLOCK 2; "
+                           "A2 REPLACES A1\n"),
+              std::string::npos);
+    // The later centre's eight ligands, the count equal to the entries written.
+    EXPECT_EQ(DNBONDS(2, 1), 8);
+    EXPECT_NEAR(DBONDS(2, 1, 1, 2), 2.0f * std::sqrt(3.0f), 1e-4);
+    EXPECT_EQ(DNBONDS(1, 1), 8);
+    EXPECT_EQ(DNBONDS(1, 2), 8);
+}
+
+TEST(CalcRecords, PolyCentreThatIsASymmetryImageOfAnEarlierOne) {
+    // In the body-centred block, A2 at the body centre is the image of A1.
+    init_records();
+    LROOT = 0;
+    NBLOCK = 1;
+    IREF = 1;
+    cubic_block(1, {{0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1.5f, -0.5f, 0.5f}, {0.25f, 0, 0}}, true);
+    BONDMIN = 0.5f;
+    BONDMAX = 3.5f;
+    std::string console;
+    capture_console(&console);
+    CALC_POLY_ALLPHASES();
+    capture_console(nullptr);
+    EXPECT_GT(DNBONDS(1, 1), 0);
+    EXPECT_EQ(DNBONDS(1, 2), -1);
+    EXPECT_EQ(DNBONDS(1, 3), -1);  // the same image one cell off
+    EXPECT_GT(DNBONDS(1, 4), 0);
+    EXPECT_NE(console.find("CENTRAL ATOM A2         IN REFERENCE DATA BLOCK"), std::string::npos);
+    EXPECT_EQ(console.find("BOTH MATCH"), std::string::npos);
 }

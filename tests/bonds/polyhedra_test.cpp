@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "bonds/bond_search.hpp"
@@ -125,6 +126,55 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const ::testing::TestParamInfo<VolumeCase>& p) { return std::string(p.param.name); });
 
+// Hulls with folds just above and below the coplanarity tolerance, points on
+// faces and edges, coplanar rings, many corners: the volumes of an independent
+// hull (independent/hull_volumes.py writes them with scipy).
+struct HullCase {
+    std::string name;
+    std::vector<Vec3> ligands;
+    double volume = 0;
+};
+
+std::vector<HullCase> hull_cases() {
+    std::vector<HullCase> out;
+    std::ifstream in(std::string(QM_TEST_DIR) + "/bonds/fixtures/hull_volumes.txt");
+    std::string word;
+    while (in >> word) {
+        if (word == "case") {
+            out.emplace_back();
+            int n = 0;
+            in >> out.back().name >> n;
+        } else if (word == "point") {
+            Vec3 p;
+            in >> p[0] >> p[1] >> p[2];
+            out.back().ligands.push_back(p);
+        } else if (word == "volume") {
+            in >> out.back().volume;
+        } else {
+            std::getline(in, word);  // a comment line
+        }
+    }
+    return out;
+}
+
+TEST(Volume, TrueHullOfFoldedAndCrowdedPolyhedra) {
+    const std::vector<HullCase> cases = hull_cases();
+    ASSERT_GE(cases.size(), 10u);
+    for (bool triclinic : {false, true}) {
+        for (const HullCase& c : cases) {
+            reset_block(2);
+            if (triclinic)
+                set_cell(2, 7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f);
+            else
+                set_cell(2, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
+            set_ligands(2, 5, c.ligands);
+            // Single precision, and a fold within 1.0E-4 A counted as flat.
+            EXPECT_NEAR(qm::GET_POLYVOL(2, 5), c.volume, 2e-5 * c.volume + 1e-4)
+                << c.name << (triclinic ? " (triclinic cell)" : "");
+        }
+    }
+}
+
 TEST(Volume, TetrahedronOfPerpendicularEdges) {
     set_cell(2, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
     const float a[3] = {0.2f, 0, 0}, b[3] = {0, 0.3f, 0}, c[3] = {0, 0, 0.4f};
@@ -202,8 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 2 Ti at the centres of the square faces of the cuboctahedron of 4 Sr and 8 O.
         ShellCase{"perovskite_O", true, 4.0f, 3, 3.0f, 53.333},
-        // 12 Na and the first 2 Cl, each Cl in a square face.
-        ShellCase{"rock_salt_Na", false, 5.64f, 1, 4.0f, 149.505}),
+        // The 6 Cl nearer than the 12 Na and the first 8 Na in search order;
+        // the Cl at +-c lie on edges of the hull (scipy ConvexHull: 89.703).
+        ShellCase{"rock_salt_Na", false, 5.64f, 1, 4.0f, 89.703}),
     [](const ::testing::TestParamInfo<ShellCase>& p) { return std::string(p.param.name); });
 
 // ---- Parameters ------------------------------------------------------------------
