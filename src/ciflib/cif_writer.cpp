@@ -116,10 +116,16 @@ std::string operator_text(int32_t K, int32_t L) {
 }  // namespace
 
 std::string cif_block_code(std::string_view name, int32_t number) {
+    const std::size_t first = name.find_first_not_of(std::string_view(" \0", 2));
+    if (first == std::string_view::npos) return "block_" + std::to_string(number);
+    name.remove_prefix(first);
     std::string code = fmt::trim_right(name.substr(0, name.size() < 74 ? name.size() : 74));
-    if (code.find_first_not_of(' ') == std::string::npos) return "block_" + std::to_string(number);
     for (char& c : code)
         if (!plain_ascii(c)) c = '_';
+    // A CIF reader of this program takes a line holding "DATA_" but not
+    // "_DATA_" for a block header: "DATA_" inside the code becomes "DATA-".
+    const std::string key = fmt::upper(code);
+    for (std::size_t p = key.find("DATA_"); p != std::string::npos; p = key.find("DATA_", p + 1)) code[p + 4] = '-';
     return code;
 }
 

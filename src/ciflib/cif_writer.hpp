@@ -44,10 +44,11 @@ void GETFRACTION(float X, std::string& STRING);
 // outside 1..92.
 void GET_ATOM_TYPE_CHAR(int32_t Z, std::string& SYMB);
 
-// The CIF block code of a block name (up to its last non-blank character,
-// at most 74 characters): every character that a block code cannot hold (a
+// The CIF block code of a block name (from its first to its last non-blank
+// character, at most 74 characters): every character that a block code cannot hold (a
 // blank, a control character, anything outside printable ASCII) becomes
-// '_'; an empty name gives "block_<NUMBER>".
+// '_', and "DATA_" inside it "DATA-" (so that the data_ line is the only
+// header this program's reader sees); an empty name gives "block_<NUMBER>".
 std::string cif_block_code(std::string_view name, int32_t number);
 // TEXT as one CIF value: as it stands when it is a plain word, else between
 // quotes (an empty text gives '').

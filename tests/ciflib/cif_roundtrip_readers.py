@@ -17,6 +17,7 @@ PyCifRW is missing.
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -197,8 +198,10 @@ def compare(orig, new, reader):
 
 
 def run_program(program, source, folder):
-    """READ CIF of SOURCE and WRIT CIF to out.cif in FOLDER; the console text."""
-    typed = "READ CIF\n%s\nWRIT CIF\nout.cif\nEXIT\n" % os.path.abspath(source)
+    """READ CIF of a copy of SOURCE and WRIT CIF to out.cif in FOLDER (so the
+    user log stays in FOLDER too); the console text."""
+    shutil.copy(source, os.path.join(folder, "in.cif"))
+    typed = "READ CIF\nin.cif\nWRIT CIF\nout.cif\nEXIT\n"
     r = subprocess.run([program], input=typed, capture_output=True, text=True, cwd=folder, timeout=120)
     return r.returncode, r.stdout
 
