@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Writes symm_apply_expected.txt: for real CIFs of ../shared/data/cif, the
+"""Writes symm_apply_expected.txt: for real CIFs of ../shared/data/cif and a
+GSAS EXP file of ../shared/data/exp, the
 number of positions in the unit cell of every atom (the multiplicity of its
 Wyckoff position), for the SYMM APPLY test. Computed independently of the
-program with Debian's python3-gemmi (the file's own operator list applied
-to each atom, images within 0.01 A of each other counted once, nearest
+program with Debian's python3-gemmi (the file's own operator list, or for
+the EXP file the operations of its space-group record, applied to each atom, images within 0.01 A of each other counted once, nearest
 lattice translation taken off) and checked with python3-spglib (space-group
 number, Wyckoff letter and orbit size found from the expanded cell).
 
@@ -21,6 +22,7 @@ import spglib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "data", "cif"))
+EXP = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "data", "exp"))
 
 # file, space-group number its symmetry must have
 FILES = [
@@ -29,6 +31,7 @@ FILES = [
     ("calcite.cif", 167),     # R -3 c, hexagonal axes
     ("pyrope.cif", 230),      # I a -3 d
     ("microcline.cif", 2),    # C -1 (P -1 in its primitive cell), mixed sites
+    ("KRYPTONITE.EXP", 14),   # P 21/c, phase 1
 ]
 
 
@@ -38,6 +41,37 @@ def operations(block):
         if col:
             return [gemmi.Op(gemmi.cif.as_string(v).replace(" ", "")) for v in col]
     raise ValueError("no operator list")
+
+
+def cif_phase(path):
+    block = gemmi.cif.read(path).sole_block()
+    v = [gemmi.cif.as_number(block.find_value(t)) for t in
+         ("_cell_length_a", "_cell_length_b", "_cell_length_c",
+          "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma")]
+    table = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z"])
+    atoms = [(row[0], [gemmi.cif.as_number(row[k]) for k in (1, 2, 3)]) for row in table]
+    return gemmi.UnitCell(*v), operations(block), atoms
+
+
+def exp_phase(path):
+    """Cell, operations, atoms of phase 1 of a GSAS EXP file, and the site
+    multiplicities the file itself records (column after the label)."""
+    records = {}
+    atoms, mult = [], []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n").ljust(80)
+            key = line[:12]
+            if key.startswith("CRS1  AT") and line[11] == "A":
+                x = [float(line[22 + 10 * k:32 + 10 * k]) for k in range(3)]
+                atoms.append((line[62:72].strip(), x))
+                mult.append(int(line[72:77].split()[0]))
+            records.setdefault(line[:12].strip(), line[12:])
+    abc = [float(t) for t in records["CRS1  ABC"].split()[:3]]
+    ang = [float(t) for t in records["CRS1  ANGLES"].split()[:3]]
+    symbol = records["CRS1  SG SYM"].strip()
+    ops = list(gemmi.SpaceGroup(symbol).operations())
+    return gemmi.UnitCell(*abc, *ang), ops, atoms, mult
 
 
 def orbit(cell, ops, xyz):
@@ -60,14 +94,11 @@ def main():
     out = ["# multiplicities of SYMM APPLY, written by make_symm_apply_expected.py"]
     problems = []
     for name, number in FILES:
-        block = gemmi.cif.read(os.path.join(DATA, name)).sole_block()
-        v = [gemmi.cif.as_number(block.find_value(t)) for t in
-             ("_cell_length_a", "_cell_length_b", "_cell_length_c",
-              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma")]
-        cell = gemmi.UnitCell(*v)
-        ops = operations(block)
-        table = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z"])
-        atoms = [(row[0], [gemmi.cif.as_number(row[k]) for k in (1, 2, 3)]) for row in table]
+        if name.endswith(".EXP"):
+            cell, ops, atoms, file_mult = exp_phase(os.path.join(EXP, name))
+        else:
+            cell, ops, atoms = cif_phase(os.path.join(DATA, name))
+            file_mult = None
         orbits = [orbit(cell, ops, x) for _, x in atoms]
 
         # spglib on the distinct sites: each orbit one species.
@@ -103,6 +134,8 @@ def main():
                 problems.append("%s %s: spglib orbit %d, operators give %d" % (name, label, size, len(orbits[i])))
             if len(orbits[i]) != len(orbits[site]):
                 problems.append("%s %s: mixed site with a different orbit" % (name, label))
+            if file_mult is not None and file_mult[i] != len(orbits[i]):
+                problems.append("%s %s: the file records multiplicity %d" % (name, label, file_mult[i]))
             out.append("%s | %d | %s | %d | %s" % (name, i + 1, label.upper(), len(orbits[i]), ds["wyckoffs"][start]))
     with open(os.path.join(HERE, "symm_apply_expected.txt"), "w") as f:
         f.write("\n".join(out) + "\n")

@@ -16,6 +16,7 @@
 
 #include "../geometry/store_fixture.hpp"
 #include "../shell/shell_fixture.hpp"
+#include "common/fortran_format.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
 #include "symmetry/symbol.hpp"
@@ -28,6 +29,7 @@ namespace {
 
 const std::string TEST_DIR = std::string(QM_TEST_DIR) + "/symmetry";
 const std::string DATA_CIF = std::string(QM_TEST_DATA) + "/cif";
+const std::string DATA_EXP = std::string(QM_TEST_DATA) + "/exp";
 
 std::vector<std::string> read_lines(const std::string& path) {
     std::ifstream f(path);
@@ -88,12 +90,18 @@ protected:
         LAST_CHECK.done = false;
         IEQUIV.clear();
     }
-    // Copies a file into the working folder and reads it with READ CIF.
+    // Copies a file into the working folder and reads it with READ CIF, or
+    // READ EXP (phase 1) for a .EXP file.
     void read_cif(const std::string& path) {
         const std::string name = std::filesystem::path(path).filename().string();
         std::filesystem::copy_file(path, name, std::filesystem::copy_options::overwrite_existing);
-        keyboard(name.substr(0, name.find('.')) + "\n");
-        type("READ CIF");
+        if (name.ends_with(".EXP")) {
+            keyboard(name + "\n1\n");
+            type("READ EXP");
+        } else {
+            keyboard(name.substr(0, name.find('.')) + "\n");
+            type("READ CIF");
+        }
         ASSERT_GT(NBLOCK, 0) << out;
     }
     // Types the lines one after another.
@@ -393,7 +401,32 @@ TEST_F(Symm, ReportLineWithManyEquivalentsContinues) {
     EXPECT_NE(out.find(first + "\n" + second), std::string::npos) << out;
 }
 
-// ---- APPLY --------------------------------------------------------------------
+TEST_F(Symm, ManyImagesWarnOncePerPairAndTheCheckGoesOn) {
+    // P 1, six atoms, a tolerance beyond the cell edge: every pair has its
+    // 27 cell shifts within reach, 135 images from atom 1 over all its pairs
+    // but never more than 100 from one pair.
+    test::reset_store(2);
+    for (int32_t b = 1; b <= 2; ++b) {
+        test::set_cell(b, 5, 5, 5, 90, 90, 90);
+        test::set_p1(b);
+        IUSE(b) = 1;
+        for (int n = 0; n < 6; ++n) DATOM_NAME(b, test::add_atom(b, 0.1f * n, 0.05f, 0.05f)) = "A" + std::to_string(n);
+    }
+    check("P 1", "9");
+    EXPECT_FALSE(shown("WARNING")) << out;
+    EXPECT_EQ(IEQUIV(1, 6), 1);
+    // Under F m -3 m one pair alone passes 100 images: the warning, then the
+    // rest of the check and its report.
+    type("");
+    out.clear();
+    check("F m -3 m", "9");
+    EXPECT_TRUE(shown("MORE THAN 100 BONDS FROM ATOM A0 IN DATA BLOCK   1")) << out;
+    EXPECT_TRUE(shown("DATA BLOCK   2 AT"));
+    EXPECT_TRUE(shown("AVERAGE DEVIATION FOR THIS PHASE"));
+    EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
+}
+
+// ---- APPLY (P 21/c, C 2/c, F d -3 m, R -3 c, I a -3 d, C -1) --------------------------------------------------------------------
 
 TEST_F(Symm, ApplyGivesTheWyckoffMultiplicities) {
     const std::vector<std::string> expected = read_lines(TEST_DIR + "/symm_apply_expected.txt");
@@ -406,10 +439,10 @@ TEST_F(Symm, ApplyGivesTheWyckoffMultiplicities) {
         s >> file >> bar >> n >> bar >> label >> bar >> mult;
         files[file].push_back({label, mult});
     }
-    ASSERT_EQ(files.size(), 5u);
+    ASSERT_EQ(files.size(), 6u);
     for (const auto& [file, atoms] : files) {
         SCOPED_TRACE(file);
-        read_cif(DATA_CIF + "/" + file);
+        read_cif((file.ends_with(".EXP") ? DATA_EXP : DATA_CIF) + "/" + file);
         out.clear();
         lines({"SYMM", "APPLY"});
         EXPECT_TRUE(shown(" ATOM COORDINATES GENERATED FOR COMPLETE UNIT CELL\nAND SYMMETRY SET TO P1\n"));
@@ -423,7 +456,7 @@ TEST_F(Symm, ApplyGivesTheWyckoffMultiplicities) {
         for (const auto& [label, mult] : atoms) {
             const std::string root = label.substr(0, std::min<std::size_t>(label.size(), 6));
             for (int32_t L = 1; L <= mult; ++L, ++n)
-                EXPECT_EQ(DATOM_NAME(1, n).trimmed(), root + "_" + std::to_string(L));
+                EXPECT_EQ(fmt::upper(DATOM_NAME(1, n).trimmed()), root + "_" + std::to_string(L));
         }
         EXPECT_EQ(SYM_NOP(1), 1);
         EXPECT_EQ(SYM_NLAT(1), 1);
@@ -454,9 +487,9 @@ std::vector<std::vector<float>> bond_lengths() {
 }
 
 TEST_F(Symm, BondsAfterApplyEqualThoseBefore) {
-    for (const char* file : {"diopside.cif", "microcline.cif", "calcite.cif"}) {
+    for (const std::string file : {"diopside.cif", "microcline.cif", "calcite.cif", "KRYPTONITE.EXP"}) {
         SCOPED_TRACE(file);
-        read_cif(DATA_CIF + "/" + file);
+        read_cif((file.ends_with(".EXP") ? DATA_EXP : DATA_CIF) + "/" + file);
         lines({"CALC BONDS", "1.2,2.5"});
         const std::vector<std::vector<float>> before = bond_lengths();
         float xyz[MAXATOM][3];
