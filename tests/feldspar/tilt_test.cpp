@@ -2,6 +2,7 @@
 // albite: the tilts reached, rigid tetrahedra, the way back, the block
 // ranges and refusals, the store limit, and the tilt-instruction file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "../ciflib/cif_test_util.hpp"
 #include "bonds/calc_allphases.hpp"
+#include "ciflib/cif_export.hpp"
 #include "console/console.hpp"
 #include "console/open_files.hpp"
 #include "feldspar/feld_table.hpp"
@@ -28,6 +30,12 @@
 using namespace qm;
 
 namespace {
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
 
 class TiltTest : public ::testing::Test {
 protected:
@@ -54,6 +62,7 @@ protected:
     }
     void tset(const std::string& line) {
         STRINGIN.assign(line);
+        INLINE.assign(line);
         int32_t ierr = 0;
         RUN_TILTSET(ierr);
     }
@@ -70,11 +79,6 @@ protected:
         std::vector<float> v(NTILT_SLOTS);
         EXPECT_TRUE(ONE_FELDSPAR_TILT_PATCH(b, REF2, v.data(), NTILT_SLOTS));
         return v;
-    }
-    static int count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-        return n;
     }
     std::string out;
 };
@@ -114,7 +118,7 @@ TEST_F(TiltTest, RigidSystemsReachTheirAnglesAndKeepTheTetrahedra) {
             ASSERT_EQ(NBLOCK, before + 1) << "TILT " << s << " " << a;
             made.push_back({NBLOCK, s, a});
         }
-    EXPECT_EQ(count(out, "WARNING"), 0) << out;
+    EXPECT_EQ(count_of(out, "WARNING"), 0) << out;
     for (const Made& m : made) {
         std::vector<float> v = tilts_of(m.block);
         EXPECT_NEAR(v[m.system - 1], m.angle, 0.01f) << "TILT " << m.system << " " << m.angle;
@@ -369,5 +373,161 @@ TEST_F(TiltTest, EngineCellAndOrigin) {
     DCELL(5, 1, 1) = std::nanf("");
     EXPECT_FALSE(TILT_FELDSPAR(1, 5.0f, 5, 0));
     EXPECT_EQ(NBLOCK, 5);
+}
+std::string temp_file(const std::string& stem, const std::string& text) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (stem + std::to_string(getpid()) + ".txt")).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Reads a tilt file given as text; returns IERR and the vectors read.
+int32_t read_tilts(const std::string& text, std::vector<std::vector<float>>& vecs, std::string* console = nullptr) {
+    static FArray<float, 500, NTILT_SLOTS> table;
+    const std::string path = temp_file("qm_tilts_", text);
+    EXPECT_TRUE(channel_open(TILT_FILE_UNIT, path, "r"));
+    std::string sink;
+    capture_console(console ? console : &sink);
+    int32_t n = -1, ierr = -1;
+    READ_TILTS_FILE(TILT_FILE_UNIT, table.data(), NTILT_SLOTS, 500, n, ierr);
+    capture_console(nullptr);
+    channel_close(TILT_FILE_UNIT);
+    std::remove(path.c_str());
+    vecs.clear();
+    for (int32_t v = 1; v <= n && v <= 500; ++v) {
+        std::vector<float> vec;
+        for (int s = 1; s <= NTILT_SLOTS; ++s) vec.push_back(table(v, s));
+        vecs.push_back(vec);
+    }
+    return ierr;
+}
+
+// A tilt vector from (slot, value) pairs.
+std::vector<float> vec_of(std::initializer_list<std::pair<int, float>> slots) {
+    std::vector<float> v(NTILT_SLOTS, 0.0f);
+    for (auto [s, x] : slots) v[s - 1] = x;
+    return v;
+}
+
+TEST(TiltFile, InstructionLines) {
+    struct Case {
+        const char* text;
+        std::vector<std::vector<float>> want;
+    };
+    const Case cases[] = {
+        {"TILTS 1=5.0, 4=-2 11=3\n", {vec_of({{1, 5.0f}, {4, -2.0f}, {11, 3.0f}})}},
+        {"TILTS 11=3\n", {vec_of({{11, 3.0f}})}},
+        {"TILTS 41=2\n", {vec_of({{1, 2.0f}})}},
+        {"TILTS 1= 5\n", {vec_of({})}},
+        {"TILTS 1=,2=4\n", {vec_of({{2, 4.0f}})}},
+        {"tilts 22=7\nTilts 3=1\n", {vec_of({{22, 7.0f}}), vec_of({{3, 1.0f}})}},
+        {" TILTS 1=5\n# TILTS 2=5\n\nTILTS 2=6\n", {vec_of({{2, 6.0f}})}},
+        {"TILTS 1=abc 2=3\n", {vec_of({{2, 3.0f}})}},
+        {"TILTS 2=1 1=4", {vec_of({{1, 4.0f}, {2, 1.0f}})}},
+        {"TILTS 12=-1.5\r\nTILTS 21=2.5", {vec_of({{12, -1.5f}}), vec_of({{21, 2.5f}})}},
+        {"TILTS\t4=2\r\n", {vec_of({{4, 2.0f}})}},
+        {"no instructions here\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::vector<float>> got;
+        EXPECT_EQ(read_tilts(c.text, got), 0);
+        EXPECT_EQ(got, c.want);
+    }
+    // Values that are no angles are refused with a message; the slot stays 0.
+    std::string console;
+    std::vector<std::vector<float>> got;
+    EXPECT_EQ(read_tilts("TILTS 1=95 2=-91 3=1E39 4=90\n", got, &console), 0);
+    EXPECT_EQ(got, (std::vector<std::vector<float>>{vec_of({{4, 90.0f}})}));
+    EXPECT_EQ(count_of(console, "*****TILT VALUE REFUSED"), 3) << console;
+    // 500 instruction lines are allowed, 501 are not.
+    std::string lines;
+    for (int i = 0; i < 500; ++i) lines += "TILTS 1=1\n";
+    EXPECT_EQ(read_tilts(lines, got), 0);
+    EXPECT_EQ(got.size(), 500u);
+    console.clear();
+    EXPECT_EQ(read_tilts(lines + "TILTS 2=2\n", got, &console), 2);
+    EXPECT_NE(console.find("*****TOO MANY LINES IN TILT FILE"), std::string::npos);
+}
+
+TEST_F(TiltTest, TsetAppliesEveryVectorToEveryBlock) {
+    three_blocks();
+    const std::string path = temp_file("qm_tset_", "Two targets\nTILTS 1=5 3=5.12 4=2.88\nTILTS 2=9, 3=5.12, 4=2.88\n");
+    tset("");
+    ASSERT_EQ(IFLOW, 26);
+    out.clear();
+    tset(path);
+    ASSERT_EQ(IFLOW, 26) << out;
+    EXPECT_NE(out.find("SUCCESSFULLY OPENED FILE"), std::string::npos);
+    out.clear();
+    tset("ALL");
+    EXPECT_EQ(IFLOW, 0);
+    ASSERT_EQ(NBLOCK, 9);
+    EXPECT_EQ(sources_from(4), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    for (int b = 4; b <= 6; ++b) EXPECT_NEAR(tilts_of(b)[0], 5.0f, 0.011f) << "block " << b;
+    for (int b = 7; b <= 9; ++b) EXPECT_NEAR(tilts_of(b)[1], 9.0f, 0.011f) << "block " << b;
+    // The tilt table after them: the heading and nine rows.
+    EXPECT_NE(out.find("  N BLOCKNAME      T      P     Ring"), std::string::npos) << out;
+    EXPECT_EQ(count_of(out, "   1    7."), 9);
+    EXPECT_EQ(channel_file(TILT_FILE_UNIT), nullptr);
+    std::remove(path.c_str());
+}
+
+TEST_F(TiltTest, TsetFileFaults) {
+    struct Case {
+        const char* text;  // nullptr: no such file
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "COULD NOT OPEN FILE"},
+        {"nothing to do\n", "*****NO TILT INSTRUCTIONS READ FROM FILE"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.text ? temp_file("qm_tset_fault_", c.text) : std::string("/nonexistent/tilts.txt");
+        tset("");
+        out.clear();
+        tset(path);
+        EXPECT_EQ(IFLOW, 0);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(channel_file(TILT_FILE_UNIT), nullptr);
+        EXPECT_EQ(NBLOCK, 1);
+        if (c.text) std::remove(path.c_str());
+    }
+}
+
+TEST_F(TiltTest, TiltedBlocksGoToANewCif) {
+    tilt_command("11 9", "");
+    ASSERT_EQ(NBLOCK, 2);
+    float cell[6], xyz[3];
+    for (int k = 0; k < 6; ++k) cell[k] = DCELL(2, k + 1, 1);
+    for (int a = 1; a <= MAXATOM; ++a) DATOM_USE(a) = 1;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("qm_tilted_" + std::to_string(getpid()) + ".cif")).string();
+    std::remove(path.c_str());
+    ICIFOUT = 29;
+    ASSERT_TRUE(channel_open(29, path, "wx"));
+    int32_t ierr = 0;
+    WRITE_CIF_FOR_QUILLMARKER(ierr);
+    EXPECT_EQ(ierr, 0);
+    const int32_t natom = DNATOM(2);
+    std::vector<float> coords;
+    for (int a = 1; a <= natom; ++a)
+        for (int k = 1; k <= 3; ++k) coords.push_back(DATOM_XYZ(2, a, k, 1));
+    capture_console(nullptr);
+    ASSERT_EQ(test::import_file(path), 2);
+    capture_console(&out);
+    std::remove(path.c_str());
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(BLOCKNAME(2).trimmed(), "TILTED___2");
+    ASSERT_EQ(DNATOM(2), natom);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(DCELL(2, k + 1, 1), cell[k], 1e-4f);
+    for (int k = 3; k < 6; ++k) EXPECT_NEAR(DCELL(2, k + 1, 1), cell[k], 1e-3f);
+    for (int a = 1; a <= natom; ++a)
+        for (int k = 1; k <= 3; ++k) {
+            xyz[k - 1] = DATOM_XYZ(2, a, k, 1);
+            EXPECT_NEAR(xyz[k - 1], coords[(a - 1) * 3 + k - 1], 1e-4f) << "atom " << a;
+        }
+    EXPECT_NEAR(tilts_of(2)[10], 9.0f, 0.01f);
 }
 }  // namespace
