@@ -8,7 +8,7 @@
 #include "console/console.hpp"
 #include "geometry/working_cell.hpp"
 #include "records/records.hpp"
-#include "shell/handlers.hpp"
+#include "symmetry/commands.hpp"
 #include "symmetry/symbol.hpp"
 #include "symmetry/symm_command.hpp"
 

@@ -1,8 +1,7 @@
-// The SYMM command: the "SYMMETRY>" sub-dialogue (RUN_SYMM, declared with the
-// other handlers in shell/handlers.hpp) and its options CHECK (equivalent
-// atoms under a typed space group), ADD (impose that group) and APPLY
-// (expand every block to the full cell in P 1); the records CHECK leaves for
-// ADD.
+// The SYMM command: the options of the "SYMMETRY>" sub-dialogue (RUN_SYMM,
+// in symmetry/commands.hpp): CHECK (equivalent atoms under a typed space
+// group), ADD (impose that group) and APPLY (expand every block to the full
+// cell in P 1); the records CHECK leaves for ADD.
 // Reads: STRINGIN, IFLOW, IOPTION, NBLOCK, IPOINT, IUSE, IREF, DCELL,
 // DCONDITIONS, DNATOM, DATOM_*, the stored symmetry, STORE_SERIAL.
 // Writes: IFLOW, IOPTION; CHECK the working cell, symmetry and bond-search
