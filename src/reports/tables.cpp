@@ -75,20 +75,33 @@ std::string ligand(int32_t ib, float field) { return atom_name(ib, atom_index(fi
 // is the angle of that block shown in column n of the whole list, 0 none.
 FArray<int32_t, MAXBLOCK, MAXANGLE> g_angle_taken;
 FArray<int32_t, MAXANGLE> g_angle_mark;
+// Ligand names of the reference columns and of one block's angles.
+std::string g_column_l1[MAXANGLE], g_column_l2[MAXANGLE];
+std::string g_angle_l1[MAXANGLE], g_angle_l2[MAXANGLE];
 
-// Assigns the angles of atom A of block IB to the N angle columns of
-// central atom C of block 1: each column the first unmarked angle with the
-// same two ligand names in the same order.
-void assign_angles(int32_t ib, int32_t a, int32_t c, int32_t n) {
+// The two ligand names of the N angles of central atom C of block 1.
+void column_names(int32_t c, int32_t n) {
+    for (int32_t col = 1; col <= n; ++col) {
+        g_column_l1[col - 1] = ligand(1, DANGLES(1, c, col, 1));
+        g_column_l2[col - 1] = ligand(1, DANGLES(1, c, col, 2));
+    }
+}
+
+// Assigns the angles of atom A of block IB to the N angle columns named by
+// column_names: each column the first unmarked angle with the same two
+// ligand names in the same order.
+void assign_angles(int32_t ib, int32_t a, int32_t n) {
     const int32_t m = loop_count(DNANGLES(ib, a), MAXANGLE);
-    for (int32_t k = 1; k <= m; ++k) g_angle_mark(k) = 0;
+    for (int32_t k = 1; k <= m; ++k) {
+        g_angle_mark(k) = 0;
+        g_angle_l1[k - 1] = ligand(ib, DANGLES(ib, a, k, 1));
+        g_angle_l2[k - 1] = ligand(ib, DANGLES(ib, a, k, 2));
+    }
     for (int32_t col = 1; col <= n; ++col) {
         g_angle_taken(ib, col) = 0;
-        const std::string l1 = ligand(1, DANGLES(1, c, col, 1));
-        const std::string l2 = ligand(1, DANGLES(1, c, col, 2));
         for (int32_t k = 1; k <= m; ++k) {
             if (g_angle_mark(k) != 0) continue;
-            if (ligand(ib, DANGLES(ib, a, k, 1)) != l1 || ligand(ib, DANGLES(ib, a, k, 2)) != l2) continue;
+            if (g_angle_l1[k - 1] != g_column_l1[col - 1] || g_angle_l2[k - 1] != g_column_l2[col - 1]) continue;
             g_angle_taken(ib, col) = k;
             g_angle_mark(k) = 1;
             break;
@@ -128,7 +141,9 @@ void TABLE_BONDS() {
         const int32_t nb = loop_count(DNBONDS(1, c), MAXBOND);
         const int tail = 23 + 10 * nb;
         line.put(1, "  Press       Temp    ", 22);
-        for (int32_t n = 1; n <= nb; ++n) line.put(23 + 10 * (n - 1), " " + ligand(1, DBONDS(1, c, n, 1)), 10);
+        std::string want[MAXBOND], have[MAXBOND];
+        for (int32_t n = 1; n <= nb; ++n) want[n - 1] = ligand(1, DBONDS(1, c, n, 1));
+        for (int32_t n = 1; n <= nb; ++n) line.put(23 + 10 * (n - 1), " " + want[n - 1], 10);
         line.put(tail, "  N  AVERAGE   QE      AV    VOLUME", 36);
         line.write();
 
@@ -139,11 +154,13 @@ void TABLE_BONDS() {
             const int32_t a = atom_named(ib, name);
             if (a != 0) {
                 const int32_t m = loop_count(DNBONDS(ib, a), MAXBOND);
-                for (int32_t k = 1; k <= m; ++k) mark(k) = 0;
+                for (int32_t k = 1; k <= m; ++k) {
+                    mark(k) = 0;
+                    have[k - 1] = ligand(ib, DBONDS(ib, a, k, 1));
+                }
                 for (int32_t n = 1; n <= nb; ++n) {
-                    const std::string want = ligand(1, DBONDS(1, c, n, 1));
                     for (int32_t k = 1; k <= m; ++k) {
-                        if (mark(k) != 0 || ligand(ib, DBONDS(ib, a, k, 1)) != want) continue;
+                        if (mark(k) != 0 || have[k - 1] != want[n - 1]) continue;
                         line.put(23 + 10 * (n - 1), vesd(DBONDS(ib, a, k, 2), DBONDS(ib, a, k, 3)), 10);
                         mark(k) = 1;
                         break;
@@ -175,19 +192,20 @@ void TABLE_ANGLES() {
 
         // Columns over the whole angle list, once per block, so that one
         // angle of a block fills at most one column of the table.
+        column_names(c, n);
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
             const int32_t a = atom_named(ib, name);
-            if (a != 0) assign_angles(ib, a, c, n);
+            if (a != 0) assign_angles(ib, a, n);
         }
         for (int32_t first = 1; first <= n; first += 10) {
             const int32_t last = first + 9 < n ? first + 9 : n;
             line.put(1, first == 1 ? "  Press       Temp    " : "", 22);
             for (int32_t col = first; col <= last; ++col)
-                line.put(13 + 10 * (col - first + 1), fmt::X(3) + ligand(1, DANGLES(1, c, col, 1)), 10);
+                line.put(13 + 10 * (col - first + 1), fmt::X(3) + g_column_l1[col - 1], 10);
             line.write();
             for (int32_t col = first; col <= last; ++col)
-                line.put(13 + 10 * (col - first + 1), fmt::X(3) + ligand(1, DANGLES(1, c, col, 2)), 10);
+                line.put(13 + 10 * (col - first + 1), fmt::X(3) + g_column_l2[col - 1], 10);
             line.write();
             for (int32_t i = 1; i <= NBLOCK; ++i) {
                 const int32_t ib = IPOINT(i);
