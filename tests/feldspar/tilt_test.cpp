@@ -530,4 +530,30 @@ TEST_F(TiltTest, TiltedBlocksGoToANewCif) {
         }
     EXPECT_NEAR(tilts_of(2)[10], 9.0f, 0.01f);
 }
+TEST_F(TiltTest, DriverCopiesWhenOnTargetAndWarnsWithTheResultNumber) {
+    // Target = the block's own T4 and Tilt3, nothing else: no engine call,
+    // an exact copy named after its slot; a negative tolerance is taken as
+    // its absolute value.
+    std::vector<float> target(NTILT_SLOTS, 0.0f);
+    const std::vector<float> v = tilts_of(1);
+    target[2] = v[2];
+    target[3] = v[3];
+    float tol = -0.01f;
+    EXPECT_EQ(TILT_MULTIPLE(target.data(), NTILT_SLOTS, 1, 0, tol), TILT_APPENDED);
+    EXPECT_EQ(tol, 0.01f);
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(BLOCKNAME(2).trimmed(), "TILTED   2");
+    for (int32_t a = 1; a <= DNATOM(1); ++a)
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(DATOM_XYZ(2, a, k, 1), DATOM_XYZ(1, a, k, 1));
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(DCELL(2, k, 1), DCELL(1, k, 1));
+    // An unreachable distortion: one warning with the result's number, and
+    // still exactly one new block.
+    for (int b = 3; b <= 5; ++b) COPY_BLOCK(1, b);
+    NBLOCK = 5;
+    target[3] = 80.0f;
+    out.clear();
+    EXPECT_EQ(TILT_MULTIPLE(target.data(), NTILT_SLOTS, 1, 0, tol), TILT_APPENDED);
+    EXPECT_EQ(NBLOCK, 6);
+    EXPECT_EQ(count_of(out, "*****WARNING: FAILED TO SET TILTS IN BLOCK #   6\n"), 1) << out;
+}
 }  // namespace
