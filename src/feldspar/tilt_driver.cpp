@@ -95,6 +95,7 @@ TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, 
     set_reciprocal_cell(next);
     BLOCKNAME(next).assign("TILTED " + fmt::I(next, 3));
     NBLOCK = next;
+    ++STORE_SERIAL;
     // The result measured once: a system that a later one moved off its
     // target is reported too.
     ONE_FELDSPAR_TILT_PATCH(next, REF2, test, NTILT_SLOTS);

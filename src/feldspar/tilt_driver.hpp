@@ -3,7 +3,8 @@
 // then 2 or 21 and 22), to a target tilt vector within a tolerance.
 // Reads: the source block and the blocks the engine makes. Writes: NBLOCK
 // (one more at the end), the result block in slot NBLOCK and trial blocks in
-// the slots above it; the warning lines go through WRITE_OUT.
+// the slots above it, STORE_SERIAL (raised for the block appended); the
+// warning lines go through WRITE_OUT.
 #pragma once
 #include <cstdint>
 

@@ -17,6 +17,7 @@
 #include "../geometry/store_fixture.hpp"
 #include "../shell/shell_fixture.hpp"
 #include "common/fortran_format.hpp"
+#include "feldspar/tilt_driver.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
 #include "symmetry/symbol.hpp"
@@ -372,6 +373,19 @@ TEST_F(Symm, AddRefusesAfterTheAtomsChanged) {
     // A new check makes ADD possible again.
     lines({"CHECK", "P -1", "0.05", "ADD", "Y", "F"});
     EXPECT_EQ(DNATOM(1), 4);
+}
+
+TEST_F(Symm, AddRefusesAfterATiltedBlockWasAppended) {
+    read_cif(DATA_CIF + "/albite.cif");
+    check("C -1", "0.05");
+    float tilts[22] = {};
+    float tol = 0.5f;
+    ASSERT_EQ(TILT_MULTIPLE(tilts, 22, 1, 0, tol), TILT_APPENDED);
+    ASSERT_EQ(NBLOCK, 2);
+    out.clear();
+    type("ADD");
+    EXPECT_TRUE(shown("NO SYMMETRY CHECK"));
+    EXPECT_EQ(IOPTION, 0);
 }
 
 TEST_F(Symm, AddLeavesBlocksTheCheckDidNotProcess) {
