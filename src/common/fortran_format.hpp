@@ -25,6 +25,34 @@ std::string A(std::string_view s, int w);
 // nX: n blanks.
 std::string X(int n);
 
+// The same descriptors appended to a record under construction, without a
+// text of their own per field.
+void append_I(std::string& out, long long v, int w);
+void append_I(std::string& out, long long v, int w, int m);
+void append_F(std::string& out, double v, int w, int d);
+void append_E(std::string& out, double v, int w, int d);
+void append_A(std::string& out, std::string_view s, int w);
+void append_X(std::string& out, int n);
+
+// A record built field by field, left to right, as a formatted WRITE
+// composes it: Record r; r.X(2).F(p, 9, 3).I(n, 3); then r.str().
+class Record {
+public:
+    Record& I(long long v, int w) { append_I(buf_, v, w); return *this; }
+    Record& I(long long v, int w, int m) { append_I(buf_, v, w, m); return *this; }
+    Record& F(double v, int w, int d) { append_F(buf_, v, w, d); return *this; }
+    Record& E(double v, int w, int d) { append_E(buf_, v, w, d); return *this; }
+    Record& A(std::string_view s, int w) { append_A(buf_, s, w); return *this; }
+    Record& X(int n) { append_X(buf_, n); return *this; }
+    // A text at its own length (a quoted string of a layout).
+    Record& text(std::string_view s) { buf_.append(s); return *this; }
+    const std::string& str() const { return buf_; }
+    void clear() { buf_.clear(); }
+
+private:
+    std::string buf_;
+};
+
 // Text up to its last non-blank character.
 std::string trim_right(std::string_view s);
 // Upper-cases the letters a to z, nothing else.

@@ -30,17 +30,39 @@ bool input_is_piped() {
     return g_piped == 1 || g_keyboard != nullptr;
 }
 
-void emit(const std::string& s) {
-    if (g_capture) { *g_capture += s; return; }
+void emit(std::string_view s) {
+    if (g_capture) { g_capture->append(s); return; }
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-// One console record with its carriage-control character.
+// Appends TEXT up to its last non-blank character to OUT, zero bytes as
+// blanks.
+void append_trimmed(std::string& out, std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+    const std::size_t start = out.size();
+    out.append(text.substr(0, n));
+    for (std::size_t k = start; k < out.size(); ++k)
+        if (out[k] == '\0') out[k] = ' ';
+}
+
+// One line of a file: TEXT trimmed and its line end, in one write. The
+// buffer is kept between records.
+void file_line(FILE* f, std::string_view text) {
+    static std::string line;
+    line.clear();
+    append_trimmed(line, text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), f);
+}
+
+// One console record with its carriage-control character, in one write.
 void console_record(char cc, std::string_view text) {
-    std::string s;
+    static std::string s;
+    s.clear();
     if (g_after_prompt && input_is_piped()) s += '\n';
     g_after_prompt = false;
-    s += fmt::trim_right(text);
+    append_trimmed(s, text);
     if (cc == '$') {
         g_after_prompt = true;
         emit(s);
@@ -61,16 +83,14 @@ std::string user_log_name() {
 
 void USERLOG(std::string_view text) {
     if (LROOT <= 0) return;
-    std::string line = fmt::trim_right(text);
-    line += '\n';
-    std::string name = user_log_name();
-    if (g_log_held && g_log_held_name == name) {
-        std::fwrite(line.data(), 1, line.size(), g_log_held);
+    if (g_log_held && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
+        g_log_held_name.compare(0, static_cast<std::size_t>(LROOT), ROOT_NAME.raw(), static_cast<std::size_t>(LROOT)) == 0) {
+        file_line(g_log_held, text);
         return;
     }
-    FILE* f = std::fopen(name.c_str(), "a");
+    FILE* f = std::fopen(user_log_name().c_str(), "a");
     if (!f) return;
-    std::fwrite(line.data(), 1, line.size(), f);
+    file_line(f, text);
     std::fclose(f);
 }
 
@@ -185,18 +205,12 @@ void close_log_channel() { log_hold_end(); }
 void CHANNEL_OUT(int unit, std::string_view text) {
     if (unit == CONSOLE_UNIT) { CONSOLE_OUT(text); return; }
     if (unit == LOG_UNIT) {
-        if (g_log_held) {
-            std::string line = fmt::trim_right(text);
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), g_log_held);
-        }
+        if (g_log_held) file_line(g_log_held, text);
         return;
     }
     FILE* f = channel_file(unit);
     if (!f) return;
-    std::string line = fmt::trim_right(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), f);
+    file_line(f, text);
 }
 
 bool channel_open(int unit, const std::string& name, const char* mode) {
@@ -275,9 +289,7 @@ void SIDE_LISTING(std::string_view text) {
         g_side = std::fopen(SIDE_LISTING_NAME, "w");
         if (!g_side) return;
     }
-    std::string line = fmt::trim_right(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), g_side);
+    file_line(g_side, text);
 }
 
 void FATAL_STOP(std::string_view text) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,7 +27,7 @@ TEST(EditDescriptors, Iw) {
     const IntCase cases[] = {
         {0, 1, "0"}, {5, 1, "5"}, {-5, 1, "*"}, {-5, 2, "-5"}, {123, 3, "123"},
         {1234, 3, "***"}, {-12, 3, "-12"}, {-123, 3, "***"}, {2147483647, 10, "2147483647"},
-        {-2147483647, 11, "-2147483647"}, {7, 5, "    7"}, {0, 3, "  0"}, {-1, 1, "*"},
+        {-2147483647, 11, "-2147483647"}, {-2147483647 - 1, 11, "-2147483648"}, {7, 5, "    7"}, {0, 3, "  0"}, {-1, 1, "*"},
     };
     for (const auto& c : cases) EXPECT_EQ(I(c.v, c.w), c.out) << c.v << " I" << c.w;
 }
@@ -33,7 +37,7 @@ TEST(EditDescriptors, IwM) {
         {0, 3, 0, "   "}, {0, 3, 1, "  0"}, {5, 4, 2, "  05"}, {-5, 4, 2, " -05"},
         {123, 4, 2, " 123"}, {123, 3, 3, "123"}, {-123, 4, 3, "-123"}, {-123, 3, 3, "***"},
         {7, 2, 2, "07"}, {12345, 4, 2, "****"}, {0, 1, 0, " "}, {3, 4, 4, "0003"},
-        {-3, 5, 4, "-0003"},
+        {-3, 5, 4, "-0003"}, {-5, 6, 6, "******"}, {-5, 7, 6, "-000005"},
     };
     for (const auto& c : cases) EXPECT_EQ(I(c.v, c.w, c.m), c.out) << c.v << " I" << c.w << "." << c.m;
 }
@@ -66,6 +70,23 @@ TEST(EditDescriptors, Fwd) {
         {0.0001f, 7, 3, "  0.000"}, {123.456f, 8, 4, "123.4560"}, {1e-10f, 6, 3, " 0.000"},
         {4.5937f, 9, 4, "   4.5937"}, {90.0f, 8, 3, "  90.000"}, {62.435f, 9, 3, "   62.435"},
         {0.30478f, 7, 4, " 0.3048"}, {1.0e-3f, 5, 2, " 0.00"},
+        // Rounding carries into a new digit, and ties of dyadic values.
+        {9.9995f, 6, 3, "10.000"}, {0.99995f, 6, 4, "0.9999"}, {0.96f, 3, 1, "1.0"},
+        {-0.96f, 4, 1, "-1.0"}, {-0.96f, 3, 1, "***"}, {99.95f, 4, 1, "99.9"}, {99.96f, 4, 1, "****"},
+        {99.96f, 5, 1, "100.0"}, {1.99995f, 8, 4, "  2.0000"}, {1.00005f, 8, 4, "  1.0000"},
+        {9999.9995f, 8, 3, "9999.999"}, {-999.9995f, 8, 3, "********"},
+        {0.5f, 2, 0, "0."}, {1.5f, 2, 0, "2."}, {3.5f, 2, 0, "4."}, {4.5f, 2, 0, "4."}, {-2.5f, 3, 0, "-2."},
+        {0.0625f, 5, 3, "0.062"}, {0.1875f, 5, 3, "0.188"}, {0.0625f, 4, 3, ".062"}, {0.25, 4, 1, " 0.2"},
+        // Widths: exactly full, the zero dropped, tiny values.
+        {12.5f, 5, 2, "12.50"}, {-0.05f, 4, 1, "-0.1"}, {-0.05f, 3, 1, "-.1"}, {1e-20f, 5, 2, " 0.00"},
+        {1350.0f, 8, 3, "1350.000"}, {16777216.0f, 12, 1, "  16777216.0"},
+        // Many decimals and many digits: the exact binary value.
+        {1.0f, 22, 18, "  1.000000000000000000"}, {0.1f, 25, 20, "   0.10000000149011611938"},
+        {0.3f, 25, 22, " 0.3000000119209289550781"}, {3.4028235e38f, 12, 1, "************"},
+        {3.4028235e38f, 45, 1, "    340282346638528859811704183484516925440.0"},
+        {123456789.123456789, 20, 5, "     123456789.12346"}, {8.673617379884035e-19, 25, 20, "   0.00000000000000000087"},
+        {1.0e300, 8, 2, "********"}, {1.0e22, 25, 1, "10000000000000000000000.0"},
+        {9.5e21, 24, 0, " 9500000000000001048576."}, {9.5e21, 22, 0, "**********************"},
         // NaN and the infinities.
         {std::nanf(""), 3, 1, "NaN"}, {std::nanf(""), 2, 1, "**"}, {std::nanf(""), 8, 3, "     NaN"},
         {-std::nanf(""), 5, 2, "  NaN"},
@@ -86,11 +107,59 @@ TEST(EditDescriptors, Ewd) {
         {0.5f, 10, 3, " 0.500E+00"}, {0.125f, 10, 2, "  0.12E+00"},
         {std::nanf(""), 10, 3, "       NaN"}, {INFINITY, 10, 3, "  Infinity"},
         {-INFINITY, 10, 3, " -Infinity"}, {INFINITY, 4, 1, " Inf"},
+        // Rounding carries into the next power of ten, ties, widths.
+        {9.99996f, 10, 4, "0.1000E+02"}, {0.099999f, 10, 3, " 0.100E+00"}, {0.375f, 10, 2, "  0.38E+00"},
+        {2.5f, 8, 1, " 0.2E+01"}, {3.5f, 8, 1, " 0.4E+01"}, {3.4028235e38f, 12, 4, "  0.3403E+39"},
+        {1.0f, 7, 3, "*******"}, {123.456f, 14, 7, " 0.1234560E+03"}, {-0.000123456f, 14, 7, "-0.1234560E-03"},
+        {-0.000123456f, 13, 7, "-.1234560E-03"}, {std::nanf(""), 2, 1, "**"},
+        {0.1, 30, 20, "    0.10000000000000000555E+00"}, {9.99995e99, 12, 4, "  0.1000+101"},
+        {1.0e-300, 12, 4, "  0.1000-299"},
         // Three-digit exponents lose the letter (double values).
         {1e100, 12, 4, "  0.1000+101"}, {1e-100, 12, 4, "  0.1000E-99"},
         {-1.5e-200, 12, 4, " -0.1500-199"}, {1e200, 11, 4, " 0.1000+201"},
     };
     for (const auto& c : cases) EXPECT_EQ(E(c.v, c.w, c.d), c.out) << c.v << " E" << c.w << "." << c.d;
+}
+
+// The rounding of F and E against the C library's exact conversion (which
+// rounds the binary value with ties to even, as gfortran does) over values of
+// every magnitude, dyadic ties and plain decimals, in fields wide enough.
+TEST(EditDescriptors, RoundingAgainstExactConversion) {
+    std::mt19937_64 g(2024);
+    char buf[512];
+    for (int k = 0; k < 200000; ++k) {
+        const uint64_t r = g();
+        double v = 0;
+        switch (k % 4) {
+            case 0: { float f; const uint32_t u = static_cast<uint32_t>(r); std::memcpy(&f, &u, 4); v = f; break; }
+            case 1: std::memcpy(&v, &r, 8); break;
+            case 2: v = static_cast<double>(r % 200000) / 1024.0 - 100.0; break;
+            default: v = static_cast<float>(static_cast<double>(r % 2000000) / 1000.0 - 1000.0); break;
+        }
+        if (!std::isfinite(v)) continue;
+        const int d = static_cast<int>((r >> 48) % 12);
+        const double a = std::fabs(v);
+        if (a < 1e30) {
+            std::snprintf(buf, sizeof buf, "%s%.*f%s", std::signbit(v) ? "-" : "", d, a, d == 0 ? "." : "");
+            std::string f = F(v, 60, d);
+            f.erase(0, f.find_first_not_of(' '));
+            ASSERT_EQ(f, buf) << v << " F60." << d;
+        }
+        if (d > 0) {
+            std::snprintf(buf, sizeof buf, "%.*e", d - 1, a);
+            const std::string t = buf;
+            std::string digits;
+            for (std::size_t i = 0; i < t.find('e'); ++i) if (t[i] != '.') digits += t[i];
+            const int ex = a == 0 ? 0 : std::atoi(t.c_str() + t.find('e') + 1) + 1;
+            const int ae = std::abs(ex);
+            std::string want = std::string(std::signbit(v) ? "-" : "") + "0." + digits + (ae <= 99 ? "E" : "") +
+                               (ex < 0 ? "-" : "+") + (ae <= 99 ? std::string(ae < 10 ? "0" : "") : "") +
+                               std::to_string(ae);
+            std::string e = E(v, 40, d);
+            e.erase(0, e.find_first_not_of(' '));
+            ASSERT_EQ(e, want) << v << " E40." << d;
+        }
+    }
 }
 
 TEST(EditDescriptors, AwAndX) {
