@@ -96,6 +96,28 @@ void BM_ReportRow(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportRow);
 
+// The same row appended field by field to a kept record.
+void BM_ReportRowAppended(benchmark::State& state) {
+    using namespace qm::fmt;
+    const std::vector<float> v = values();
+    std::size_t k = 0;
+    std::string rec;
+    for (auto _ : state) {
+        rec.assign(2, ' ');
+        append_F(rec, v[k & 4095], 9, 3);
+        append_F(rec, v[(k + 1) & 4095], 9, 3);
+        for (int b = 0; b < 6; ++b) append_F(rec, v[(k + 2 + b) & 4095], 8, 4);
+        append_I(rec, 6, 3);
+        append_F(rec, v[(k + 8) & 4095], 8, 4);
+        append_F(rec, v[(k + 9) & 4095], 8, 4);
+        append_F(rec, v[(k + 10) & 4095], 8, 3);
+        append_F(rec, v[(k + 11) & 4095], 8, 3);
+        k += 12;
+        benchmark::DoNotOptimize(rec);
+    }
+}
+BENCHMARK(BM_ReportRowAppended);
+
 // WRITE_OUT of report rows: the console (to /dev/null) and the user log held
 // open, as the central-atom reports keep it.
 void BM_WriteOutRow(benchmark::State& state) {

@@ -47,10 +47,24 @@ u128 pow10_128(int t) {
 
 // The finite a >= 0 as m * 2^e with m an integer below 2^53.
 void split(double a, uint64_t& m, int& e) {
-    int ex = 0;
-    const double f = std::frexp(a, &ex);  // a = f * 2^ex, f in [0.5, 1)
-    m = static_cast<uint64_t>(std::ldexp(f, 53));
-    e = ex - 53;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    m = bits & ((1ULL << 52) - 1);
+    if (biased == 0) {
+        e = -1074;  // subnormal
+    } else {
+        m |= 1ULL << 52;
+        e = biased - 1075;
+    }
+}
+
+// The binary exponent E with 2^(E-1) <= a < 2^E, for finite a > 0.
+int binary_exponent(double a) {
+    uint64_t m = 0;
+    int e = 0;
+    split(a, m, e);
+    return e + 64 - __builtin_clzll(m);
 }
 
 // q = round(n / 2^s), ties to even.
@@ -329,9 +343,8 @@ void append_E(std::string& out, double v, int w, int d) {
     } else {
         bool done = false;
         if (nd <= 18) {
-            int frexp_e = 0;
-            std::frexp(a, &frexp_e);  // 2^(frexp_e - 1) <= a < 2^frexp_e
-            int k = static_cast<int>(std::floor((frexp_e - 1) * 0.30102999566398120)) + 1;
+            const int be = binary_exponent(a);
+            int k = static_cast<int>(std::floor((be - 1) * 0.30102999566398120)) + 1;
             for (int tries = 0; tries < 4 && !done; ++tries) {
                 uint64_t Q = 0;
                 if (nd - k > 19 || !scaled_round(a, nd - k, Q)) break;

@@ -45,11 +45,16 @@ int32_t loop_count(int32_t n, int32_t maxn) {
     return n > maxn ? maxn : n;
 }
 
+void append_conditions(std::string& rec, int32_t ib, bool esd) {
+    fmt::append_F(rec, DCONDITIONS(ib, 2, 1), 9, 3);
+    if (esd) fmt::append_F(rec, DCONDITIONS(ib, 2, 2), 9, 3);
+    fmt::append_F(rec, DCONDITIONS(ib, 1, 1), 9, 3);
+    if (esd) fmt::append_F(rec, DCONDITIONS(ib, 1, 2), 9, 3);
+}
+
 std::string conditions(int32_t ib, bool esd) {
-    std::string r = fmt::F(DCONDITIONS(ib, 2, 1), 9, 3);
-    if (esd) r += fmt::F(DCONDITIONS(ib, 2, 2), 9, 3);
-    r += fmt::F(DCONDITIONS(ib, 1, 1), 9, 3);
-    if (esd) r += fmt::F(DCONDITIONS(ib, 1, 2), 9, 3);
+    std::string r;
+    append_conditions(r, ib, esd);
     return r;
 }
 

@@ -52,6 +52,8 @@ int32_t loop_count(int32_t n, int32_t maxn);
 // Pressure and temperature of block IB, each F9.3, with its esd (F9.3)
 // behind it in esd mode.
 std::string conditions(int32_t ib, bool esd);
+// The same appended to a record under construction.
+void append_conditions(std::string& rec, int32_t ib, bool esd);
 // "BETWEEN " F5.2 BONDMIN " AND " F5.2 BONDMAX " ANGSTROM".
 std::string window_text();
 

@@ -65,7 +65,8 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
     const std::string cname = DATOM_NAME(1, IATOM).str();
     for (int32_t i = 1; i <= NBLOCK; ++i) {
         int32_t ib = IPOINT(i);
-        rec = fmt::X(2) + report::conditions(ib, esd);
+        rec.assign(2, ' ');
+        report::append_conditions(rec, ib, esd);
 
         // The atom of the same name, the first in atom order.
         int32_t j = 0;
@@ -97,16 +98,18 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
                 }
             }
             if (hit == 0) {
-                rec += fmt::X(gap);
+                fmt::append_X(rec, gap);
                 continue;
             }
-            rec += F(DBONDS(ib, j, hit, 2), 8, 4);
-            if (esd) rec += F(DBONDS(ib, j, hit, 3), 8, 4);
+            fmt::append_F(rec, DBONDS(ib, j, hit, 2), 8, 4);
+            if (esd) fmt::append_F(rec, DBONDS(ib, j, hit, 3), 8, 4);
             iused[hit] = 1;
         }
-        rec += I(DNBONDS(ib, j), 3);
-        rec += F(POLYHEDRON(ib, j, 1), 8, 4) + F(POLYHEDRON(ib, j, 2), 8, 4);
-        rec += F(POLYHEDRON(ib, j, 3), 8, 3) + F(POLYHEDRON(ib, j, 4), 8, 3);
+        fmt::append_I(rec, DNBONDS(ib, j), 3);
+        fmt::append_F(rec, POLYHEDRON(ib, j, 1), 8, 4);
+        fmt::append_F(rec, POLYHEDRON(ib, j, 2), 8, 4);
+        fmt::append_F(rec, POLYHEDRON(ib, j, 3), 8, 3);
+        fmt::append_F(rec, POLYHEDRON(ib, j, 4), 8, 3);
         report::put(IUNIT, rec);
     }
 }
