@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "bonds/convex_hull.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
 
@@ -233,6 +234,35 @@ void GET_FACE_NORMAL(int32_t IB, const float V1[3], const float V2[3], const flo
 }
 
 float GET_POLYVOL(int32_t IB, int32_t I) {
+    const int32_t N = DNBONDS(IB, I) < MAXBOND ? DNBONDS(IB, I) : MAXBOND;
+    if (N < 4) return 0.0f;
+    Metric G;
+    GET_METRIC(IB, G);
+    // Cartesian frame of the metric: U upper triangular with U'U = G.
+    const double g11 = G(1, 1), g12 = G(1, 2), g13 = G(1, 3), g22 = G(2, 2), g23 = G(2, 3), g33 = G(3, 3);
+    if (!(g11 > 0.0)) return 0.0f;
+    const double u11 = std::sqrt(g11), u12 = g12 / u11, u13 = g13 / u11;
+    const double r22 = g22 - u12 * u12;
+    if (!(r22 > 0.0)) return 0.0f;
+    const double u22 = std::sqrt(r22), u23 = (g23 - u12 * u13) / u22;
+    const double r33 = g33 - u13 * u13 - u23 * u23;
+    if (!(r33 > 0.0)) return 0.0f;
+    const double u33 = std::sqrt(r33);
+    // The centre first, then the ligands; none within 0.01 A of the centre.
+    double P[MAXBOND + 1][3] = {};
+    for (int k = 1; k <= N; ++k) {
+        float B[3], GB[3];
+        for (int a = 0; a < 3; ++a) B[a] = DBONDS(IB, I, k, 4 + a);
+        times_metric(G, B, GB);
+        if (dot(B, GB) < 1.0e-4f) return 0.0f;
+        P[k][0] = u11 * B[0] + u12 * B[1] + u13 * B[2];
+        P[k][1] = u22 * B[1] + u23 * B[2];
+        P[k][2] = u33 * B[2];
+    }
+    return static_cast<float>(HULL_VOLUME(P, N + 1));
+}
+
+float GET_POLYVOL_FACES(int32_t IB, int32_t I) {
     const int32_t N = DNBONDS(IB, I);
     if (N < 4) return 0.0f;
     Metric G;

@@ -26,6 +26,11 @@ void GET_FACE_NORMAL(int32_t IB, const float V1[3], const float V2[3], const flo
 // itself: the ligands' own hull whenever the atom lies inside it. 0 for fewer
 // than four ligands, a ligand within 0.01 A of the centre, or no face found.
 float GET_POLYVOL(int32_t IB, int32_t I);
+// The same volume found face by face: every triple of ligands whose plane
+// has no ligand outside it, triples in one plane merged into a polygon,
+// each face counted as a pyramid from the centre. The hull routine of
+// GET_POLYVOL is checked against it.
+float GET_POLYVOL_FACES(int32_t IB, int32_t I);
 
 // Polyhedron parameters of atom I of block IB from its stored bonds and
 // angles into POLYHEDRON: mean bond, spread or quadratic elongation, angle

@@ -107,7 +107,7 @@ TEST(CalcBondsRealFiles, EveryAtomAgreesWithAnIndependentComputation) {
             EXPECT_NEAR(POLYHEDRON(1, i, 2), a.has_qe ? a.qe : 0.0, 2e-5);
             EXPECT_NEAR(POLYHEDRON(1, i, 3), a.has_av ? a.av : 0.0, 1e-3 + 1e-5 * a.av);
             if (!a.tie) {
-                EXPECT_NEAR(POLYHEDRON(1, i, 4), a.volume, 2e-5 * a.volume + 1e-4);
+                EXPECT_NEAR(POLYHEDRON(1, i, 4), a.volume, 1e-5 * a.volume + 1e-6);
             }
         }
         // One warning for all atoms whose bonds were cut to the nearest 14.

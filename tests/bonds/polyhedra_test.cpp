@@ -168,8 +168,14 @@ TEST(Volume, TrueHullOfFoldedAndCrowdedPolyhedra) {
             else
                 set_cell(2, 10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
             set_ligands(2, 5, c.ligands);
-            // Single precision, and a fold within 1.0E-4 A counted as flat.
-            EXPECT_NEAR(qm::GET_POLYVOL(2, 5), c.volume, 2e-5 * c.volume + 1e-4)
+            const float got = qm::GET_POLYVOL(2, 5);
+            if (c.volume == 0.0)
+                EXPECT_EQ(got, 0.0f) << c.name << (triclinic ? " (triclinic cell)" : "");
+            else
+                EXPECT_NEAR(got, c.volume, 1e-5 * c.volume) << c.name << (triclinic ? " (triclinic cell)" : "");
+            // The face table of every triple: faces merged only when coplanar,
+            // faces nearly through the centre (below 0.001 A^3) left out.
+            EXPECT_NEAR(qm::GET_POLYVOL_FACES(2, 5), c.volume, 1e-5 * c.volume + 2e-3)
                 << c.name << (triclinic ? " (triclinic cell)" : "");
         }
     }
@@ -494,7 +500,7 @@ bool volume(const std::vector<std::array<float, 3>>& b, float& v) {
 
 }  // namespace plain
 
-TEST(Volume, SameBitsAsThePlainFaceSearch) {
+TEST(Volume, FaceTableSameBitsAsThePlainFaceSearchAndTheHullAgrees) {
     const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
                                {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f},
                                {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}};
@@ -519,10 +525,14 @@ TEST(Volume, SameBitsAsThePlainFaceSearch) {
             }
         float want = 0.0f;
         if (plain::volume(b, want)) {
-            const float got = qm::GET_POLYVOL(4, 9);
+            const float got = qm::GET_POLYVOL_FACES(4, 9);
             ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0) << "case " << t << ": " << got << " against " << want;
             if (want > 0.0f) ++compared;
         }
+        // The hull and the face table agree but for the faces the table
+        // leaves out (each below 0.001 A^3).
+        const float faces = qm::GET_POLYVOL_FACES(4, 9);
+        EXPECT_NEAR(qm::GET_POLYVOL(4, 9), faces, 1e-5 * faces + 2e-3) << "case " << t;
 
         float n1[3] = {0, 0, 0}, n2[3] = {0, 0, 0}, d1 = 0, d2 = 0;
         int32_t ierr = 0;

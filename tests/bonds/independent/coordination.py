@@ -33,12 +33,14 @@ KEEP = 14
 
 RUNS = [("anorthite.cif", 0.01, 2.0), ("anorthite.cif", 0.01, 3.0),
         ("orthoclase.cif", 0.01, 2.0), ("orthoclase.cif", 0.01, 3.0),
-        ("forsterite.cif", 0.01, 6.0)]
+        ("forsterite.cif", 0.01, 6.0)] + [
+    (name, 0.01, 3.0) for name in sorted(os.listdir(DATA))
+    if name.endswith(".cif") and name not in ("anorthite.cif", "orthoclase.cif", "lawsonite_T_series.cif")]
 
 
 def read(path):
     doc = gemmi.cif.read(path)
-    block = doc.sole_block()
+    block = doc[0]
     small = gemmi.make_small_structure_from_block(block)
     ops = [gemmi.Op(gemmi.cif.as_string(t)) for t in block.find_values("_space_group_symop_operation_xyz")]
     if not ops:

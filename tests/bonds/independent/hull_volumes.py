@@ -83,11 +83,25 @@ def cases():
               + [(2.4, 0, 0), (0, -2.4, 0), (0, 0, 2.4)]))
     c.append(("centre_outside_the_ligands", [(1, 0, 1), (-1, 0, 1), (0, 1, 1), (0, -1, 1), (0, 0, 2)]))
     c.append(("square_pyramid_centre_in_base", [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1.5)]))
+    # Ligands and centre in one plane: no volume.
+    c.append(("square_planar", [(2, 0, 0), (-2, 0, 0), (0, 2, 0), (0, -2, 0)]))
+    c.append(("hexagonal_planar_tilted", [(2 * math.cos(k * math.pi / 3), 2 * math.sin(k * math.pi / 3),
+                                           0.5 * 2 * math.cos(k * math.pi / 3)) for k in range(6)]))
+    # Random polyhedra of 4 to 15 ligands, about the centre or off it.
+    rng = np.random.default_rng(2024)
+    for k in range(40):
+        n = 4 + k % 12
+        off = 1.0 if k % 4 == 3 else 0.0
+        pts = [tuple(float(x) for x in (rng.random(3) - 0.5) * 4.0 + off) for _ in range(n)]
+        c.append((f"random_{k}_{n}_ligands", pts))
     return c
 
 
 def volume(pts):
     arr = np.array(list(pts) + [(0.0, 0.0, 0.0)], dtype=float)
+    centred = arr - arr.mean(axis=0)
+    if np.linalg.svd(centred, compute_uv=False)[2] < 1e-9:
+        return 0.0  # all in one plane
     return float(ConvexHull(arr).volume)
 
 

@@ -1,0 +1,161 @@
+// Incremental convex hull of a few points (see convex_hull.hpp).
+//
+// A first tetrahedron of four points far apart, then each further point in
+// turn: the faces it sees are removed and the edges of the hole joined to it.
+// A point that sees no face (within the tolerance) lies inside or on the hull
+// and changes nothing. Faces are triangles wound outwards; the volume is the
+// sum of the tetrahedra of the faces with an inner point.
+#include "bonds/convex_hull.hpp"
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+constexpr int MAXTRI = 2 * MAXHULL;  // a hull of n points has at most 2n - 4 faces
+
+struct Vec {
+    double x, y, z;
+};
+
+Vec sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct Face {
+    int v[3];   // corners, anticlockwise seen from outside
+    Vec n;      // outward normal (not of unit length)
+    double d;   // plane: dot(n, x) = d
+    bool alive;
+};
+
+struct Hull {
+    const double (*P)[3];
+    Face f[4 * MAXTRI];
+    int nf = 0;
+    double tol = 0;  // distance (unit length) a point must lie outside a face to see it
+
+    void add(int a, int b, int c) {
+        Face& F = f[nf++];
+        F.v[0] = a;
+        F.v[1] = b;
+        F.v[2] = c;
+        F.n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
+        F.d = F.n.x * P[a][0] + F.n.y * P[a][1] + F.n.z * P[a][2];
+        F.alive = true;
+    }
+    // Signed distance of point p above face F, in units of length.
+    double above(const Face& F, int p) const {
+        const double len = std::sqrt(dot(F.n, F.n));
+        if (!(len > 0.0)) return 0.0;
+        return (F.n.x * P[p][0] + F.n.y * P[p][1] + F.n.z * P[p][2] - F.d) / len;
+    }
+};
+
+}  // namespace
+
+double HULL_VOLUME(const double P[][3], int N) {
+    if (N < 4 || N > MAXHULL) return 0.0;
+    // Extent of the points, for the tolerances.
+    double extent = 0.0;
+    for (int i = 1; i < N; ++i) {
+        const Vec d = sub(P[i], P[0]);
+        extent = std::fmax(extent, std::sqrt(dot(d, d)));
+    }
+    if (!(extent > 0.0) || !std::isfinite(extent)) return 0.0;
+    // Float input: points within 1.0E-6 of the extent of a plane lie in it.
+    const double tol = 1.0e-6 * extent;
+
+    // First tetrahedron: the point farthest from point 0, the one farthest
+    // from their line, the one farthest from their plane.
+    int i1 = 0, i2 = -1, i3 = -1;
+    double best = 0.0;
+    for (int i = 1; i < N; ++i) {
+        const Vec d = sub(P[i], P[i1]);
+        if (dot(d, d) > best) best = dot(d, d), i2 = i;
+    }
+    if (i2 < 0) return 0.0;
+    const Vec e = sub(P[i2], P[i1]);
+    best = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const Vec c = cross(e, sub(P[i], P[i1]));
+        if (dot(c, c) > best) best = dot(c, c), i3 = i;
+    }
+    if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return 0.0;
+    const Vec n = cross(e, sub(P[i3], P[i1]));
+    const double nl = std::sqrt(dot(n, n));
+    int i4 = -1;
+    best = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const double h = std::fabs(dot(n, sub(P[i], P[i1]))) / nl;
+        if (h > best) best = h, i4 = i;
+    }
+    if (i4 < 0 || best <= tol) return 0.0;
+
+    static Hull H;
+    H.P = P;
+    H.nf = 0;
+    H.tol = tol;
+    // Wind the first four faces outwards.
+    if (dot(n, sub(P[i4], P[i1])) > 0.0) {
+        H.add(i1, i3, i2);
+        H.add(i1, i2, i4);
+        H.add(i2, i3, i4);
+        H.add(i3, i1, i4);
+    } else {
+        H.add(i1, i2, i3);
+        H.add(i1, i4, i2);
+        H.add(i2, i4, i3);
+        H.add(i3, i4, i1);
+    }
+
+    for (int p = 0; p < N; ++p) {
+        if (p == i1 || p == i2 || p == i3 || p == i4) continue;
+        bool sees[4 * MAXTRI] = {};
+        bool any = false;
+        for (int k = 0; k < H.nf; ++k)
+            if (H.f[k].alive && H.above(H.f[k], p) > tol) sees[k] = any = true;
+        if (!any) continue;
+        // Horizon: edges of seen faces whose neighbour across them is not seen.
+        int edges[3 * 4 * MAXTRI][2];
+        int ne = 0;
+        for (int k = 0; k < H.nf; ++k) {
+            if (!sees[k]) continue;
+            for (int s = 0; s < 3; ++s) {
+                const int a = H.f[k].v[s], b = H.f[k].v[(s + 1) % 3];
+                bool shared = false;
+                for (int m = 0; m < H.nf && !shared; ++m) {
+                    if (m == k || !sees[m]) continue;
+                    for (int t = 0; t < 3 && !shared; ++t)
+                        shared = H.f[m].v[t] == b && H.f[m].v[(t + 1) % 3] == a;
+                }
+                if (!shared) {
+                    edges[ne][0] = a;
+                    edges[ne][1] = b;
+                    ++ne;
+                }
+            }
+            H.f[k].alive = false;
+        }
+        // Drop dead faces so that the table stays short.
+        int live = 0;
+        for (int k = 0; k < H.nf; ++k)
+            if (H.f[k].alive) H.f[live++] = H.f[k];
+        H.nf = live;
+        for (int k = 0; k < ne && H.nf < 4 * MAXTRI; ++k) H.add(edges[k][0], edges[k][1], p);
+    }
+
+    // Volume from an inner point: the centroid of the first tetrahedron.
+    double O[3];
+    for (int a = 0; a < 3; ++a) O[a] = (P[i1][a] + P[i2][a] + P[i3][a] + P[i4][a]) / 4.0;
+    double V = 0.0;
+    for (int k = 0; k < H.nf; ++k) {
+        const Face& F = H.f[k];
+        const Vec a = sub(P[F.v[0]], O), b = sub(P[F.v[1]], O), c = sub(P[F.v[2]], O);
+        V += dot(a, cross(b, c));
+    }
+    return std::fabs(V) / 6.0;
+}
+
+}  // namespace qm

@@ -1,0 +1,15 @@
+// Volume of the convex hull of a few points (a coordination polyhedron with
+// its centre), by an incremental hull in double precision.
+// Reads and writes no record.
+#pragma once
+
+namespace qm {
+
+constexpr int MAXHULL = 16;  // points a hull takes: 15 ligands and the centre
+
+// Volume of the convex hull of the N points P (Cartesian, any unit of
+// length; N <= MAXHULL), in that unit cubed; 0 when the points lie in one
+// plane (within 1.0E-6 of their extent) or N < 4.
+double HULL_VOLUME(const double P[][3], int N);
+
+}  // namespace qm
