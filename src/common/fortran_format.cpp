@@ -29,8 +29,9 @@ namespace {
 // empty field is 0. The number is an optional sign, digits with at most one
 // point, and an optional exponent: a letter E, D or Q with an optionally
 // signed integer, or a signed integer alone (1.5+3). A mantissa without
-// digits reads as 0, as gfortran reads it. Infinity and NaN texts are not
-// taken: a typed answer holding them is unreadable.
+// digits reads as 0, as gfortran reads it (-0 for "-.", +0 for a sign
+// alone). Infinity and NaN texts are not taken: a typed answer holding them
+// is unreadable.
 bool read_field(std::string_view f, float& out) {
     std::string t;
     for (char c : f) if (c != ' ' && c != '\t') t += c;
@@ -57,7 +58,8 @@ bool read_field(std::string_view f, float& out) {
         for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) { expo += t[i]; ++edigits; }
         if (edigits == 0 || i != n) return false;
     }
-    if (digits == 0) { out = neg ? -0.0f : 0.0f; return true; }
+    // A sign alone reads as +0, a signed point as -0, as gfortran reads them.
+    if (digits == 0) { out = neg && point ? -0.0f : 0.0f; return true; }
     std::string num = (neg ? "-" : "") + mant;
     if (!expo.empty()) {
         // Keep the exponent within what strtof can take without overflowing

@@ -1,11 +1,13 @@
 // Console, prompts, user log and side listing (see console.hpp).
 #include "console/console.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -73,7 +75,54 @@ void console_record(char cc, std::string_view text) {
     }
 }
 
+// Once per file name: the two lines of a warning on the console only (the
+// user log is the file that could not be opened, or not yet known).
+void warn_not_regular(std::string& warned, const std::string& name, std::string_view what) {
+    if (warned == name) return;
+    warned = name;
+    console_record(' ', " **********WARNING**********");
+    console_record(' ', " " + name + " is not a regular file: " + std::string(what));
+}
+
+std::string g_log_warned;   // the log name last warned about
+std::string g_side_warned;  // the side listing name last warned about
+
+// The user log opened for appending, or null (after the warning when the
+// name is taken by something that is not a regular file).
+FILE* open_user_log(const std::string& name) {
+    bool not_regular = false;
+    FILE* f = open_regular_file(name, "a", &not_regular);
+    if (not_regular) warn_not_regular(g_log_warned, name, "nothing is written to the user log.");
+    return f;
+}
+
 }  // namespace
+
+FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular) {
+    if (not_regular) *not_regular = false;
+    const bool read = mode[0] == 'r', append = mode[0] == 'a';
+    // O_NONBLOCK: opening a FIFO must not wait for its other end.
+    const int flags = (read ? O_RDONLY : O_WRONLY | O_CREAT | (append ? O_APPEND : 0)) | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(name.c_str(), flags, 0666);
+    struct stat st {};
+    if (fd < 0) {
+        if (not_regular && (errno == ENXIO || errno == EISDIR)) *not_regular = true;  // a FIFO without a reader, a folder
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (not_regular) *not_regular = true;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!read && !append && ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, read ? "r" : append ? "a" : "w");
+    if (!f) ::close(fd);
+    return f;
+}
 
 std::string user_log_name() {
     if (LROOT <= 0) return std::string();
@@ -88,7 +137,7 @@ void USERLOG(std::string_view text) {
         file_line(g_log_held, text);
         return;
     }
-    FILE* f = std::fopen(user_log_name().c_str(), "a");
+    FILE* f = open_user_log(user_log_name());
     if (!f) return;
     file_line(f, text);
     std::fclose(f);
@@ -98,7 +147,7 @@ void log_hold_begin() {
     if (g_log_hold_depth++ > 0) return;
     if (LROOT <= 0) return;
     g_log_held_name = user_log_name();
-    g_log_held = std::fopen(g_log_held_name.c_str(), "a");
+    g_log_held = open_user_log(g_log_held_name);
 }
 
 void log_hold_end() {
@@ -286,7 +335,9 @@ void capture_console(std::string* sink) { g_capture = sink; g_after_prompt = fal
 
 void SIDE_LISTING(std::string_view text) {
     if (!g_side) {
-        g_side = std::fopen(SIDE_LISTING_NAME, "w");
+        bool not_regular = false;
+        g_side = open_regular_file(SIDE_LISTING_NAME, "w", &not_regular);
+        if (not_regular) warn_not_regular(g_side_warned, SIDE_LISTING_NAME, "the side listing is not written.");
         if (!g_side) return;
     }
     file_line(g_side, text);

@@ -33,7 +33,8 @@ std::string default_prompt_text();
 // logs the current prompt directly followed by the line.
 void GET_COMMAND_DOS(std::string& line);
 // Appends one line to the user log ROOT_NAME(1:LROOT)//".LOG" when LROOT > 0.
-// A log that cannot be opened drops the line silently.
+// A log that cannot be opened drops the line silently; a log name taken by a
+// FIFO, device or folder is never opened (one console WARNING per name).
 void USERLOG(std::string_view text);
 // Program header: mode 1 to the console only, mode 2 into the user log.
 void WRITE_HEADER(int mode);
@@ -68,6 +69,11 @@ void CHANNEL_OUT(int unit, std::string_view text);
 // Opens a file on a channel with an fopen mode ("r", "a", "w", or "wx" to
 // create a new file only). Only regular files are opened for reading.
 bool channel_open(int unit, const std::string& name, const char* mode);
+// Opens NAME with mode "r", "a" or "w" only when it is a regular file (or,
+// to write, does not exist yet); a FIFO or device of that name is never
+// opened nor waited on, and *NOT_REGULAR (when given) is set. Null when not
+// opened.
+FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular = nullptr);
 // Closes a channel (nothing happens when it is not open).
 void channel_close(int unit);
 // One line to a file channel exactly as given (trailing blanks kept, a zero
@@ -94,7 +100,9 @@ void set_keyboard(std::istream* in);
 // Captures console records in a text (tests); nullptr restores the console.
 void capture_console(std::string* sink);
 
-// Appends one line to the side listing file (cell tables, fatal messages).
+// Appends one line to the side listing file (cell tables, fatal messages);
+// the file is rewritten at the first line of a run, and not written when its
+// name is taken by something that is not a regular file (console WARNING).
 void SIDE_LISTING(std::string_view text);
 // Name of the side listing file, in the current folder.
 inline constexpr const char* SIDE_LISTING_NAME = "quillmarker.lis";

@@ -139,7 +139,9 @@ void OPEN_FILE(int32_t, int32_t IUNIT, Text255& FNAME, int32_t& IERR) {
 
 void WRITE_SAVEFILE() {
     std::string path = SYSTEM_DIR.str().substr(0, static_cast<std::size_t>(LSYS)) + "oldparm.sav";
-    FILE* f = std::fopen(path.c_str(), "w");
+    bool not_regular = false;
+    FILE* f = open_regular_file(path, "w", &not_regular);
+    if (not_regular) WARNING(" " + path + " is not a regular file: the parameter file is not written.");
     if (!f) return;
     std::string l1 = ROOT_NAME.str().substr(0, static_cast<std::size_t>(LROOT)) + "\n";
     std::string l2 = WORKING_DIR.str().substr(0, static_cast<std::size_t>(LWORK)) + "\n";
@@ -161,7 +163,10 @@ void SET_DIRECTORY() {
     SYSTEM_DIR.assign(path.substr(0, static_cast<std::size_t>(LSYS)));
     std::string file = path.substr(0, static_cast<std::size_t>(LSYS)) + "oldparm.sav";
     bool ok = false;
-    if (FILE* f = std::fopen(file.c_str(), "r")) {
+    bool not_regular = false;
+    FILE* f = open_regular_file(file, "r", &not_regular);
+    if (not_regular) WARNING(" " + file + " is not a regular file: the parameter file is not read.");
+    if (f) {
         std::string lines[2];
         int got = 0;
         for (int k = 0; k < 2; ++k) {

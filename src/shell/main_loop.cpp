@@ -131,6 +131,9 @@ int MAIN__() {
     for (;;) {
         // The end of input ends the session with status 0, as EXIT does.
         std::string line = read_keyboard_or_exit();
+        // A tab separates words as a blank does ("SET<tab>BONDL").
+        for (char& c : line)
+            if (c == '\t') c = ' ';
         INLINE.assign(line.substr(0, line.size() < 80 ? line.size() : 80));
         int32_t iexit = 0;
         COMMAND_DISPATCH(iexit);

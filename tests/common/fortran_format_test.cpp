@@ -219,6 +219,21 @@ TEST(FixedFieldRead, TwoF10) {
     }
 }
 
+// The sign of a zero as gfortran reads it: a sign alone gives +0, a signed
+// point or zero -0.
+TEST(FixedFieldRead, SignOfZero) {
+    const struct {
+        const char* text;
+        bool negative;
+    } cases[] = {{"-", false}, {"+", false}, {"  -  ", false}, {"-.", true}, {"-0", true}, {".", false}};
+    for (const auto& c : cases) {
+        float v[1] = {-99.0f};
+        ASSERT_TRUE(read_fixed_reals(c.text, 1, 10, v)) << "[" << c.text << "]";
+        EXPECT_EQ(v[0], 0.0f) << "[" << c.text << "]";
+        EXPECT_EQ(std::signbit(v[0]), c.negative) << "[" << c.text << "]";
+    }
+}
+
 TEST(FixedFieldRead, ThreeF5AndThreeF10) {
     const FixedCase f5[] = {
         {"1,1,0", true, {1, 1, 0}}, {"1 1 0", true, {110, 0, 0}}, {"-2,0,0", true, {-2, 0, 0}},

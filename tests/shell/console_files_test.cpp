@@ -1,4 +1,7 @@
 // The console layer, the user log, the fatal stop and the opening of files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -201,6 +204,48 @@ TEST_F(OpenFiles, ParameterFileNextToTheProgram) {
         EXPECT_EQ(WORKING_DIR.trimmed(), dir);
         EXPECT_EQ(LWORK, LSYS);
     }
+}
+
+// A FIFO (or a device) named as the user log or the parameter file is left
+// alone with a warning, never opened nor waited on; a regular file of the
+// same name is written as before.
+TEST_F(OpenFiles, FifoOfTheLogOrParameterFileIsLeftAlone) {
+    ASSERT_EQ(mkfifo("x.LOG", 0600), 0);
+    ASSERT_EQ(mkfifo("oldparm.sav", 0600), 0);
+    alarm(20);  // a wait on the FIFO fails the test instead of hanging it
+    ROOT_NAME.assign("x");
+    LROOT = 1;
+    WRITE_OUT("first");
+    WRITE_OUT("second");
+    const std::string log_warning = " **********WARNING**********\n x.LOG is not a regular file: nothing is written "
+                                    "to the user log.\n";
+    EXPECT_EQ(out, "first\n" + log_warning + "second\n");
+    const std::string dir = std::filesystem::current_path().string() + "/";
+    SYSTEM_DIR.assign(dir);
+    LSYS = static_cast<int32_t>(dir.size());
+    out.clear();
+    WRITE_SAVEFILE();
+    EXPECT_NE(out.find(" " + dir + "oldparm.sav is not a regular file: the parameter file is not written.\n"),
+              std::string::npos)
+        << out;
+    out.clear();
+    SET_DIRECTORY();
+    alarm(0);
+    EXPECT_TRUE(std::filesystem::is_fifo("x.LOG"));
+    EXPECT_TRUE(std::filesystem::is_fifo("oldparm.sav"));
+    // The same names as regular files.
+    std::filesystem::remove("x.LOG");
+    std::filesystem::remove("oldparm.sav");
+    ROOT_NAME.assign("x");
+    LROOT = 1;
+    SYSTEM_DIR.assign(dir);
+    LSYS = static_cast<int32_t>(dir.size());
+    WORKING_DIR.assign("/w/");
+    LWORK = 3;
+    WRITE_OUT("third");
+    WRITE_SAVEFILE();
+    EXPECT_EQ(read_file("x.LOG"), "third\n");
+    EXPECT_EQ(read_file("oldparm.sav"), "x\n/w/\n");
 }
 
 }  // namespace
