@@ -288,7 +288,257 @@ void keep_nearest(int32_t I, int32_t J, float D, const float v[3]) {
     store_entry(I, n, J, D, v);
 }
 
+// One image of partner J for centre I, DX centre minus image: measured, and
+// when it lies in the window and this call has not saved it yet, counted,
+// saved, and offered to the list.
+void take_image(int32_t I, int32_t J, const float DX[3], const Metric& m, float DMIN, float DMAX) {
+    NewBondSave& S = NEW_BOND_SAVE;
+    const float D = metric_length(m, DX);
+    if (!(DMIN <= D && D <= DMAX)) return;
+
+    for (int k = 0; k < S.ncall; ++k)
+        if (std::fabs(S.DXSAVE[k][0] - DX[0]) <= 1.0e-5f && std::fabs(S.DXSAVE[k][1] - DX[1]) <= 1.0e-5f &&
+            std::fabs(S.DXSAVE[k][2] - DX[2]) <= 1.0e-5f)
+            return;
+
+    ++S.count;
+    if (S.count > MAXSAVED && !S.warned) {
+        S.warned = true;
+        overflow_warning(I);
+    }
+    if (S.ncall < MAXCALLIMAGES) {
+        std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(float) * 3);
+        ++S.ncall;
+    }
+
+    Candidate c{J, D, {-DX[0], -DX[1], -DX[2]}};
+    CANDIDATES.push_back(c);
+    keep_nearest(I, J, D, c.v);
+}
+
+// The start of a search from centre I: a new centre restarts the count of
+// saved images, the warning and the saved images.
+void start_call(int32_t I) {
+    NewBondSave& S = NEW_BOND_SAVE;
+    if (I != S.previous) {
+        S.count = 0;
+        S.warned = false;
+        CANDIDATES.clear();
+    }
+    S.previous = I;
+    S.ncall = 0;
+}
+
+// ---- The spatial index of one block's images ---------------------------------
+//
+// The reduced images of the atoms in use, binned along each axis in slots of
+// at least the per-axis reach of the window (slot n holds an image at exactly
+// 1). A centre looks only at the slots, with the cell shifts -1..1, that can
+// hold an image within the reach on every axis; the images found are sorted
+// into the search's own order (partner, operator and centring vector, shift
+// along c, b, a) and then taken exactly as the partner-by-partner search
+// takes them.
+
+constexpr int MAXSLOTS = 8192;                  // slots of the index
+constexpr int MAXINDEXED = MAXX * MAXSYMOP * MAXLAT;
+
+struct IndexEntry {
+    int32_t J;       // partner atom
+    int32_t q;       // image: (op - 1) * NLAT + lat - 1
+    float u[3];      // reduced image
+};
+
+struct BondIndex {
+    bool valid = false;
+    uint64_t epoch = 0;      // symmetry snapshot it was made in
+    int32_t natom = 0;       // atoms 1..natom of the working list (those in use)
+    int32_t nimages = 0;     // NOP * NLAT
+    float dmax = 0;          // window end the slots were sized for
+    float len[3] = {}, cosang[3] = {};
+    int n[3] = {1, 1, 1};    // slots per axis, plus one for an image at 1
+    int32_t start[MAXSLOTS + 2] = {};
+    IndexEntry entry[MAXINDEXED];
+    int32_t nentry = 0;
+    int32_t odd[MAXINDEXED];  // images outside [0, 1]: tried with every shift
+    int32_t nodd = 0;
+};
+BondIndex INDEX;
+
+struct Found {
+    uint64_t key;            // search order
+    float DX[3];
+    int32_t J;
+};
+std::vector<Found> FOUND;
+
+int slot_of(const BondIndex& X, const int s[3]) { return (s[2] * (X.n[1] + 1) + s[1]) * (X.n[0] + 1) + s[0]; }
+
+// Slot along one axis of the reduced coordinate u; -1 outside [0, 1].
+int axis_slot(float u, int n) {
+    if (!(u >= 0.0f && u <= 1.0f)) return -1;
+    const int k = static_cast<int>(std::floor(static_cast<double>(u) * n));
+    return k < 0 ? -1 : (k > n ? -1 : k);
+}
+
+bool index_matches(const Metric& m, float DMAX, int32_t natom) {
+    const BondIndex& X = INDEX;
+    return X.valid && X.epoch == CACHE.epoch && X.natom == natom && X.nimages == NOP * NLAT &&
+           same_floats(&X.dmax, &DMAX, 1) && same_floats(X.len, m.len, 3) && same_floats(X.cosang, m.cosang, 3);
+}
+
 }  // namespace
+
+void NEW_BOND_INDEX(int32_t NATOM, float DMAX) {
+    if (SYMINV_STATE != 1) SYMINV(1);
+    check_symmetry_snapshot();
+    const Metric& m = working_metric(DMAX);
+    BondIndex& X = INDEX;
+    X.valid = false;
+    const int32_t natom = std::clamp(NATOM, 0, MAXX);
+    if (!m.prune) return;
+    X.epoch = CACHE.epoch;
+    X.natom = natom;
+    X.nimages = NOP * NLAT;
+    X.dmax = DMAX;
+    std::memcpy(X.len, m.len, sizeof(X.len));
+    std::memcpy(X.cosang, m.cosang, sizeof(X.cosang));
+    // Slots no narrower than the reach (and a margin), at most MAXSLOTS.
+    int total = 1;
+    for (int a = 0; a < 3; ++a) {
+        const double w = static_cast<double>(m.reach[a]) + 1.0e-4;
+        X.n[a] = w >= 1.0 ? 1 : static_cast<int>(std::min(64.0, std::floor(1.0 / w)));
+        if (X.n[a] < 1) X.n[a] = 1;
+        total *= X.n[a] + 1;
+    }
+    while (total > MAXSLOTS) {
+        int widest = 0;
+        for (int a = 1; a < 3; ++a)
+            if (X.n[a] > X.n[widest]) widest = a;
+        X.n[widest] = std::max(1, X.n[widest] / 2);
+        total = (X.n[0] + 1) * (X.n[1] + 1) * (X.n[2] + 1);
+    }
+    // Count per slot, then place (counting sort keeps atoms and images in order).
+    static int32_t slot_of_image[MAXINDEXED];
+    std::fill(X.start, X.start + total + 1, 0);
+    X.nodd = 0;
+    int32_t nimg = 0;
+    static int32_t image_J[MAXINDEXED], image_q[MAXINDEXED];
+    for (int32_t J = 1; J <= natom; ++J) {
+        if (DATOM_USE(J) == 0) continue;
+        const float (*img)[MAXSYMOP * MAXLAT] = images_of(J);
+        for (int q = 0; q < X.nimages; ++q) {
+            int s[3];
+            bool inside = true;
+            for (int a = 0; a < 3; ++a) {
+                s[a] = axis_slot(img[a][q], X.n[a]);
+                inside = inside && s[a] >= 0;
+            }
+            image_J[nimg] = J;
+            image_q[nimg] = q;
+            if (inside) {
+                slot_of_image[nimg] = slot_of(X, s);
+                ++X.start[slot_of_image[nimg] + 1];
+            } else {
+                slot_of_image[nimg] = -1;
+            }
+            ++nimg;
+        }
+    }
+    for (int k = 0; k < total; ++k) X.start[k + 1] += X.start[k];
+    static int32_t fill[MAXSLOTS + 1];
+    std::copy(X.start, X.start + total, fill);
+    X.nentry = 0;
+    for (int32_t k = 0; k < nimg; ++k) {
+        const int32_t J = image_J[k], q = image_q[k];
+        const float (*img)[MAXSYMOP * MAXLAT] = CACHE.image[J];
+        IndexEntry e{J, q, {img[0][q], img[1][q], img[2][q]}};
+        if (slot_of_image[k] < 0) {
+            X.odd[X.nodd] = X.start[total] + X.nodd;
+            X.entry[X.start[total] + X.nodd] = e;
+            ++X.nodd;
+        } else {
+            X.entry[fill[slot_of_image[k]]++] = e;
+        }
+    }
+    X.nentry = X.start[total] + X.nodd;
+    X.valid = true;
+}
+
+void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
+    if (SYMINV_STATE != 1) SYMINV(1);
+    check_symmetry_snapshot();
+    const Metric& m = working_metric(DMAX);
+    const int32_t natom = std::clamp(NATOM, 0, MAXX);
+    const float* X1 = reduced_centre(I);
+    const bool finite = std::isfinite(X1[0]) && std::isfinite(X1[1]) && std::isfinite(X1[2]);
+    if (!finite || !index_matches(m, DMAX, natom)) {
+        for (int32_t J = 1; J <= natom; ++J)
+            if (DATOM_USE(J) != 0) NEW_BOND(I, J, DMIN, DMAX);
+        return;
+    }
+    const BondIndex& X = INDEX;
+    static constexpr float SHIFT[3] = {-1.0f, 0.0f, 1.0f};
+
+    // Per axis, the (slot, shift) pairs that can hold an image within reach.
+    int pairs[3][12][2];
+    int npairs[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a) {
+        const int n = X.n[a];
+        const double lo = (static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n;
+        const double hi = (static_cast<double>(X1[a]) + m.reach[a] + 1.0e-5) * n;
+        const int elo = static_cast<int>(std::floor(lo)), ehi = static_cast<int>(std::floor(hi));
+        for (int e = elo; e <= ehi; ++e)
+            for (int sh = -1; sh <= 1; ++sh) {
+                const int slot = e - sh * n;
+                if (slot < 0 || slot > n || npairs[a] >= 12) continue;
+                bool known = false;
+                for (int k = 0; k < npairs[a] && !known; ++k) known = pairs[a][k][0] == slot && pairs[a][k][1] == sh;
+                if (known) continue;
+                pairs[a][npairs[a]][0] = slot;
+                pairs[a][npairs[a]][1] = sh;
+                ++npairs[a];
+            }
+    }
+
+    // The images within reach on every axis, with their place in the search order.
+    FOUND.clear();
+    const uint64_t Q = static_cast<uint64_t>(X.nimages);
+    auto offer = [&](const IndexEntry& e, int sa, int sb, int sc) {
+        float DX[3];
+        const int sh[3] = {sa, sb, sc};
+        for (int a = 0; a < 3; ++a) {
+            DX[a] = X1[a] - (e.u[a] + SHIFT[sh[a] + 1]);
+            if (std::fabs(DX[a]) > m.reach[a]) return;
+        }
+        const uint64_t key = ((static_cast<uint64_t>(e.J) * Q + static_cast<uint64_t>(e.q)) * 27u) +
+                             static_cast<uint64_t>((sc + 1) * 9 + (sb + 1) * 3 + (sa + 1));
+        FOUND.push_back({key, {DX[0], DX[1], DX[2]}, e.J});
+    };
+    for (int ic = 0; ic < npairs[2]; ++ic)
+        for (int ib = 0; ib < npairs[1]; ++ib)
+            for (int ia = 0; ia < npairs[0]; ++ia) {
+                const int s[3] = {pairs[0][ia][0], pairs[1][ib][0], pairs[2][ic][0]};
+                const int k = slot_of(X, s);
+                for (int32_t t = X.start[k]; t < X.start[k + 1]; ++t)
+                    offer(X.entry[t], pairs[0][ia][1], pairs[1][ib][1], pairs[2][ic][1]);
+            }
+    for (int32_t t = 0; t < X.nodd; ++t)
+        for (int sc = -1; sc <= 1; ++sc)
+            for (int sb = -1; sb <= 1; ++sb)
+                for (int sa = -1; sa <= 1; ++sa) offer(X.entry[X.odd[t]], sa, sb, sc);
+    std::sort(FOUND.begin(), FOUND.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+
+    // Taken partner by partner, as the calls of NEW_BOND take them.
+    start_call(I);
+    int32_t partner = -1;
+    for (const Found& f : FOUND) {
+        if (f.J != partner) {
+            NEW_BOND_SAVE.ncall = 0;
+            partner = f.J;
+        }
+        take_image(I, f.J, f.DX, m, DMIN, DMAX);
+    }
+}
 
 void NEW_BOND_START(int32_t IB, int32_t I) {
     NEW_BOND_SAVE.count = 0;
@@ -301,15 +551,7 @@ void NEW_BOND_START(int32_t IB, int32_t I) {
 void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
     if (SYMINV_STATE != 1) SYMINV(1);
 
-    NewBondSave& S = NEW_BOND_SAVE;
-    if (I != S.previous) {
-        S.count = 0;
-        S.warned = false;
-        CANDIDATES.clear();
-    }
-    S.previous = I;
-    S.ncall = 0;
-
+    start_call(I);
     const float* X1 = reduced_centre(I);
 
     check_symmetry_snapshot();
@@ -364,29 +606,7 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
                 for (int sa = 0; sa < 3; ++sa) {
                     if (far[0][sa]) continue;
                     const float DX[3] = {d[0][sa], d[1][sb], d[2][sc]};
-                    const float D = metric_length(m, DX);
-                    if (!(DMIN <= D && D <= DMAX)) continue;
-
-                    bool seen = false;
-                    for (int k = 0; k < S.ncall && !seen; ++k)
-                        seen = std::fabs(S.DXSAVE[k][0] - DX[0]) <= 1.0e-5f &&
-                               std::fabs(S.DXSAVE[k][1] - DX[1]) <= 1.0e-5f &&
-                               std::fabs(S.DXSAVE[k][2] - DX[2]) <= 1.0e-5f;
-                    if (seen) continue;
-
-                    ++S.count;
-                    if (S.count > MAXSAVED && !S.warned) {
-                        S.warned = true;
-                        overflow_warning(I);
-                    }
-                    if (S.ncall < MAXCALLIMAGES) {
-                        std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(DX));
-                        ++S.ncall;
-                    }
-
-                    Candidate c{J, D, {-DX[0], -DX[1], -DX[2]}};
-                    CANDIDATES.push_back(c);
-                    keep_nearest(I, J, D, c.v);
+                    take_image(I, J, DX, m, DMIN, DMAX);
                 }
             }
         }

@@ -97,9 +97,22 @@ void count_overflow(Overflow& o, int32_t ib, const std::string& name) {
 // The one warning of a command whose atoms had more bonds than were kept.
 void warn_overflow(const Overflow& o, int32_t keep, const char* what) {
     if (o.atoms == 0) return;
-    WARNING(" " + int_text(o.atoms) + " ATOMS IN " + int_text(o.blocks) + " DATA BLOCKS HAD MORE THAN " +
-            int_text(keep) + " " + what + " IN THE WINDOW, THE FIRST ATOM " + o.first_atom + " IN DATA BLOCK " +
-            int_text(o.first_block) + ": THE NEAREST " + int_text(keep) + " KEPT");
+    std::string text = " ";
+    text += int_text(o.atoms);
+    text += " ATOMS IN ";
+    text += int_text(o.blocks);
+    text += " DATA BLOCKS HAD MORE THAN ";
+    text += int_text(keep);
+    text += " ";
+    text += what;
+    text += " IN THE WINDOW, THE FIRST ATOM ";
+    text += o.first_atom;
+    text += " IN DATA BLOCK ";
+    text += int_text(o.first_block);
+    text += ": THE NEAREST ";
+    text += int_text(keep);
+    text += " KEPT";
+    WARNING(text);
 }
 
 // Bonds, angles and polyhedron of atom I of block IB, whose cell, atoms and
@@ -109,8 +122,7 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     // coincident images the earlier stays, and of the rest the nearest 14.
     NEW_BOND_START(ib, i);
     NBONDS(i) = 0;
-    for (int32_t j = 1; j <= DNATOM(ib); ++j)
-        if (DATOM_USE(j) != 0) NEW_BOND(i, j, BONDMIN, BONDMAX);
+    NEW_BONDS_ALL(i, DNATOM(ib), BONDMIN, BONDMAX);
     constexpr int32_t KEEP = 14;
     if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);
@@ -148,6 +160,7 @@ void CALC_BONDS_ALLPHASES() {
             continue;
         }
         TRANSFER_SYM_TO_CCSL(ib);
+        NEW_BOND_INDEX(DNATOM(ib), BONDMAX);
         for (int32_t i = 1; i <= DNATOM(ib); ++i)
             if (DATOM_USE(i) != 0) bond_one_atom(ib, i, overflow);
     }

@@ -31,11 +31,16 @@ bool taken(const Labels& L, int32_t skip, const char* name) {
 
 // STEM with "_K" appended, cut on the right to fit 10 characters, blank-padded.
 void numbered(const std::string& stem, int32_t k, char (&out)[LABEL]) {
-    const std::string suffix = "_" + std::to_string(k);
-    const std::size_t keep = suffix.size() < LABEL ? LABEL - suffix.size() : 0;
-    std::string name = stem.substr(0, keep) + suffix;
-    name.resize(LABEL, ' ');
-    std::memcpy(out, name.data(), LABEL);
+    char digits[12];
+    int nd = 0;
+    for (uint32_t v = static_cast<uint32_t>(k < 0 ? 0 : k); nd == 0 || v > 0; v /= 10) digits[nd++] = char('0' + v % 10);
+    const int suffix = nd + 1;
+    const int keep = suffix < LABEL ? LABEL - suffix : 0;
+    int p = 0;
+    for (int c = 0; c < keep && c < static_cast<int>(stem.size()); ++c) out[p++] = stem[static_cast<std::size_t>(c)];
+    if (p < LABEL) out[p++] = '_';
+    while (nd > 0 && p < LABEL) out[p++] = digits[--nd];
+    while (p < LABEL) out[p++] = ' ';
 }
 
 std::string trimmed(const char* t) {

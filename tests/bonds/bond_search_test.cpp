@@ -414,12 +414,28 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
                 both(I, [&] { qm::NEW_BOND(I, J, c.dmin, c.dmax); },
                      [&] { plain.new_bond(I, J, c.dmin, c.dmax); });
         } else {
-            // CALC BONDS: every partner of the centre, J = I included.
+            // CALC BONDS: every partner of the centre, J = I included, call by
+            // call and through the index of the block's images.
             both(I, [&] { search_centre(1, I, c.dmin, c.dmax); },
                  [&] {
                      plain.start(I);
                      for (int J = 1; J <= qm::NX; ++J) plain.new_bond(I, J, c.dmin, c.dmax);
                  });
+            if (HasFatalFailure()) break;
+            // Every seventh atom not in use.
+            for (int J = 1; J <= qm::NX; ++J) qm::DATOM_USE(J) = J % 7 == 3 ? 0 : 1;
+            if (I == 1) qm::NEW_BOND_INDEX(qm::NX, c.dmax);
+            both(I,
+                 [&] {
+                     qm::NEW_BOND_START(1, I);
+                     qm::NEW_BONDS_ALL(I, qm::NX, c.dmin, c.dmax);
+                 },
+                 [&] {
+                     plain.start(I);
+                     for (int J = 1; J <= qm::NX; ++J)
+                         if (qm::DATOM_USE(J) != 0) plain.new_bond(I, J, c.dmin, c.dmax);
+                 });
+            for (int J = 1; J <= qm::NX; ++J) qm::DATOM_USE(J) = 1;
         }
         if (HasFatalFailure()) break;
     }
