@@ -1,6 +1,6 @@
 // Forms that real CIFs write, one small fixture each (fixtures/forms): the
 // import stores what an independent reader finds in them (expected.txt,
-// written by make_forms_expected.py from python3-gemmi), and says so where
+// written by independent/forms_expected.py from python3-gemmi), and says so where
 // it leaves something out.
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Writes fixtures/forms/expected.txt: what an independent CIF reader (Debian's
-python3-gemmi) finds in each fixture of fixtures/forms, in the form the
-data-block store keeps it, for the forms test of the CIF import.
+"""Writes ../fixtures/forms/expected.txt: what an independent CIF reader
+(Debian's python3-gemmi) finds in each fixture of ../fixtures/forms, in the
+form the data-block store keeps it, for the forms test of the CIF import.
 
-Run with the system python:  /usr/bin/python3 make_forms_expected.py
+Run with the system python:  /usr/bin/python3 forms_expected.py
+With --check it compares the committed file with a fresh reading and exits 1
+on a difference, 77 when gemmi is missing.
 
 gemmi reads the blocks, data names and values; this script only turns its
 values into the store's units and applies the import's rules that no CIF
@@ -26,14 +28,20 @@ Every line is one of
   ATOM label | x y z | occupancy | Uiso or - | U11 U22 U33 U12 U13 U23 or -
   BOND label1 | label2 | distance
 """
+import difflib
 import math
 import os
+import sys
 from fractions import Fraction
 
-import gemmi
+try:
+    import gemmi
+except ImportError:
+    print("python3-gemmi missing: the forms check is skipped")
+    sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FORMS = os.path.join(HERE, "fixtures", "forms")
+FORMS = os.path.join(HERE, "..", "fixtures", "forms")
 
 # Symbols the import refuses (the interpreter's table does not hold them).
 REFUSED = {"Pbca"}
@@ -145,8 +153,8 @@ def frac(x24):
 
 
 def main():
-    out = ["# What python3-gemmi %s reads in the fixtures of fixtures/forms, written by"
-           " make_forms_expected.py." % gemmi.__version__]
+    out = ["# What python3-gemmi reads in the fixtures of fixtures/forms, written by"
+           " independent/forms_expected.py."]
     for name in sorted(os.listdir(FORMS)):
         if not name.endswith(".cif"):
             continue
@@ -205,8 +213,19 @@ def main():
                     kept[b1[i]] = kept.get(b1[i], 0) + 1
                     if kept[b1[i]] <= 15:
                         out.append("BOND %s | %s | %.6g" % (b1[i].upper(), b2[i].upper(), number(d[i])))
-    with open(os.path.join(FORMS, "expected.txt"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    text = "\n".join(out) + "\n"
+    path = os.path.join(FORMS, "expected.txt")
+    if "--check" in sys.argv:
+        with open(path) as f:
+            committed = f.read()
+        if committed != text:
+            sys.stdout.writelines(difflib.unified_diff(committed.splitlines(True), text.splitlines(True),
+                                                       "expected.txt", "gemmi"))
+            sys.exit(1)
+        print("expected.txt agrees with gemmi %s" % gemmi.__version__)
+        return
+    with open(path, "w") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":
