@@ -22,7 +22,7 @@ namespace {
 // The codes cif_import_image may return.
 bool known_code(int32_t ierr) {
     switch (ierr) {
-        case 2: case 3: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 45: case 46:
+        case 2: case 3: case 10: case 12: case 13: case 14: case 15: case 45: case 46:
             return true;
         default:
             return false;
