@@ -1,8 +1,10 @@
 // CALC BONDS and CALC POLY over all blocks (see calc_allphases.hpp).
 #include "bonds/calc_allphases.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bonds/bond_search.hpp"
 #include "bonds/polyhedra.hpp"
@@ -292,6 +294,14 @@ namespace {
 // CALC POLY (0: none).
 FArray<int32_t, MAXBLOCK, MAXATOM> g_claimed_by;
 
+// Warnings of two centres on one atom, given after the computation in the
+// order of reference centre, then block.
+struct Clash {
+    int32_t centre, block;
+    std::string text;
+};
+std::vector<Clash> g_clashes;
+
 // Stores the shell of reference centre IC (position XC) under the atom of
 // block IB nearest to XC; returns that atom (0: none).
 int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositions& coord, int32_t ncoord,
@@ -305,9 +315,11 @@ int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositi
     // Two reference centres on one atom: the later one replaces the earlier.
     if (DNBONDS(ib, icen) != 0) {
         const int32_t earlier = g_claimed_by(ib, icen) != 0 ? g_claimed_by(ib, icen) : icen;
-        WARNING(" CENTRAL ATOMS " + DATOM_NAME(ir, earlier).trimmed() + " AND " + DATOM_NAME(ir, ic).trimmed() +
-                " BOTH MATCH ATOM " + DATOM_NAME(ib, icen).trimmed() + " OF DATA BLOCK " + int_text(ib) + "; " +
-                DATOM_NAME(ir, ic).trimmed() + " REPLACES " + DATOM_NAME(ir, earlier).trimmed());
+        g_clashes.push_back({ic, ib,
+                             " CENTRAL ATOMS " + DATOM_NAME(ir, earlier).trimmed() + " AND " +
+                                 DATOM_NAME(ir, ic).trimmed() + " BOTH MATCH ATOM " + DATOM_NAME(ib, icen).trimmed() +
+                                 " OF DATA BLOCK " + int_text(ib) + "; " + DATOM_NAME(ir, ic).trimmed() +
+                                 " REPLACES " + DATOM_NAME(ir, earlier).trimmed()});
         DNBONDS(ib, icen) = 0;
         DNANGLES(ib, icen) = 0;
     }
@@ -338,41 +350,58 @@ void CALC_POLY_ALLPHASES() {
     DNBONDS.clear();
     DNANGLES.clear();
     g_claimed_by.clear();
+    ATOM_IMAGE_INDEX(0);
 
     // The reference block, taken once; a number outside the store has no
     // atoms here.
     const int32_t ir = IREF;
     const int32_t natom_ref = ir >= 1 && ir <= NBLOCK ? DNATOM(ir) : 0;
-    static ShellPositions coord;
-    Overflow overflow;
+    // The reference block first: duplicate atoms, and the shell of every other
+    // atom cut to its 15 nearest positions.
+    static ShellPositions shells[MAXATOM + 1];
+    static int32_t nshell[MAXATOM + 1], duplicate_of[MAXATOM + 1];
+    static bool cut[MAXATOM + 1];
+    static float centre[MAXATOM + 1][3];
     for (int32_t i = 1; i <= natom_ref; ++i) {
-        float xc[3];
-        GET_ATOMXYZ(ir, i, xc);
-
+        GET_ATOMXYZ(ir, i, centre[i]);
+        nshell[i] = 0;
+        cut[i] = false;
         // An atom at the position of an earlier one, or of one of its
         // symmetry images (squared distance below 0.001 A^2), is its duplicate.
-        int32_t dup = 0;
-        for (int32_t j = 1; j < i && dup == 0; ++j) {
-            const float d = IMAGE_DISTANCE(ir, j, xc);
-            if (d * d < 0.001f) dup = j;
+        duplicate_of[i] = 0;
+        for (int32_t j = 1; j < i && duplicate_of[i] == 0; ++j) {
+            const float d = IMAGE_DISTANCE(ir, j, centre[i]);
+            if (d * d < 0.001f) duplicate_of[i] = j;
         }
-        if (dup != 0) {
-            DNBONDS(ir, i) = -dup;
-            continue;
-        }
-
-        int32_t ncoord = 0;
+        if (duplicate_of[i] != 0) continue;
         float dist[MAXSHELL];
-        FIND_BONDS(ir, i, coord, ncoord, dist);
-        if (ncoord == 0) continue;
-        const bool cut = ncoord > MAXBOND;
-        KEEP_NEAREST_SHELL(coord, dist, ncoord, MAXBOND);
-        for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
-            if (DNATOM(ib) < 1) continue;
-            const int32_t icen = store_shell(ir, i, xc, coord, ncoord, ib);
-            if (cut && icen != 0) count_overflow(overflow, ib, DATOM_NAME(ib, icen).trimmed());
+        FIND_BONDS(ir, i, shells[i], nshell[i], dist);
+        cut[i] = nshell[i] > MAXBOND;
+        KEEP_NEAREST_SHELL(shells[i], dist, nshell[i], MAXBOND);
+    }
+
+    // Then block by block (each block's records depend on that block alone),
+    // every centre matched through the block's image index, which the
+    // reports use as well.
+    Overflow overflow;
+    g_clashes.clear();
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
+        if (DNATOM(ib) < 1) continue;
+        ATOM_IMAGE_INDEX(ib);
+        for (int32_t i = 1; i <= natom_ref; ++i) {
+            if (duplicate_of[i] != 0) {
+                if (ib == ir) DNBONDS(ir, i) = -duplicate_of[i];
+                continue;
+            }
+            if (nshell[i] == 0) continue;
+            const int32_t icen = store_shell(ir, i, centre[i], shells[i], nshell[i], ib);
+            if (cut[i] && icen != 0) count_overflow(overflow, ib, DATOM_NAME(ib, icen).trimmed());
         }
     }
+    std::stable_sort(g_clashes.begin(), g_clashes.end(), [](const Clash& a, const Clash& b) {
+        return a.centre != b.centre ? a.centre < b.centre : a.block < b.block;
+    });
+    for (const Clash& c : g_clashes) WARNING(c.text);
     warn_overflow(overflow, MAXBOND, "LIGANDS");
 
     const bool log = open_report_log();
@@ -381,6 +410,8 @@ void CALC_POLY_ALLPHASES() {
         if (log) WRITE_POLY(i, LOG_UNIT, " ");
     }
     if (log) close_log_channel();
+    // The reports matched the centres through the block indexes too.
+    ATOM_IMAGE_INDEX(0);
 }
 
 }  // namespace qm

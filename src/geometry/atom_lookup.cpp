@@ -1,9 +1,12 @@
 // Nearest symmetry image of any atom to a fractional position.
 #include "geometry/atom_lookup.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "geometry/metric.hpp"
+#include "records/records.hpp"
 #include "geometry/symop_iterator.hpp"
 
 namespace qm {
@@ -67,7 +70,215 @@ void split_search(const float SXYZ[3], float SHIFT[3], float R[3]) {
         R[i] = SXYZ[i] - SHIFT[i];
     }
 }
+// ---- The image index of one block ---------------------------------------------
+//
+// Every image of every atom of the block (each operation as the iterator
+// hands it out, reduced into the cell by SYM_XYZ), binned along each axis.
+// A search takes the images, with the shifts -1..1, that lie within a radius
+// on every axis, and measures them exactly as the plain search does; when
+// the nearest found lies well inside the radius no image outside can match
+// or beat it, else the radius is doubled, up to the whole set.
+
+constexpr int MAXIMG = MAXATOM * (MAXSYMOP - 1) * MAXLAT;  // images of one block
+constexpr int MAXBIN = 4096;                              // slots of one block
+constexpr int POOLIMAGES = 1 << 22;  // images of all indexed blocks (untouched pages cost nothing)
+constexpr int POOLSLOTS = 1 << 21;
+
+struct ImageEntry {
+    int32_t atom;        // atom of the block
+    int32_t op;          // operation, in the iterator's order from 0
+    float xyz[3];        // image reduced into the cell
+};
+
+// The index of one block: slots along each axis, and where its slot table
+// and its images start in the pools.
+struct BlockImages {
+    bool valid = false;
+    int n[3] = {1, 1, 1};    // slots per axis, plus one for a coordinate at 1
+    double unit[3] = {};     // fractional reach per A of radius along each axis
+    int32_t slot0 = 0;       // first of its (n+1)^3 + 1 slot starts in SLOTS
+    int32_t entry0 = 0;      // first of its images in POOL
+    int32_t nslotted = 0, nodd = 0;  // images in slots, then images outside [0, 1]
+};
+BlockImages INDEXED[MAXBLOCK + 1];
+ImageEntry POOL[POOLIMAGES];
+int32_t SLOTS[POOLSLOTS];
+int32_t pool_used = 0, slots_used = 0;
+
+int image_slot(float u, int n) {
+    if (!(u >= 0.0f && u <= 1.0f)) return -1;
+    const int k = static_cast<int>(std::floor(static_cast<double>(u) * n));
+    return k > n ? -1 : k;
+}
+
+int slot_index(const BlockImages& X, const int s[3]) { return (s[2] * (X.n[1] + 1) + s[1]) * (X.n[0] + 1) + s[0]; }
+
+// The nearest image in indexed block IB to R: as nearest_in_block.
+bool nearest_indexed(int32_t IB, const float R[3], int32_t& IATOM, float POS[3]) {
+    const BlockImages& X = INDEXED[IB];
+    const ImageEntry* entry = POOL + X.entry0;
+    const int32_t* start = SLOTS + X.slot0;
+    const int32_t nentry = X.nslotted + X.nodd;
+    double radius = 1.0;
+    for (;;) {
+        float dmin = 1000.0f;
+        uint64_t kmin = 0;
+        bool found = false;
+        bool whole = true;  // every image and shift looked at
+        int pairs[3][48][2];  // at most (n + 1) slots times 3 shifts
+        int np[3] = {0, 0, 0};
+        double reach[3];
+        for (int a = 0; a < 3; ++a) {
+            reach[a] = radius * X.unit[a] * (1.0 + 1.0e-5) + 1.0e-6;
+            if (reach[a] < 2.0) whole = false;
+            const int n = X.n[a];
+            const int elo = static_cast<int>(std::floor((R[a] - reach[a]) * n));
+            const int ehi = static_cast<int>(std::floor((R[a] + reach[a]) * n));
+            for (int sh = -1; sh <= 1; ++sh)
+                for (int slot = 0; slot <= n; ++slot) {
+                    const int e = slot + sh * n;
+                    if (e < elo || e > ehi) continue;
+                    pairs[a][np[a]][0] = slot;
+                    pairs[a][np[a]][1] = sh;
+                    ++np[a];
+                }
+        }
+        auto measure = [&](const ImageEntry& e, int l1, int l2, int l3) {
+            const float lv[3] = {float(l1), float(l2), float(l3)};
+            float dxyz[3];
+            for (int i = 0; i < 3; ++i) {
+                dxyz[i] = (e.xyz[i] + lv[i]) - R[i];
+                if (!whole && std::fabs(static_cast<double>(dxyz[i])) > reach[i]) return;
+            }
+            const float d = std::sqrt(SCALAR_METRIC(dxyz, dxyz, IB));
+            const uint64_t key = ((static_cast<uint64_t>(e.atom) * MAXSYMOP * MAXLAT + static_cast<uint64_t>(e.op)) * 27u) +
+                                 static_cast<uint64_t>((l1 + 1) * 9 + (l2 + 1) * 3 + (l3 + 1));
+            if (d < dmin || (found && d == dmin && key < kmin)) {
+                dmin = d;
+                kmin = key;
+                IATOM = e.atom;
+                for (int i = 0; i < 3; ++i) POS[i] = e.xyz[i] + lv[i];
+                found = true;
+            }
+        };
+        auto every_shift = [&](const ImageEntry& e) {
+            for (int l1 = -1; l1 <= 1; ++l1)
+                for (int l2 = -1; l2 <= 1; ++l2)
+                    for (int l3 = -1; l3 <= 1; ++l3) measure(e, l1, l2, l3);
+        };
+        if (whole) {
+            for (int32_t t = 0; t < nentry; ++t) every_shift(entry[t]);
+            return found;
+        }
+        for (int ic = 0; ic < np[2]; ++ic)
+            for (int ib = 0; ib < np[1]; ++ib)
+                for (int ia = 0; ia < np[0]; ++ia) {
+                    const int s[3] = {pairs[0][ia][0], pairs[1][ib][0], pairs[2][ic][0]};
+                    const int k = slot_index(X, s);
+                    for (int32_t t = start[k]; t < start[k + 1]; ++t)
+                        measure(entry[t], pairs[0][ia][1], pairs[1][ib][1], pairs[2][ic][1]);
+                }
+        for (int32_t t = X.nslotted; t < nentry; ++t) every_shift(entry[t]);
+        // Every image left out lies farther than the radius.
+        if (found && static_cast<double>(dmin) < radius * (1.0 - 1.0e-4)) return true;
+        radius *= 2.0;
+    }
+}
+
+// The nearest image of block IB, through its index when it has one.
+bool nearest_image(const float R[3], int32_t IB, int32_t& IATOM, float POS[3]) {
+    const bool indexed = IB >= 1 && IB <= MAXBLOCK && INDEXED[IB].valid && std::isfinite(R[0]) &&
+                         std::isfinite(R[1]) && std::isfinite(R[2]);
+    return indexed ? nearest_indexed(IB, R, IATOM, POS) : nearest_in_block(R, IB, IATOM, POS);
+}
+
+// Builds the index of block IB in the pools; false when they are full.
+bool index_block(int32_t IB) {
+    BlockImages& X = INDEXED[IB];
+    X.valid = false;
+    // Fractional reach per A along each axis: sqrt of the inverse metric's diagonal.
+    FArray<float, 3, 3> Gf;
+    GET_METRIC(IB, Gf);
+    double G[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) G[i][j] = Gf(i + 1, j + 1);
+    const double c00 = G[1][1] * G[2][2] - G[1][2] * G[2][1], c11 = G[0][0] * G[2][2] - G[0][2] * G[2][0],
+                 c22 = G[0][0] * G[1][1] - G[0][1] * G[1][0];
+    const double det = G[0][0] * c00 - G[0][1] * (G[1][0] * G[2][2] - G[1][2] * G[2][0]) +
+                       G[0][2] * (G[1][0] * G[2][1] - G[1][1] * G[2][0]);
+    const double cof[3] = {c00, c11, c22};
+    if (!(det > 0.0) || !std::isfinite(det)) return false;
+    for (int a = 0; a < 3; ++a) {
+        if (!(cof[a] > 0.0)) return false;
+        X.unit[a] = std::sqrt(cof[a] / det);
+        // Slots of about 1 A.
+        X.n[a] = std::clamp(static_cast<int>(std::floor(1.0 / X.unit[a])), 1, 15);
+    }
+    const int total = (X.n[0] + 1) * (X.n[1] + 1) * (X.n[2] + 1);
+    if (slots_used + total + 1 > POOLSLOTS) return false;
+    // The images in the iterator's order.
+    const int32_t natom = atom_count(IB);
+    static int32_t slot_of[MAXIMG];
+    static ImageEntry all[MAXIMG];
+    int32_t nimg = 0;
+    int32_t* start = SLOTS + slots_used;
+    std::fill(start, start + total + 1, 0);
+    SymOp op;
+    for (int32_t a = 1; a <= natom; ++a) {
+        float xyzin[3];
+        for (int i = 1; i <= 3; ++i) xyzin[i - 1] = DATOM_XYZ(IB, a, i, 1);
+        int32_t iend = 0, k = 0;
+        GETSYMOP(IB, 0, iend, op);
+        do {
+            GETSYMOP(IB, 1, iend, op);
+            if (nimg >= MAXIMG) return false;
+            ImageEntry& e = all[nimg];
+            e.atom = a;
+            e.op = k++;
+            SYM_XYZ(op, xyzin, e.xyz);
+            int s[3];
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                s[i] = image_slot(e.xyz[i], X.n[i]);
+                inside = inside && s[i] >= 0;
+            }
+            slot_of[nimg] = inside ? slot_index(X, s) : -1;
+            if (inside) ++start[slot_of[nimg] + 1];
+            ++nimg;
+        } while (iend == 0);
+    }
+    if (pool_used + nimg > POOLIMAGES) return false;
+    for (int k = 0; k < total; ++k) start[k + 1] += start[k];
+    static int32_t fill[MAXBIN + 1];
+    std::copy(start, start + total, fill);
+    ImageEntry* entry = POOL + pool_used;
+    X.nslotted = start[total];
+    X.nodd = 0;
+    for (int32_t t = 0; t < nimg; ++t) {
+        if (slot_of[t] >= 0)
+            entry[fill[slot_of[t]]++] = all[t];
+        else
+            entry[X.nslotted + X.nodd++] = all[t];
+    }
+    X.slot0 = slots_used;
+    X.entry0 = pool_used;
+    slots_used += total + 1;
+    pool_used += nimg;
+    X.valid = true;
+    return true;
+}
+
 }  // namespace
+
+void ATOM_IMAGE_INDEX(int32_t IB) {
+    if (IB == 0) {
+        for (BlockImages& b : INDEXED) b.valid = false;
+        pool_used = slots_used = 0;
+        return;
+    }
+    if (IB < 1 || IB > MAXBLOCK || INDEXED[IB].valid) return;
+    index_block(IB);
+}
 
 void FIND_ATOM(std::string_view, const float SXYZ[3], FArray<int32_t, MAXBLOCK>& IFATOM,
                FArray<float, MAXBLOCK, 3>& FXYZ) {
@@ -77,7 +288,7 @@ void FIND_ATOM(std::string_view, const float SXYZ[3], FArray<int32_t, MAXBLOCK>&
     for (int32_t b = 1; b <= nb; ++b) {
         int32_t iatom = 0;
         float pos[3];
-        if (!nearest_in_block(r, b, iatom, pos)) continue;
+        if (!nearest_image(r, b, iatom, pos)) continue;
         IFATOM(b) = iatom;
         for (int i = 1; i <= 3; ++i) FXYZ(b, i) = pos[i - 1] + shift[i - 1];
     }
@@ -90,7 +301,7 @@ void FIND_ATOM_ONEBLOCK(std::string_view, const float SXYZ[3], int32_t IB, int32
     split_search(SXYZ, shift, r);
     int32_t iatom = 0;
     float pos[3];
-    if (!nearest_in_block(r, IB, iatom, pos)) return;
+    if (!nearest_image(r, IB, iatom, pos)) return;
     IATOM = iatom;
     for (int i = 0; i < 3; ++i) FXYZ[i] = pos[i] + shift[i];
 }

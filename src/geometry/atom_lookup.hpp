@@ -25,6 +25,12 @@ void FIND_ATOM_ONEBLOCK(std::string_view NAME, const float SXYZ[3], int32_t IB, 
 // Distance (A) from SXYZ to the nearest image of atom IATOM of block IB,
 // searched as FIND_ATOM searches; 1000 when the atom is not in the block.
 float IMAGE_DISTANCE(int32_t IB, int32_t IATOM, const float SXYZ[3]);
+// Indexes every symmetry image of every atom of block IB (as far as the
+// index's pools hold), so that FIND_ATOM and FIND_ATOM_ONEBLOCK search that
+// block only near their position (same result); IB 0 drops every index. An
+// index is of the block as it is now: drop the indexes before the atoms,
+// cells or symmetry of an indexed block change.
+void ATOM_IMAGE_INDEX(int32_t IB);
 // XYZ = stored coordinate values of atom IATOM of block IB; (0,0,0) when IB is
 // outside 1..NBLOCK or IATOM outside 1..DNATOM(IB).
 void GET_ATOMXYZ(int32_t IB, int32_t IATOM, float XYZ[3]);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "geometry/atom_lookup.hpp"
@@ -109,6 +110,61 @@ TEST(GetAtomXyz, Bounds) {
         EXPECT_EQ(xyz[0], c.x) << c.ib << " " << c.ia;
         if (c.x == 0.0f) {
             EXPECT_EQ(xyz[2], 0.0f);
+        }
+    }
+}
+
+// The search of one block through its image index against the plain search:
+// the same atom and image bit for bit, ties included (positions at atoms and
+// their images, special positions, grid structures), in several groups.
+TEST(FindAtom, ImageIndexGivesThePlainSearchsAnswer) {
+    uint64_t seed = 5;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<float>(static_cast<double>(seed >> 11) / 9007199254740992.0);
+    };
+    struct Group {
+        const char* name;
+        float cell[6];
+        bool centric, centred, grid;
+    } groups[] = {
+        {"P1 triclinic", {7.3f, 8.1f, 9.4f, 81.0f, 77.0f, 68.0f}, false, false, false},
+        {"P-1 long cell", {4.1f, 5.3f, 21.0f, 95.0f, 101.0f, 88.0f}, true, false, false},
+        {"I-1 grid", {6.0f, 6.0f, 6.0f, 90.0f, 90.0f, 90.0f}, true, true, true},
+        {"P-1 small cell", {2.5f, 2.6f, 2.7f, 90.0f, 95.0f, 90.0f}, true, false, false},
+    };
+    for (const Group& g : groups) {
+        store();
+        const int b = 1;
+        test::set_cell(b, g.cell[0], g.cell[1], g.cell[2], g.cell[3], g.cell[4], g.cell[5]);
+        if (g.centric) {
+            SYM_NOP(b) = 2;
+            test::set_op(b, 2, {-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0});
+        }
+        if (g.centred) {
+            SYM_NLAT(b) = 2;
+            for (int i = 1; i <= 3; ++i) SYMLAT(b, i, 2) = 0.5f;
+        }
+        auto coord = [&] { return g.grid ? std::floor(next() * 8.0f) / 8.0f : next() * 3.0f - 1.0f; };
+        for (int a = 0; a < 30; ++a) test::add_atom(b, coord(), coord(), coord());
+        for (int t = 0; t < 400; ++t) {
+            float p[3];
+            if (t % 3 == 0) {
+                // At an atom's stored position, or one cell off.
+                const int a = 1 + static_cast<int>(next() * 30) % 30;
+                for (int i = 0; i < 3; ++i) p[i] = DATOM_XYZ(b, a, i + 1, 1) + (t % 2 ? 1.0f : 0.0f);
+            } else {
+                for (int i = 0; i < 3; ++i) p[i] = next() * 4.0f - 2.0f;
+            }
+            int32_t plain_atom = -7, fast_atom = -7;
+            float plain_pos[3] = {9, 9, 9}, fast_pos[3] = {9, 9, 9};
+            ATOM_IMAGE_INDEX(0);
+            FIND_ATOM_ONEBLOCK("", p, b, plain_atom, plain_pos);
+            ATOM_IMAGE_INDEX(b);
+            FIND_ATOM_ONEBLOCK("", p, b, fast_atom, fast_pos);
+            ATOM_IMAGE_INDEX(0);
+            ASSERT_EQ(fast_atom, plain_atom) << g.name << " search " << t;
+            ASSERT_EQ(std::memcmp(fast_pos, plain_pos, sizeof(fast_pos)), 0) << g.name << " search " << t;
         }
     }
 }
