@@ -240,6 +240,9 @@ void WRITE_CELL_CIF(int32_t& IERR) {
 }
 
 void WRITE_ATOMS_CIF(int32_t& IERR) {
+    // A CIF loop holds at least one row: a block without atoms in use gets
+    // no atom loop at all.
+    if (NATOM <= 0) return;
     Records head;
     head.slash().add(" loop_").slash();
     for (const char* item : {"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",

@@ -30,7 +30,7 @@ void WRITE_SYMMETRY_CIF(int32_t& IERR);
 void WRITE_CELL_CIF(int32_t& IERR);
 // The atom-site loop: label, type symbol ("?" for no element), x, y, z and
 // occupancy as value(esd) texts of 12 columns (a longer text whole, then a
-// blank).
+// blank); nothing when NATOM is 0, since a CIF loop needs a row.
 void WRITE_ATOMS_CIF(int32_t& IERR);
 // Ends the record left open by the last atom row and closes ICIFOUT. IERR
 // becomes 51 when that fails. The next block written starts a fresh file.

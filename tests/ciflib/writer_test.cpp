@@ -45,6 +45,13 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> lines_starting(const std::vector<std::string>& lines, const std::string& head) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.compare(0, head.size(), head) == 0) out.push_back(l);
+    return out;
+}
+
 // Runs BODY with a new file open on ICIFOUT and returns the lines written.
 template <class Body>
 std::vector<std::string> written(Body body, int32_t* ierr_out = nullptr) {
@@ -149,6 +156,19 @@ TEST(CifWriter, OneBlockLayout) {
         "O1          O   0.00000     0.50000     -.25000     0.50(10)",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST(CifWriter, BlockWithoutAtomsHasNoEmptyAtomLoop) {
+    sample_phase();
+    NATOM = 0;
+    auto lines = written([](int32_t& ierr) {
+        WRITE_ONEPHASE_CIF(ierr);
+        END_CIF_OUTPUT(ierr);
+    });
+    // An empty loop is not CIF: the block ends with the cell.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "_cell_volume                     720.12(15)");
+    EXPECT_TRUE(lines_starting(lines, "    _atom_site").empty());
 }
 
 TEST(CifWriter, GetFractionTexts) {
@@ -292,13 +312,6 @@ void small_store(int nb, int natom) {
             DATOM_OCC(b, a, 2) = 0.0f;
         }
     }
-}
-
-std::vector<std::string> lines_starting(const std::vector<std::string>& lines, const std::string& head) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-        if (l.compare(0, head.size(), head) == 0) out.push_back(l);
-    return out;
 }
 
 TEST(CifExport, DisplayOrderCodesAtomsAndPressure) {
