@@ -402,11 +402,11 @@ void NEW_BOND_INDEX(int32_t NATOM, float DMAX) {
     X.dmax = DMAX;
     std::memcpy(X.len, m.len, sizeof(X.len));
     std::memcpy(X.cosang, m.cosang, sizeof(X.cosang));
-    // Slots no narrower than the reach (and a margin), at most MAXSLOTS.
+    // Slots of two thirds of the reach (and a margin), at most MAXSLOTS.
     int total = 1;
     for (int a = 0; a < 3; ++a) {
         const double w = static_cast<double>(m.reach[a]) + 1.0e-4;
-        X.n[a] = w >= 1.0 ? 1 : static_cast<int>(std::min(64.0, std::floor(1.0 / w)));
+        X.n[a] = w >= 1.0 ? 1 : static_cast<int>(std::min(64.0, std::floor(1.5 / w)));
         if (X.n[a] < 1) X.n[a] = 1;
         total *= X.n[a] + 1;
     }
@@ -464,6 +464,14 @@ void NEW_BOND_INDEX(int32_t NATOM, float DMAX) {
     X.valid = true;
 }
 
+namespace {
+// The partner-by-partner calls NEW_BONDS_ALL stands for.
+void plain_calls(int32_t I, int32_t natom, float DMIN, float DMAX) {
+    for (int32_t J = 1; J <= natom; ++J)
+        if (DATOM_USE(J) != 0) NEW_BOND(I, J, DMIN, DMAX);
+}
+}  // namespace
+
 void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     if (SYMINV_STATE != 1) SYMINV(1);
     check_symmetry_snapshot();
@@ -472,16 +480,17 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     const float* X1 = reduced_centre(I);
     const bool finite = std::isfinite(X1[0]) && std::isfinite(X1[1]) && std::isfinite(X1[2]);
     if (!finite || !index_matches(m, DMAX, natom)) {
-        for (int32_t J = 1; J <= natom; ++J)
-            if (DATOM_USE(J) != 0) NEW_BOND(I, J, DMIN, DMAX);
+        plain_calls(I, natom, DMIN, DMAX);
         return;
     }
     const BondIndex& X = INDEX;
     static constexpr float SHIFT[3] = {-1.0f, 0.0f, 1.0f};
 
     // Per axis, the (slot, shift) pairs that can hold an image within reach.
-    int pairs[3][12][2];
+    constexpr int MAXPAIRS = 24;
+    int pairs[3][MAXPAIRS][2];
     int npairs[3] = {0, 0, 0};
+    bool crowded = false;
     for (int a = 0; a < 3; ++a) {
         const int n = X.n[a];
         const double lo = (static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n;
@@ -490,14 +499,23 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         for (int e = elo; e <= ehi; ++e)
             for (int sh = -1; sh <= 1; ++sh) {
                 const int slot = e - sh * n;
-                if (slot < 0 || slot > n || npairs[a] >= 12) continue;
+                if (slot < 0 || slot > n) continue;
                 bool known = false;
                 for (int k = 0; k < npairs[a] && !known; ++k) known = pairs[a][k][0] == slot && pairs[a][k][1] == sh;
                 if (known) continue;
+                if (npairs[a] >= MAXPAIRS) {
+                    crowded = true;
+                    continue;
+                }
                 pairs[a][npairs[a]][0] = slot;
                 pairs[a][npairs[a]][1] = sh;
                 ++npairs[a];
             }
+    }
+
+    if (crowded) {
+        plain_calls(I, natom, DMIN, DMAX);
+        return;
     }
 
     // The images within reach on every axis, with their place in the search order.

@@ -13,7 +13,9 @@ namespace qm {
 
 namespace {
 
-constexpr int MAXTRI = 2 * MAXHULL;  // a hull of n points has at most 2n - 4 faces
+// Faces made over one hull, the removed ones included: 4 at first, and each
+// point adds at most one per edge of its horizon (below 3 * MAXHULL).
+constexpr int MAXMADE = 4 + 3 * MAXHULL * MAXHULL;
 
 struct Vec {
     double x, y, z;
@@ -25,32 +27,34 @@ double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.
 
 struct Face {
     int v[3];   // corners, anticlockwise seen from outside
-    Vec n;      // outward normal (not of unit length)
+    Vec n;      // outward unit normal (zero for a face of no area)
     double d;   // plane: dot(n, x) = d
-    bool alive;
 };
 
 struct Hull {
     const double (*P)[3];
-    Face f[4 * MAXTRI];
+    Face f[MAXMADE];
+    bool alive[MAXMADE];
     int nf = 0;
-    double tol = 0;  // distance (unit length) a point must lie outside a face to see it
+    int owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
 
     void add(int a, int b, int c) {
-        Face& F = f[nf++];
+        if (nf >= MAXMADE) return;
+        Face& F = f[nf];
         F.v[0] = a;
         F.v[1] = b;
         F.v[2] = c;
-        F.n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
-        F.d = F.n.x * P[a][0] + F.n.y * P[a][1] + F.n.z * P[a][2];
-        F.alive = true;
+        Vec n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
+        const double len = std::sqrt(dot(n, n));
+        n = len > 0.0 ? Vec{n.x / len, n.y / len, n.z / len} : Vec{0.0, 0.0, 0.0};
+        F.n = n;
+        F.d = n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2];
+        alive[nf] = true;
+        owner[a][b] = owner[b][c] = owner[c][a] = nf;
+        ++nf;
     }
-    // Signed distance of point p above face F, in units of length.
-    double above(const Face& F, int p) const {
-        const double len = std::sqrt(dot(F.n, F.n));
-        if (!(len > 0.0)) return 0.0;
-        return (F.n.x * P[p][0] + F.n.y * P[p][1] + F.n.z * P[p][2] - F.d) / len;
-    }
+    // Signed distance of point p above face F.
+    double above(const Face& F, int p) const { return F.n.x * P[p][0] + F.n.y * P[p][1] + F.n.z * P[p][2] - F.d; }
 };
 
 }  // namespace
@@ -96,7 +100,6 @@ double HULL_VOLUME(const double P[][3], int N) {
     static Hull H;
     H.P = P;
     H.nf = 0;
-    H.tol = tol;
     // Wind the first four faces outwards.
     if (dot(n, sub(P[i4], P[i1])) > 0.0) {
         H.add(i1, i3, i2);
@@ -110,40 +113,33 @@ double HULL_VOLUME(const double P[][3], int N) {
         H.add(i3, i4, i1);
     }
 
+    static bool sees[MAXMADE];
     for (int p = 0; p < N; ++p) {
         if (p == i1 || p == i2 || p == i3 || p == i4) continue;
-        bool sees[4 * MAXTRI] = {};
-        bool any = false;
-        for (int k = 0; k < H.nf; ++k)
-            if (H.f[k].alive && H.above(H.f[k], p) > tol) sees[k] = any = true;
-        if (!any) continue;
-        // Horizon: edges of seen faces whose neighbour across them is not seen.
-        int edges[3 * 4 * MAXTRI][2];
+        int nseen = 0;
+        for (int k = 0; k < H.nf; ++k) {
+            sees[k] = H.alive[k] && H.above(H.f[k], p) > tol;
+            nseen += sees[k];
+        }
+        if (nseen == 0) continue;
+        // Horizon: edges of seen faces whose neighbour across them (the face
+        // holding the edge the other way round) is not seen.
+        int edges[3 * MAXMADE][2];
         int ne = 0;
         for (int k = 0; k < H.nf; ++k) {
             if (!sees[k]) continue;
             for (int s = 0; s < 3; ++s) {
-                const int a = H.f[k].v[s], b = H.f[k].v[(s + 1) % 3];
-                bool shared = false;
-                for (int m = 0; m < H.nf && !shared; ++m) {
-                    if (m == k || !sees[m]) continue;
-                    for (int t = 0; t < 3 && !shared; ++t)
-                        shared = H.f[m].v[t] == b && H.f[m].v[(t + 1) % 3] == a;
-                }
-                if (!shared) {
-                    edges[ne][0] = a;
-                    edges[ne][1] = b;
-                    ++ne;
-                }
+                const int a = H.f[k].v[s], b = H.f[k].v[s == 2 ? 0 : s + 1];
+                if (sees[H.owner[b][a]]) continue;
+                edges[ne][0] = a;
+                edges[ne][1] = b;
+                ++ne;
             }
-            H.f[k].alive = false;
+            H.alive[k] = false;
         }
-        // Drop dead faces so that the table stays short.
-        int live = 0;
-        for (int k = 0; k < H.nf; ++k)
-            if (H.f[k].alive) H.f[live++] = H.f[k];
-        H.nf = live;
-        for (int k = 0; k < ne && H.nf < 4 * MAXTRI; ++k) H.add(edges[k][0], edges[k][1], p);
+        const int made = H.nf;
+        for (int k = 0; k < ne; ++k) H.add(edges[k][0], edges[k][1], p);
+        for (int k = made; k < H.nf; ++k) sees[k] = false;
     }
 
     // Volume from an inner point: the centroid of the first tetrahedron.
@@ -151,6 +147,7 @@ double HULL_VOLUME(const double P[][3], int N) {
     for (int a = 0; a < 3; ++a) O[a] = (P[i1][a] + P[i2][a] + P[i3][a] + P[i4][a]) / 4.0;
     double V = 0.0;
     for (int k = 0; k < H.nf; ++k) {
+        if (!H.alive[k]) continue;
         const Face& F = H.f[k];
         const Vec a = sub(P[F.v[0]], O), b = sub(P[F.v[1]], O), c = sub(P[F.v[2]], O);
         V += dot(a, cross(b, c));
