@@ -1,7 +1,8 @@
-// CALC BONDS on real files against an independent computation of every
-// atom's coordination (independent/coordination.py): bond count, lengths,
-// mean, QE, AV and volume, files whose labels repeat, and a window wide
-// enough that the nearest 14 of many bonds are kept, with one warning.
+// CALC BONDS on real files (and a block of the benchmark's kind) against an
+// independent computation of every atom's coordination
+// (independent/coordination.py): bond count, lengths, mean, QE, AV and
+// volume, files whose labels repeat, and a window wide enough that the
+// nearest 14 of many bonds are kept, with one warning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +81,10 @@ TEST(CalcBondsRealFiles, EveryAtomAgreesWithAnIndependentComputation) {
     for (const FileRun& r : all) {
         SCOPED_TRACE(r.file + " window " + std::to_string(r.dmin) + " " + std::to_string(r.dmax));
         init_records();
-        ASSERT_EQ(qm::test::import_file(qm::test::data_file(r.file)), 2);
+        // A file of the fixtures here, else a real file of ../shared/data.
+        std::string path = std::string(QM_TEST_DIR) + "/bonds/fixtures/" + r.file;
+        if (!std::ifstream(path)) path = qm::test::data_file(r.file);
+        ASSERT_EQ(qm::test::import_file(path), 2);
         ASSERT_EQ(DNATOM(1), static_cast<int>(r.atoms.size()));
         for (int i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = i <= DNATOM(1) ? 1 : 0;
         BONDMIN = r.dmin;

@@ -28,6 +28,7 @@ except ImportError:
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "..", "..", "shared", "data", "cif")
+FIXTURES = os.path.join(HERE, "..", "fixtures")
 OUT = os.path.join(HERE, "..", "fixtures", "coordination.txt")
 KEEP = 14
 
@@ -35,7 +36,9 @@ RUNS = [("anorthite.cif", 0.01, 2.0), ("anorthite.cif", 0.01, 3.0),
         ("orthoclase.cif", 0.01, 2.0), ("orthoclase.cif", 0.01, 3.0),
         ("forsterite.cif", 0.01, 6.0)] + [
     (name, 0.01, 3.0) for name in sorted(os.listdir(DATA))
-    if name.endswith(".cif") and name not in ("anorthite.cif", "orthoclase.cif", "lawsonite_T_series.cif")]
+    if name.endswith(".cif") and name not in ("anorthite.cif", "orthoclase.cif", "lawsonite_T_series.cif")] + [
+    # A block of the benchmark's kind (bench/gen_pminus1_series.py 2 200).
+    ("pminus1_series.cif", 0.01, 3.0)]
 
 
 def read(path):
@@ -147,7 +150,8 @@ def text():
              "# window), tie (the 14th and 15th equally long), lengths sorted, mean, QE,",
              "# AV, volume ('-' where the quantity does not exist)."]
     for name, dmin, dmax in RUNS:
-        small, ops = read(os.path.join(DATA, name))
+        folder = FIXTURES if os.path.exists(os.path.join(FIXTURES, name)) else DATA
+        small, ops = read(os.path.join(folder, name))
         lines.append(f"run {name} {dmin} {dmax} {len(small.sites)}")
         for i, site in enumerate(small.sites):
             bonds, cut, tie = coordination(small, ops, i, dmin, dmax)
