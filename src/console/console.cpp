@@ -26,6 +26,12 @@ FILE* g_log_held = nullptr;
 std::string g_log_held_name;
 int g_log_hold_depth = 0;
 FILE* g_side = nullptr;
+void (*g_session_end)(int) = nullptr;
+
+[[noreturn]] void end_session(int status) {
+    if (g_session_end) g_session_end(status);
+    std::exit(status);
+}
 
 bool input_is_piped() {
     if (g_piped < 0) g_piped = isatty(STDIN_FILENO) ? 0 : 1;
@@ -325,12 +331,13 @@ std::string read_keyboard_or_exit() {
     std::string line;
     if (!read_keyboard(line)) {
         end_console();
-        std::exit(0);
+        end_session(0);
     }
     return line;
 }
 
 void set_keyboard(std::istream* in) { g_keyboard = in; }
+void set_session_end(void (*end)(int status)) { g_session_end = end; }
 void capture_console(std::string* sink) { g_capture = sink; g_after_prompt = false; }
 
 void SIDE_LISTING(std::string_view text) {
@@ -346,10 +353,14 @@ void SIDE_LISTING(std::string_view text) {
 void FATAL_STOP(std::string_view text) {
     WRITE_OUT(text);
     SIDE_LISTING(text);
+    close_side_listing();
+    end_console();
+    end_session(1);
+}
+
+void close_side_listing() {
     if (g_side) std::fclose(g_side);
     g_side = nullptr;
-    end_console();
-    std::exit(1);
 }
 
 }  // namespace qm

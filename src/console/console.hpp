@@ -97,6 +97,10 @@ std::string read_keyboard_or_exit();
 void end_console();
 // Where keyboard lines come from (standard input unless a test sets it).
 void set_keyboard(std::istream* in);
+// What ends the session with an exit status, at the end of input at any
+// question and in FATAL_STOP: std::exit unless a test or fuzz target sets
+// another (which must not return); nullptr restores std::exit.
+void set_session_end(void (*end)(int status));
 // Captures console records in a text (tests); nullptr restores the console.
 void capture_console(std::string* sink);
 
@@ -104,6 +108,8 @@ void capture_console(std::string* sink);
 // the file is rewritten at the first line of a run, and not written when its
 // name is taken by something that is not a regular file (console WARNING).
 void SIDE_LISTING(std::string_view text);
+// Closes the side listing file; the next line starts it anew.
+void close_side_listing();
 // Name of the side listing file, in the current folder.
 inline constexpr const char* SIDE_LISTING_NAME = "quillmarker.lis";
 
