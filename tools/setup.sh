@@ -2,11 +2,12 @@
 # Installs, from Debian's packages, what building and testing need and this
 # machine lacks; installs nothing when everything is there.
 #   build:  cmake, g++
+#   fuzz:   clang++ and its libFuzzer runtime
 #   tests:  GoogleTest, and the Python libraries the independent checks of the
 #           tests use (they are skipped with a message when missing)
 set -euo pipefail
 
-pkgs=(cmake g++ libgtest-dev python3 python3-numpy python3-scipy python3-gemmi
+pkgs=(cmake g++ clang libclang-rt-dev libgtest-dev python3 python3-numpy python3-scipy python3-gemmi
       python3-pycifrw python3-spglib)
 
 need=()

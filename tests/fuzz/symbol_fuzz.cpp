@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         SYMMETRY_FROM_SYMBOL(symbol, ierr, true);
         if (ierr != 0 && ierr != SYMBOL_UNSUPPORTED) fault("SYMMETRY_FROM_SYMBOL gave an unknown code", text);
         if ((ierr == 0) != (check == 0)) fault("SYMMETRY_FROM_SYMBOL and CHECK_SYMBOL disagree", text);
-        if (NOP < 1 || NOP > 48 || NLAT < 1 || NLAT > MAXLAT || (NCENT != 1 && NCENT != 2))
+        // An unsupported symbol leaves the tables as they were.
+        if (ierr == 0 && (NOP < 1 || NOP > 48 || NLAT < 1 || NLAT > MAXLAT || (NCENT != 1 && NCENT != 2)))
             fault("the working tables hold counts outside their extents", text);
     }
     capture_console(nullptr);
