@@ -633,6 +633,23 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
 
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
     const int32_t n = static_cast<int32_t>(CANDIDATES.size());
+    if (n <= NKEEP) {
+        // Room for all: only the coincidence drop, in search order.
+        NBONDS(I) = 0;
+        for (int32_t m = 0; m < n; ++m) {
+            const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
+            bool drop = false;
+            for (int32_t k = 1; k <= NBONDS(I) && !drop; ++k) {
+                float v[3];
+                for (int c = 0; c < 3; ++c) v[c] = BONDS(I, k, 4 + c) - cm.v[c];
+                drop = VCTMOD(1.0f, v, 1) < 0.001f;
+            }
+            if (drop) continue;
+            ++NBONDS(I);
+            store_entry(I, NBONDS(I), cm.partner, cm.dist, cm.v);
+        }
+        return NBONDS(I);
+    }
     // Search positions ordered by length, ties in search order.
     static std::vector<int32_t> by_length, kept;
     static std::vector<unsigned char> dropped;
