@@ -119,9 +119,16 @@ std::string cif_block_code(std::string_view name, int32_t number) {
     const std::size_t first = name.find_first_not_of(std::string_view(" \0", 2));
     if (first == std::string_view::npos) return "block_" + std::to_string(number);
     name.remove_prefix(first);
-    std::string code = fmt::trim_right(name.substr(0, name.size() < 74 ? name.size() : 74));
-    for (char& c : code)
-        if (!plain_ascii(c)) c = '_';
+    const std::string kept = fmt::trim_right(name.substr(0, name.size() < 74 ? name.size() : 74));
+    // Each run of characters a block code cannot hold becomes one '_' (the
+    // blanks of "TILTED   7" give TILTED_7).
+    std::string code;
+    bool in_run = false;
+    for (char c : kept) {
+        if (plain_ascii(c)) code += c;
+        else if (!in_run) code += '_';
+        in_run = !plain_ascii(c);
+    }
     // A CIF reader of this program takes a line holding "DATA_" but not
     // "_DATA_" for a block header: "DATA_" inside the code becomes "DATA-".
     const std::string key = fmt::upper(code);

@@ -261,6 +261,8 @@ TEST(CifWriter, AtomRowsKeepTheirItems) {
 TEST(CifWriter, BlockCodesAndValueTokens) {
     EXPECT_EQ(cif_block_code("Albite 300K", 1), "Albite_300K");
     EXPECT_EQ(cif_block_code("TILTED 7      ", 7), "TILTED_7");
+    EXPECT_EQ(cif_block_code("TILTED   7", 7), "TILTED_7");
+    EXPECT_EQ(cif_block_code("A_ \t B", 1), "A__B");
     EXPECT_EQ(cif_block_code("   Y3FE2(ALO4)3 RT 1.909  ", 1), "Y3FE2(ALO4)3_RT_1.909");
     EXPECT_EQ(cif_block_code("A\tB\x01" "C\xe9", 1), "A_B_C_");
     EXPECT_EQ(cif_block_code("PbSO4 X-ray data 22.9.", 1), "PbSO4_X-ray_data-22.9.");

@@ -519,7 +519,7 @@ TEST_F(TiltTest, TiltedBlocksGoToANewCif) {
     capture_console(&out);
     std::remove(path.c_str());
     ASSERT_EQ(NBLOCK, 2);
-    EXPECT_EQ(BLOCKNAME(2).trimmed(), "TILTED___2");
+    EXPECT_EQ(BLOCKNAME(2).trimmed(), "TILTED_2");
     ASSERT_EQ(DNATOM(2), natom);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(DCELL(2, k + 1, 1), cell[k], 1e-4f);
     for (int k = 3; k < 6; ++k) EXPECT_NEAR(DCELL(2, k + 1, 1), cell[k], 1e-3f);
