@@ -18,6 +18,15 @@ using report::window_text;
 // counts as none, and no more entries than the record holds.
 int32_t bond_loop_count(int32_t ib, int32_t iatom) { return report::loop_count(DNBONDS(ib, iatom), MAXBOND); }
 
+// True when label T reads as the 10 characters NAME (a zero byte as a
+// blank), without building a text for every label compared.
+bool name_is(const Text10& T, const std::string& NAME) {
+    const char* raw = T.raw();
+    for (std::size_t k = 0; k < 10; ++k)
+        if ((raw[k] == '\0' ? ' ' : raw[k]) != (k < NAME.size() ? NAME[k] : ' ')) return false;
+    return true;
+}
+
 }  // namespace
 
 void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
@@ -71,7 +80,7 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
         // The atom of the same name, the first in atom order.
         int32_t j = 0;
         for (int32_t a = 1; a <= DNATOM(ib); ++a) {
-            if (DATOM_NAME(ib, a).str() == cname) {
+            if (name_is(DATOM_NAME(ib, a), cname)) {
                 j = a;
                 break;
             }
@@ -91,7 +100,7 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
                     if (iused[l]) continue;
                     int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
                     if (p < 1 || p > DNATOM(ib)) continue;
-                    if (DATOM_NAME(ib, p).str() == partner[k]) {
+                    if (name_is(DATOM_NAME(ib, p), partner[k])) {
                         hit = l;
                         break;
                     }
