@@ -1,6 +1,8 @@
 // Copy of one stored block into another slot.
 #include "geometry/block_copy.hpp"
 
+#include <bit>
+
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
@@ -54,15 +56,26 @@ void COPY_BLOCK(int32_t IFROM, int32_t ITO) {
     for (int32_t a = 1; a <= MAXATOM; ++a) clear_atom_bonds(t, a);
 }
 
+namespace {
+// Zeroes V only when it holds something (any bit set): a record slot never
+// written stays untouched, so clearing it keeps its pages out of resident
+// memory (a block copy clears 0.6 MB of bond and angle records).
+template <typename T>
+void zero_if_set(T& v) {
+    static_assert(sizeof(T) == sizeof(uint32_t));
+    if (std::bit_cast<uint32_t>(v) != 0) v = T{};
+}
+}  // namespace
+
 void clear_atom_bonds(int32_t IB, int32_t IATOM) {
     if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > MAXATOM) return;
-    DNBONDS(IB, IATOM) = 0;
-    DNANGLES(IB, IATOM) = 0;
+    zero_if_set(DNBONDS(IB, IATOM));
+    zero_if_set(DNANGLES(IB, IATOM));
     for (int m = 1; m <= MAXBOND; ++m)
-        for (int k = 1; k <= 6; ++k) DBONDS(IB, IATOM, m, k) = 0.0f;
+        for (int k = 1; k <= 6; ++k) zero_if_set(DBONDS(IB, IATOM, m, k));
     for (int m = 1; m <= MAXANGLE; ++m)
-        for (int k = 1; k <= 6; ++k) DANGLES(IB, IATOM, m, k) = 0.0f;
-    for (int k = 1; k <= 15; ++k) POLYHEDRON(IB, IATOM, k) = 0.0f;
+        for (int k = 1; k <= 6; ++k) zero_if_set(DANGLES(IB, IATOM, m, k));
+    for (int k = 1; k <= 15; ++k) zero_if_set(POLYHEDRON(IB, IATOM, k));
 }
 
 void forget_atom_bonds(int32_t IB, int32_t N) {

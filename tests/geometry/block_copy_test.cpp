@@ -1,6 +1,7 @@
 // Copying a block into another slot of the store.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "console/console.hpp"
@@ -85,6 +86,29 @@ TEST(CopyBlock, OverOccupiedSlotStartsClean) {
         EXPECT_EQ(DANGLES(5, a, 3, 3), 0.0f);
         EXPECT_EQ(POLYHEDRON(5, a, 1), 0.0f);
     }
+}
+
+// Resident memory of this process in kB, -1 when the system does not say.
+long resident_kb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return -1;
+    return resident * 4;
+}
+
+// A slot never used has nothing to clear: copying into it leaves its bond
+// and angle records (0.6 MB a block) out of resident memory, so a long
+// series of tilted blocks does not pin the whole store.
+TEST(CopyBlock, FreshSlotsStayOutOfResidentMemory) {
+    source_block();
+    if (resident_kb() < 0) GTEST_SKIP() << "no /proc/self/statm";
+    const long before = resident_kb();
+    for (int32_t b = 300; b < 340; ++b) COPY_BLOCK(3, b);
+    const long grown = resident_kb() - before;
+    // 40 copies of 12 atoms; clearing every record would add 24 MB.
+    EXPECT_LT(grown, 6000) << grown << " kB";
+    EXPECT_EQ(DNATOM(339), 12);
+    EXPECT_EQ(DANGLES(339, 200, 112, 6), 0.0f);
 }
 
 TEST(CopyBlock, SameBlockAndOutOfRange) {
