@@ -19,6 +19,8 @@ blocks=${3:-500}
 atoms=${4:-200}
 dmin=0.01
 dmax=3.0
+[ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time, Debian's package time)"; exit 1; }
+[ -x "$prog" ] || { echo "no program at $prog: build it first (see the README)"; exit 1; }
 mkdir -p "$work"
 cd "$work"
 [ -f series.cif ] || python3 "$here/gen_pminus1_series.py" series.cif "$blocks" "$atoms"

@@ -291,10 +291,17 @@ void keep_nearest(int32_t I, int32_t J, float D, const float v[3]) {
 // One image of partner J for centre I, DX centre minus image: measured, and
 // when it lies in the window and this call has not saved it yet, counted,
 // saved, and offered to the list.
+void take_measured(int32_t I, int32_t J, const float DX[3], float D);
+
 void take_image(int32_t I, int32_t J, const float DX[3], const Metric& m, float DMIN, float DMAX) {
-    NewBondSave& S = NEW_BOND_SAVE;
     const float D = metric_length(m, DX);
     if (!(DMIN <= D && D <= DMAX)) return;
+    take_measured(I, J, DX, D);
+}
+
+// The same for an image already measured and found in the window.
+void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
+    NewBondSave& S = NEW_BOND_SAVE;
 
     for (int k = 0; k < S.ncall; ++k)
         if (std::fabs(S.DXSAVE[k][0] - DX[0]) <= 1.0e-5f && std::fabs(S.DXSAVE[k][1] - DX[1]) <= 1.0e-5f &&
@@ -367,6 +374,7 @@ BondIndex INDEX;
 struct Found {
     uint64_t key;            // search order
     float DX[3];
+    float D;                 // length, in the window
     int32_t J;
 };
 std::vector<Found> FOUND;
@@ -518,7 +526,8 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         return;
     }
 
-    // The images within reach on every axis, with their place in the search order.
+    // The images within reach on every axis and in the window, with their
+    // place in the search order.
     FOUND.clear();
     const uint64_t Q = static_cast<uint64_t>(X.nimages);
     auto offer = [&](const IndexEntry& e, int sa, int sb, int sc) {
@@ -530,7 +539,9 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         }
         const uint64_t key = ((static_cast<uint64_t>(e.J) * Q + static_cast<uint64_t>(e.q)) * 27u) +
                              static_cast<uint64_t>((sc + 1) * 9 + (sb + 1) * 3 + (sa + 1));
-        FOUND.push_back({key, {DX[0], DX[1], DX[2]}, e.J});
+        const float D = metric_length(m, DX);
+        if (!(DMIN <= D && D <= DMAX)) return;
+        FOUND.push_back({key, {DX[0], DX[1], DX[2]}, D, e.J});
     };
     for (int ic = 0; ic < npairs[2]; ++ic)
         for (int ib = 0; ib < npairs[1]; ++ib)
@@ -554,7 +565,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
             NEW_BOND_SAVE.ncall = 0;
             partner = f.J;
         }
-        take_image(I, f.J, f.DX, m, DMIN, DMAX);
+        take_measured(I, f.J, f.DX, f.D);
     }
 }
 
