@@ -1,6 +1,7 @@
 // Unique atom labels within one stored block (see atom_labels.hpp).
 #include "ciflib/atom_labels.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -58,18 +59,26 @@ int32_t UNIQUE_ATOM_LABELS(int32_t NB) {
         const char* raw = DATOM_NAME(NB, i).raw();
         for (int k = 0; k < LABEL; ++k) L.text[i][k] = raw[k] == '\0' ? ' ' : raw[k];
     }
+    // The first atom of each label: atoms sorted by label, ties by number.
+    // A new name never equals a label that another atom bears, so an atom
+    // repeats only the first atom of its own original label.
+    static int32_t order[MAXATOM];
+    static int32_t first_of[MAXATOM + 1];
+    for (int32_t i = 1; i <= L.n; ++i) order[i - 1] = i;
+    std::sort(order, order + L.n, [](int32_t a, int32_t b) {
+        const int c = std::memcmp(L.text[a], L.text[b], LABEL);
+        return c != 0 ? c < 0 : a < b;
+    });
+    for (int32_t k = 0; k < L.n; ++k)
+        first_of[order[k]] = k > 0 && same(L.text[order[k - 1]], L.text[order[k]]) ? first_of[order[k - 1]] : order[k];
     // Per atom: the number to try next for the later atoms of its label.
     int32_t next[MAXATOM + 1];
     int32_t renamed = 0;
     std::string first_old, first_new;
     for (int32_t i = 1; i <= L.n; ++i) {
         next[i] = 2;
-        // The first earlier atom whose label this one repeats. A new name
-        // never equals a label that a later atom bears, so an atom repeats
-        // only an atom of its own original label.
-        int32_t owner = 0;
-        for (int32_t j = 1; j < i && owner == 0; ++j)
-            if (same(L.text[j], L.text[i])) owner = j;
+        // The first earlier atom whose label this one repeats.
+        const int32_t owner = first_of[i] < i ? first_of[i] : 0;
         if (owner == 0) continue;
         const std::string stem = trimmed(L.text[i]);
         char name[LABEL];

@@ -40,6 +40,18 @@ const CifLoopKind UIJ_LOOP{
 // Items of the row in hand of the atom readers.
 CifItems g_items;
 
+// The label of an item as its trimmed text gives it, cut to the 10
+// characters of an atom name (zero bytes as blanks), built without a copy
+// of the whole item.
+std::string label_of(const CifItem& item) {
+    const char* r = item.raw();
+    std::size_t e = CIF_ITEM_LENGTH;
+    while (e > 0 && (r[e - 1] == ' ' || r[e - 1] == '\0')) --e;
+    std::string out(std::min<std::size_t>(e, 10), ' ');
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = r[k] == '\0' ? ' ' : r[k];
+    return out;
+}
+
 // B to U: 8 pi^2 to three decimals.
 constexpr float B_TO_U = 78.957f;
 
@@ -171,7 +183,7 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
         }
         NATOM = NATOM + 1;
         const int32_t n = NATOM;
-        ATOM_NAME(n).assign(g_items(ISEQ(4)).trimmed());
+        ATOM_NAME(n).assign(label_of(g_items(ISEQ(4))));
         const int type_col = ISEQ(5) > 0 ? ISEQ(5) : ISEQ(4);
         std::string sym(g_items(type_col).raw(), 2);
         ATOM_TYPE(n) = IGET_ATOM_TYPE(sym);
@@ -189,12 +201,11 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
 }
 
 void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
-    std::vector<UijRow> rows;
+    static std::vector<UijRow> rows;  // kept between calls, so its storage is reused
+    rows.clear();
     int32_t nitems = 0;
     while (cif_read_row(g_items, nitems, ILOOP, IERR)) {
-        UijRow row{g_items(ISEQ(7)).trimmed(), g_items};
-        if (row.label.size() > 10) row.label.resize(10);
-        rows.push_back(std::move(row));
+        rows.push_back(UijRow{label_of(g_items(ISEQ(7))), g_items});
     }
     const std::vector<int32_t> target = uij_targets(rows);
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -24,6 +24,7 @@ struct LineImage {
     std::vector<std::size_t> start;   // offset of line k in text; one extra entry at the end
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
     std::vector<int32_t> headers;     // indices of the header lines, ascending
+    std::vector<int32_t> loops;       // indices of the loop_ lines, ascending
     int32_t end_code = 2;             // GETLINE's code after the last line: 2, or 3 after a read fault
     std::size_t pos = 0;              // index of the next line GETLINE returns
     bool end_read = false;            // the last GETLINE returned the end
@@ -39,27 +40,27 @@ std::string_view line_at(std::size_t k) {
     return std::string_view(g_image.text).substr(g_image.start[k], g_image.start[k + 1] - g_image.start[k]);
 }
 
-// Makes the record just appended to OUT at offset FROM into an accepted line:
-// upper case, tabs as blanks, the comment blanked, trailing blanks dropped.
-// False when nothing of the record is left to read (a comment line).
-bool accept_record(std::string& out, std::size_t from) {
-    const std::size_t n = out.size();
-    for (std::size_t i = from; i < n; ++i) {
-        char& c = out[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        else if (c == '\t') c = ' ';
-    }
+// Makes the record REC into an accepted line in OUT, in one pass: upper case,
+// tabs as blanks, the comment blanked, trailing blanks dropped. False when
+// nothing of the record is left to read (a comment line).
+bool accept_record(std::string_view rec, std::string& out) {
+    const std::size_t n = rec.size();
+    out.resize(n);
+    char* o = out.data();
     // A '#' at the start or after a blank, outside a quoted value, starts a
     // comment. A quote opens a value at the start of an item and closes it when
     // a blank or the end of the line follows.
     char quote = 0;
     bool comment = false;
     std::size_t end = n;
-    for (std::size_t i = from; i < n; ++i) {
-        const char c = out[i];
-        const bool item_start = (i == from || out[i - 1] == ' ');
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = rec[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (c == '\t') c = ' ';
+        o[i] = c;
+        const bool item_start = (i == 0 || o[i - 1] == ' ');
         if (quote) {
-            if (c == quote && (i + 1 == n || out[i + 1] == ' ')) quote = 0;
+            if (c == quote && (i + 1 == n || rec[i + 1] == ' ' || rec[i + 1] == '\t')) quote = 0;
         } else if (item_start && (c == '\'' || c == '"')) {
             quote = c;
         } else if (item_start && c == '#') {
@@ -68,9 +69,9 @@ bool accept_record(std::string& out, std::size_t from) {
             break;
         }
     }
-    while (end > from && out[end - 1] == ' ') --end;
+    while (end > 0 && o[end - 1] == ' ') --end;
     out.resize(end);
-    return !(comment && end == from);
+    return !(comment && end == 0);
 }
 
 // The end of the item that begins at column B of LINE: a quoted item ends
@@ -106,6 +107,7 @@ struct LineSplitter {
             g_image.headers.push_back(static_cast<int32_t>(g_image.code.size()));
             in_header = false;
         }
+        if (first == "LOOP_") g_image.loops.push_back(static_cast<int32_t>(g_image.code.size()));
         g_image.start.push_back(from);
         g_image.code.push_back(header ? 4 : 0);
     }
@@ -153,13 +155,16 @@ void build_image(std::string_view raw, int32_t end_code) {
     std::string rec_text;
     bool in_text_field = false;
     std::size_t p = 0;
-    while (p < raw.size()) {
+    const char* const base = raw.data();
+    const std::size_t size = raw.size();
+    while (p < size) {
         // A line ends at LF, CR LF or a CR alone.
-        std::size_t e = raw.find_first_of("\r\n", p);
-        if (e == std::string_view::npos) e = raw.size();
+        const void* lf = std::memchr(base + p, '\n', size - p);
+        const std::size_t nl = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+        const void* cr = std::memchr(base + p, '\r', nl - p);
+        const std::size_t e = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nl;
         std::string_view rec = raw.substr(p, e - p);
-        p = e;
-        if (p < raw.size()) p += (raw[p] == '\r' && p + 1 < raw.size() && raw[p + 1] == '\n') ? 2 : 1;
+        p = e < nl && e + 1 != nl ? e + 1 : nl + 1;
         if (in_text_field) {
             if (!rec.empty() && rec[0] == ';') in_text_field = false;
             continue;
@@ -171,8 +176,7 @@ void build_image(std::string_view raw, int32_t end_code) {
             splitter.in_header = false;
             continue;
         }
-        rec_text.assign(rec);
-        if (!accept_record(rec_text, 0)) continue;
+        if (!accept_record(rec, rec_text)) continue;
         splitter.record(rec_text);
     }
     g_image.start.push_back(text.size());
@@ -183,13 +187,31 @@ void build_image(std::string_view raw, int32_t end_code) {
 bool parse_real(std::string_view s, float& v) {
     std::size_t i = 0, n = s.size();
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    std::size_t digits = 0, decimals = 0;
+    uint64_t m = 0;  // the digits as a whole number, while they fit
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+        if (m <= (1u << 24)) m = m * 10 + static_cast<uint64_t>(s[i] - '0');
+        ++i;
+        ++digits;
+    }
     if (i < n && s[i] == '.') {
         ++i;
-        while (i < n && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+        while (i < n && s[i] >= '0' && s[i] <= '9') {
+            if (m <= (1u << 24)) m = m * 10 + static_cast<uint64_t>(s[i] - '0');
+            ++i;
+            ++digits;
+            ++decimals;
+        }
     }
     if (digits == 0) return false;
+    if (i == n && m <= (1u << 24) && decimals <= 10) {
+        // Both m and the power of ten are exact in single precision, so their
+        // quotient is the correctly rounded value, as from_chars gives it.
+        static constexpr float POW10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        const float q = static_cast<float>(m) / POW10[decimals];
+        v = s[0] == '-' ? -q : q;
+        return true;
+    }
     char buf[48];
     std::size_t mant_end = i;
     std::string_view exp;
@@ -234,15 +256,19 @@ bool parse_int(std::string_view s, int32_t& v) {
 // The first value of a free-form read of TEXT: the text up to a blank, comma
 // or slash. A null value (nothing before the separator) leaves V alone.
 enum class FreeRead { value, null, bad };
+// The first field of a free-form read: TEXT up to a blank, comma or slash.
+std::string_view free_field(std::string_view text) {
+    std::size_t e = 0;
+    while (e < text.size() && text[e] != ' ' && text[e] != ',' && text[e] != '/') ++e;
+    return text.substr(0, e);
+}
 FreeRead free_real(std::string_view text, float& v) {
-    std::size_t e = text.find_first_of(" ,/");
-    std::string_view f = text.substr(0, e);
+    std::string_view f = free_field(text);
     if (f.empty()) return FreeRead::null;
     return parse_real(f, v) ? FreeRead::value : FreeRead::bad;
 }
 FreeRead free_int(std::string_view text, float& v) {
-    std::size_t e = text.find_first_of(" ,/");
-    std::string_view f = text.substr(0, e);
+    std::string_view f = free_field(text);
     if (f.empty()) return FreeRead::null;
     int32_t iv = 0;
     if (!parse_int(f, iv)) return FreeRead::bad;
@@ -383,22 +409,44 @@ void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
     VAL = 0.0f;
     SIG = 0.0f;
     IFLAG = 0;
+    // One pass over the 20 columns: the text, its end and the first of each
+    // character that decides the form.
+    constexpr std::size_t npos = std::string_view::npos;
     char buf[20];
-    for (int k = 0; k < 20; ++k) {
-        char c = k < static_cast<int>(STRING.size()) ? STRING[k] : ' ';
-        buf[k] = c == '\0' ? ' ' : c;
+    std::memset(buf, ' ', sizeof buf);
+    // The text ends at its last non-blank: an item is read up to its first
+    // blank when only blanks follow it (the usual case), else from the right.
+    static constexpr char BLANKS[20] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t given = std::min<std::size_t>(STRING.size(), 20);
+    std::size_t b = 0;
+    while (b < given && STRING[b] != ' ' && STRING[b] != '\0') ++b;
+    if (b == given || std::memcmp(STRING.data() + b, BLANKS, given - b) == 0) {
+        given = b;
+    } else {
+        while (given > 0 && (STRING[given - 1] == ' ' || STRING[given - 1] == '\0')) --given;
+    }
+    std::size_t last = npos, p1 = npos, p2 = npos, pd = npos, slash = npos, pe = npos;
+    bool unknown = false;
+    for (std::size_t k = 0; k < given; ++k) {
+        char c = STRING[k];
+        if (c == '\0') c = ' ';
+        buf[k] = c;
+        if (c == ' ') continue;
+        last = k;
+        if (c == '?') unknown = true;
+        else if (c == '(' && p1 == npos) p1 = k;
+        else if (c == ')' && p2 == npos) p2 = k;
+        else if (c == '.' && pd == npos) pd = k;
+        else if (c == '/' && slash == npos) slash = k;
+        else if ((c == 'E' || c == 'D') && pe == npos) pe = k;
     }
     const std::string_view s20(buf, 20);
-    std::size_t last = s20.find_last_not_of(' ');
-    if (last == std::string_view::npos) {
+    if (last == npos || unknown) {
         IFLAG = 1;
         return;
     }
     const std::string_view s = s20.substr(0, last + 1);
-    if (s.find('?') != std::string_view::npos) {
-        IFLAG = 1;
-        return;
-    }
     if (buf[0] == '.' && buf[1] == ' ') {
         IFLAG = 1;
         return;
@@ -409,12 +457,11 @@ void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
         SIG = 0.0f;
         IFLAG = 3;
     };
-    const std::size_t p1 = s.find('('), p2 = s.find(')'), pd = s.find('.');
     const bool has_esd = p1 != std::string_view::npos && p2 != std::string_view::npos && p1 < p2;
     const bool has_point = pd != std::string_view::npos;
     // An exponent without a point (1600E+3): the number is a real all the same.
-    const std::size_t pe = s.substr(0, has_esd ? p1 : s.size()).find_first_of("ED");
-    const bool has_exponent = pe != std::string_view::npos && pe > 0 && s[pe - 1] >= '0' && s[pe - 1] <= '9';
+    const std::size_t number_end = has_esd ? p1 : s.size();
+    const bool has_exponent = pe < number_end && pe > 0 && s[pe - 1] >= '0' && s[pe - 1] <= '9';
     const bool real = has_point || has_exponent;
     if (has_esd) {
         std::string_view num = s.substr(0, p1);
@@ -447,7 +494,6 @@ void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
         return;
     }
     // A fraction of two whole numbers (1/4, -2/3): its value.
-    const std::size_t slash = s.find('/');
     if (!real && slash != std::string_view::npos) {
         int32_t n = 0, d = 0;
         if (!parse_int(s.substr(0, slash), n) || !parse_int(s.substr(slash + 1), d) || d <= 0 ||
@@ -539,12 +585,22 @@ void cif_leave_block() {
 bool cif_block_in_hand() { return g_image.block >= 0; }
 
 void FIND_LOOP_CIF(int32_t& IERR) {
-    std::string_view line;
-    for (;;) {
-        GETLINE(line, IERR);
-        if (IERR != 0) return;
-        if (first_token(line) == "LOOP_") return;
+    // The next loop_ line and the next header line from the index, as reading
+    // on line by line would meet them.
+    const int32_t from = static_cast<int32_t>(g_image.pos);
+    const auto loop = std::lower_bound(g_image.loops.begin(), g_image.loops.end(), from);
+    const auto header = std::lower_bound(g_image.headers.begin(), g_image.headers.end(), from);
+    const int32_t next_loop = loop == g_image.loops.end() ? INT32_MAX : *loop;
+    const int32_t next_header = header == g_image.headers.end() ? INT32_MAX : *header;
+    if (from >= static_cast<int32_t>(line_count()) || (next_loop == INT32_MAX && next_header == INT32_MAX)) {
+        g_image.pos = line_count();
+        g_image.end_read = true;
+        IERR = g_image.end_code;
+        return;
     }
+    g_image.end_read = false;
+    g_image.pos = static_cast<std::size_t>(std::min(next_loop, next_header)) + 1;
+    IERR = next_header < next_loop ? 4 : 0;
 }
 
 void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {

@@ -2,6 +2,7 @@
 // first written, blank-padded when written; a zero byte reads as a blank.
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,12 @@ public:
     // Writes s into the field: cut to N characters, blank-padded.
     void assign(std::string_view s) {
         std::size_t n = s.size() < N ? s.size() : N;
-        for (std::size_t k = 0; k < n; ++k) data_[k] = s[k];
-        for (std::size_t k = n; k < N; ++k) data_[k] = ' ';
+        if (n > 0) std::memmove(data_, s.data(), n);
+        if (n < N) std::memset(data_ + n, ' ', N - n);
     }
     FText& operator=(std::string_view s) { assign(s); return *this; }
     // Sets the field to blanks.
-    void blank() { for (std::size_t k = 0; k < N; ++k) data_[k] = ' '; }
+    void blank() { std::memset(data_, ' ', N); }
     // Back to the never-written state (zero bytes).
     void zero() { for (std::size_t k = 0; k < N; ++k) data_[k] = '\0'; }
 
