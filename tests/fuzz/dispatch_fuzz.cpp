@@ -5,8 +5,9 @@
 // session tests' fixtures (READ CIF edit, READ EXP ...); what a session leaves
 // there is removed after it. The end of input at a question, or a check that
 // stops the program, ends the session as EXIT does.
-// Run as root, the target first becomes the user nobody, so that a typed file
-// name can only write in the work folder.
+// Run as root, the target becomes the user nobody at its start, so that a
+// typed file name can only write in the work folder; its corpus folders must
+// then be open to nobody (ctest keeps them under /tmp).
 // Run: dispatch_fuzz -dict=tests/fuzz/dispatch.dict CORPUS_DIR
 #include <dirent.h>
 #include <grp.h>
@@ -128,12 +129,14 @@ void fresh_session() {
     close_side_listing();
 }
 
+std::string g_work;  // the work folder
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string dir = qm_fuzz::enter_work_folder("qm_dispatch_fuzz");
+    g_work = qm_fuzz::enter_work_folder("qm_dispatch_fuzz");
     copy_fixtures();
-    drop_root(dir);
+    drop_root(g_work);
     qm::set_session_end(qm_fuzz::end_session);
     return 0;
 }
