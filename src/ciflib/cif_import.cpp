@@ -56,8 +56,11 @@ void store_block(int32_t NB, const std::string& name) {
             for (int f = 4; f <= 6; ++f) DBONDS(NB, i, j, f) = 0.0f;
         }
         DNANGLES(NB, i) = NANGLES(i);
-        for (int32_t j = 1; j <= NANGLES(i) && j <= MAXANGLE; ++j)
+        for (int32_t j = 1; j <= NANGLES(i) && j <= MAXANGLE; ++j) {
             for (int f = 1; f <= 4; ++f) DANGLES(NB, i, j, f) = ANGLES(i, j, f);
+            // The file gives no edge lengths: none of an earlier structure stays.
+            for (int f = 5; f <= 6; ++f) DANGLES(NB, i, j, f) = 0.0f;
+        }
     }
     // The file's bonds and angles already name atoms by number.
     UNIQUE_ATOM_LABELS(NB);

@@ -450,11 +450,18 @@ TEST(CifImport, NoCellNeverDividesByZero) {
 TEST(CifImport, NothingOfAnEarlierStructureFeedsThePolyhedra) {
     const std::string bonds =
         "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n"
-        "O1 O2 1.0\nO1 O3 2.0\n";
+        "O1 O2 1.0\nO1 O3 2.0\n"
+        "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n"
+        "_geom_angle_atom_site_label_3\n_geom_angle\nO2 O1 O3 90.0\n";
     for (int f = 1; f <= 15; ++f) POLYHEDRON(1, 1, f) = 7.0f;
     DBONDS(1, 1, 1, 4) = 0.5f;
     DBONDS(1, 1, 2, 5) = 0.5f;
+    DANGLES(1, 1, 1, 5) = 3.694f;  // an edge length of the structure before
+    DANGLES(1, 1, 1, 6) = 0.002f;
     ASSERT_EQ(import_text(block("p", "", 3) + bonds), 2);
+    ASSERT_EQ(DNANGLES(1, 1), 1);
+    EXPECT_EQ(DANGLES(1, 1, 1, 5), 0.0f);
+    EXPECT_EQ(DANGLES(1, 1, 1, 6), 0.0f);
     EXPECT_FLOAT_EQ(POLYHEDRON(1, 1, 1), 1.5f);
     EXPECT_NEAR(POLYHEDRON(1, 1, 2), 0.2357f, 1e-4f);
     for (int f = 3; f <= 15; ++f) EXPECT_EQ(POLYHEDRON(1, 1, f), 0.0f) << f;
