@@ -264,38 +264,29 @@ constexpr double DPOW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 }  // namespace
 
-void append_I(std::string& out, long long v, int w) {
+void append_I(std::string& out, long long v, int w) { append_I(out, v, w, 1); }
+
+void append_I(std::string& out, long long v, int w, int m) {
+    if (w <= 0) return;
+    if (m == 0 && v == 0) {
+        out.append(static_cast<std::size_t>(w), ' ');
+        return;
+    }
     char buf[24];
     const unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     char* p = buf + sizeof buf;
-    unsigned long long t = a;
-    do {
-        *--p = static_cast<char>('0' + t % 10);
-        t /= 10;
-    } while (t != 0);
-    if (v < 0) *--p = '-';
-    append_right(out, std::string_view(p, static_cast<std::size_t>(buf + sizeof buf - p)), w);
-}
-
-void append_I(std::string& out, long long v, int w, int m) {
-    if (m == 0 && v == 0) {
-        if (w > 0) out.append(static_cast<std::size_t>(w), ' ');
+    for (unsigned long long t = a; p == buf + sizeof buf || t != 0; t /= 10) *--p = static_cast<char>('0' + t % 10);
+    const std::size_t nd = static_cast<std::size_t>(buf + sizeof buf - p);
+    const std::size_t zeros = m > 0 && static_cast<std::size_t>(m) > nd ? static_cast<std::size_t>(m) - nd : 0;
+    const std::size_t len = (v < 0 ? 1 : 0) + zeros + nd;
+    if (len > static_cast<std::size_t>(w)) {
+        append_stars(out, w);
         return;
     }
-    char buf[48];
-    const unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    char* p = buf + sizeof buf;
-    unsigned long long t = a;
-    int nd = 0;
-    do {
-        *--p = static_cast<char>('0' + t % 10);
-        t /= 10;
-        ++nd;
-    } while (t != 0);
-    if (m > 40) m = 40;
-    for (; nd < m; ++nd) *--p = '0';
-    if (v < 0) *--p = '-';
-    append_right(out, std::string_view(p, static_cast<std::size_t>(buf + sizeof buf - p)), w);
+    out.append(static_cast<std::size_t>(w) - len, ' ');
+    if (v < 0) out += '-';
+    out.append(zeros, '0');
+    out.append(p, nd);
 }
 
 void append_F(std::string& out, double v, int w, int d) {
