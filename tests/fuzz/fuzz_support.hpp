@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "console/console.hpp"
 
@@ -19,14 +21,20 @@ struct SessionEnd {
 
 [[noreturn]] inline void end_session(int status) { throw SessionEnd{status}; }
 
-// A fresh temporary folder for the whole run, made the working folder.
+// A fresh temporary folder for the whole run, made the working folder and
+// removed when the run ends.
 inline std::string enter_work_folder(const char* stem) {
-    std::string tmpl = std::string("/tmp/") + stem + "_XXXXXX";
-    if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) {
+    static std::string folder;
+    folder = std::string("/tmp/") + stem + "_XXXXXX";
+    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
         std::perror("work folder");
         std::abort();
     }
-    return tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
+    return folder;
 }
 
 // Writes DATA to the file NAME of the working folder.
