@@ -77,13 +77,23 @@ bool accept_record(std::string_view rec, std::string& out) {
 // The end of the item that begins at column B of LINE: a quoted item ends
 // at its closing quote followed by a blank or the line's end, any other at
 // the next blank.
+// The end (one past the closing quote) of the quoted value that opens at
+// column B of LINE: its quote again, followed by a blank or the line's end;
+// npos when the line holds no such closing quote.
+std::size_t quoted_end(std::string_view line, std::size_t b) {
+    const std::size_t n = line.size();
+    const char q = line[b];
+    for (std::size_t e = b + 1; e < n; ++e)
+        if (line[e] == q && (e + 1 == n || line[e + 1] == ' ')) return e + 1;
+    return std::string_view::npos;
+}
+
 std::size_t item_end(std::string_view line, std::size_t b) {
     const std::size_t n = line.size();
     const char q = line[b];
     if (q == '\'' || q == '"') {
-        for (std::size_t e = b + 1; e < n; ++e)
-            if (line[e] == q && (e + 1 == n || line[e + 1] == ' ')) return e + 1;
-        return n;
+        const std::size_t e = quoted_end(line, b);
+        return e == std::string_view::npos ? n : e;
     }
     const std::size_t e = line.find(' ', b);
     return e == std::string_view::npos ? n : e;
@@ -374,9 +384,33 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
         NITEMS = 0;
     }
     const std::size_t n = std::min(LINE.size(), static_cast<std::size_t>(CIF_LINE_LENGTH));
+    const std::string_view line = LINE.substr(0, n);
+    // The next slot takes ITEM (blank when it is over 40 characters); false
+    // at a 21st item.
+    auto take = [&](std::string_view item) {
+        if (NITEMS + 1 > CIF_MAXITEM) {
+            IERR = 14;
+            return false;
+        }
+        NITEMS = NITEMS + 1;
+        if (item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) ITEMS(NITEMS).blank();
+        else ITEMS(NITEMS).assign(item);
+        return true;
+    };
     std::size_t i = 0;
     while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(LINE[i]);
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
+            // A quoted value (it may hold blanks) is one item, without its
+            // quotes; a quote that is never closed is passed over.
+            const std::size_t e = quoted_end(line, i);
+            if (e != std::string_view::npos) {
+                const std::string_view value = line.substr(i + 1, e - i - 2);
+                i = e;
+                if (!take(value)) return;
+                continue;
+            }
+        }
         if (c < 40 || c > 125) {
             ++i;
             continue;
@@ -395,13 +429,7 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
             ITEMS(NITEMS).assign(prev);
             continue;
         }
-        if (NITEMS + 1 > CIF_MAXITEM) {
-            IERR = 14;
-            return;
-        }
-        NITEMS = NITEMS + 1;
-        if (item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) ITEMS(NITEMS).blank();
-        else ITEMS(NITEMS).assign(item);
+        if (!take(item)) return;
     }
 }
 

@@ -122,6 +122,7 @@ const std::map<std::string, std::vector<std::string>> MESSAGES = {
     {"loop_name_on_loop_line.cif", {}},
     {"many_bonds.cif", {"MORE THAN 15 BONDS LISTED ON ATOM SI1 IN DATA BLOCK BONDS: THE FIRST 15 ARE KEPT"}},
     {"operators_on_one_row.cif", {}},
+    {"quoted_loop_values.cif", {}},
     {"refused_operator_list.cif", {"DATA BLOCK BIG REFUSED: MORE THAN 4 CENTRING VECTORS"}},
     {"symbols_real_files_write.cif",
      {" Space group symbol \"R -3 M\" stands on a rhombohedral cell (a = b = c, equal angles",

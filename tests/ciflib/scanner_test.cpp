@@ -132,8 +132,29 @@ TEST(CifGetline, ReadFaultEndsWithCode3) {
 
 TEST(CifReaditems, SplitsAtBlanksAndJoinsEsds) {
     EXPECT_EQ(items_of("X 1.234 (5)"), (std::vector<std::string>{"X", "1.234(5)"}));
-    EXPECT_EQ(items_of("'-X, Y+1/2, -Z'"), (std::vector<std::string>{"-X,", "Y+1/2,", "-Z'"}));
     EXPECT_EQ(items_of("  O1   0.1 "), (std::vector<std::string>{"O1", "0.1"}));
+}
+
+TEST(CifReaditems, QuotedValueIsOneItemWithoutItsQuotes) {
+    using V = std::vector<std::string>;
+    const struct {
+        const char* line;
+        V items;
+    } cases[] = {
+        {"'O1' O 0.1", V{"O1", "O", "0.1"}},
+        {"'O 2' O 0.4 0.5", V{"O 2", "O", "0.4", "0.5"}},
+        {"\"O 3\" O", V{"O 3", "O"}},
+        {"'-X, Y+1/2, -Z'", V{"-X, Y+1/2, -Z"}},
+        // A quote ends the value only when a blank or the line's end follows it.
+        {"'O'1' 0.2", V{"O'1", "0.2"}},
+        {"\"it's\" 0.2", V{"it's", "0.2"}},
+        // An empty quoted value keeps its column.
+        {"'' 0.2", V{"", "0.2"}},
+        // A quote inside an item, or one never closed, is no quoted value.
+        {"O1' 0.2", V{"O1'", "0.2"}},
+        {"'O 4 0.2", V{"O", "4", "0.2"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(items_of(c.line), c.items) << c.line;
 }
 
 TEST(CifReaditems, TwentyFirstItemGivesCode14) {

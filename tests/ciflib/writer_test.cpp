@@ -477,6 +477,9 @@ TEST(CifExport, EveryRealFileReadsBackAsTheSameStore) {
     for (const auto& e : std::filesystem::directory_iterator(std::string(QM_TEST_DATA) + "/cif"))
         if (e.path().extension() == ".cif") files.push_back(e.path().string());
     ASSERT_FALSE(files.empty());
+    // Labels that hold a blank or a quote, quoted in the file and on writing.
+    const std::string quoted = test::fixture("forms/quoted_loop_values.cif");
+    files.push_back(quoted);
     const std::string out = temp_name("qm_roundtrip_");
     for (const std::string& file : files) {
         int32_t ierr = test::import_file(file);
@@ -484,6 +487,7 @@ TEST(CifExport, EveryRealFileReadsBackAsTheSameStore) {
         ASSERT_GT(NBLOCK, 0) << file;
         for (int i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = 1;
         const std::vector<BlockImage> before = store_image();
+        if (file == quoted) EXPECT_EQ(before[0].atom_names, (std::vector<std::string>{"SI1", "O 2", "O'3", "O4'"}));
         std::remove(out.c_str());
         ICIFOUT = 29;
         ASSERT_TRUE(channel_open(29, out, "wx"));

@@ -91,6 +91,11 @@ def loop_values(block, *tags):
     return None
 
 
+def texts(values):
+    """Loop values as texts, a quoted value without its quotes; None stays None."""
+    return None if values is None else [gemmi.cif.as_string(v) for v in values]
+
+
 def group_of(block, cell):
     ops = loop_values(block, "_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz",
                       "_space_group_symop.operation_xyz")
@@ -167,7 +172,7 @@ def main():
         doc = gemmi.cif.read_string(text)
         out.append("FILE %s" % name)
         for block in doc:
-            labels = loop_values(block, "_atom_site_label", "_atom_site.label")
+            labels = texts(loop_values(block, "_atom_site_label", "_atom_site.label"))
             if not labels:
                 continue
             cell = [number(first(block, "_cell_length_%s" % k, "_cell.length_%s" % k)) or 0.0
@@ -188,7 +193,7 @@ def main():
             cen = "; ".join(",".join(frac(c) for c in v) for v in group.cen_ops)
             out.append("SYM %s | %s" % (cen, "; ".join(o.triplet() for o in group.sym_ops)))
             aniso = {}
-            alab = loop_values(block, "_atom_site_aniso_label", "_atom_site_aniso.label")
+            alab = texts(loop_values(block, "_atom_site_aniso_label", "_atom_site_aniso.label"))
             if alab:
                 cols = [loop_values(block, "_atom_site_aniso_U_%s" % k, "_atom_site_aniso.U_%s" % k)
                         for k in ("11", "22", "33", "12", "13", "23")]
@@ -204,9 +209,9 @@ def main():
                     number(occ[i]) if occ else 1.0,
                     "%.6g" % number(uiso[i]) if uiso else "-",
                     " ".join("%.6g" % v for v in u) if u else "-"))
-            b1 = loop_values(block, "_geom_bond_atom_site_label_1")
+            b1 = texts(loop_values(block, "_geom_bond_atom_site_label_1"))
             if b1:
-                b2 = loop_values(block, "_geom_bond_atom_site_label_2")
+                b2 = texts(loop_values(block, "_geom_bond_atom_site_label_2"))
                 d = loop_values(block, "_geom_bond_distance")
                 kept = {}
                 for i in range(len(b1)):
