@@ -487,7 +487,9 @@ TEST(CifExport, EveryRealFileReadsBackAsTheSameStore) {
         ASSERT_GT(NBLOCK, 0) << file;
         for (int i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = 1;
         const std::vector<BlockImage> before = store_image();
-        if (file == quoted) EXPECT_EQ(before[0].atom_names, (std::vector<std::string>{"SI1", "O 2", "O'3", "O4'"}));
+        if (file == quoted) {
+            EXPECT_EQ(before[0].atom_names, (std::vector<std::string>{"SI1", "O 2", "O'3", "O4'"}));
+        }
         std::remove(out.c_str());
         ICIFOUT = 29;
         ASSERT_TRUE(channel_open(29, out, "wx"));
