@@ -172,8 +172,10 @@ void CALC_BONDS_ALLPHASES() {
     const bool log = open_report_log();
     const int32_t natom1 = NBLOCK >= 1 ? DNATOM(1) : 0;
     for (int32_t i = 1; i <= natom1; ++i) {
-        WRITE_BONDS1(i, CONSOLE_UNIT);
-        if (log) WRITE_BONDS1(i, LOG_UNIT);
+        if (log)
+            WRITE_BONDS1_TWICE(i, CONSOLE_UNIT, LOG_UNIT);
+        else
+            WRITE_BONDS1(i, CONSOLE_UNIT);
     }
     if (log) close_log_channel();
 }

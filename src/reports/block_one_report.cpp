@@ -1,6 +1,9 @@
 // The block-one bond report (see block_one_report.hpp).
 #include "reports/block_one_report.hpp"
 
+#include <cstring>
+#include <string>
+
 #include "common/fortran_format.hpp"
 #include "records/records.hpp"
 #include "reports/atom_reports.hpp"
@@ -18,18 +21,53 @@ using report::window_text;
 // counts as none, and no more entries than the record holds.
 int32_t bond_loop_count(int32_t ib, int32_t iatom) { return report::loop_count(DNBONDS(ib, iatom), MAXBOND); }
 
-// True when label T reads as the 10 characters NAME (a zero byte as a
-// blank), without building a text for every label compared.
-bool name_is(const Text10& T, const std::string& NAME) {
+// A label of 10 characters (a name cut or padded with blanks) held for
+// comparison with stored labels, with the slow form kept for the labels
+// whose bytes are not the plain characters.
+struct Label {
+    char text[10];
+    uint64_t head;     // bytes 1-8 of TEXT
+    uint16_t tail;     // bytes 9-10 of TEXT
+    bool plain;        // TEXT holds no zero byte
+};
+
+Label label_of(const std::string& NAME) {
+    Label l{};
+    l.plain = true;
+    for (std::size_t k = 0; k < 10; ++k) {
+        l.text[k] = k < NAME.size() ? NAME[k] : ' ';
+        if (l.text[k] == '\0') l.plain = false;
+    }
+    std::memcpy(&l.head, l.text, 8);
+    std::memcpy(&l.tail, l.text + 8, 2);
+    return l;
+}
+
+// True when label T reads as L (a zero byte of T as a blank).
+bool name_is(const Text10& T, const Label& L) {
     const char* raw = T.raw();
+    uint64_t head;
+    uint16_t tail;
+    std::memcpy(&head, raw, 8);
+    std::memcpy(&tail, raw + 8, 2);
+    if (L.plain && head == L.head && tail == L.tail) return true;
+    // Equal bytes aside, a match needs a zero byte read as a blank, or L
+    // holding one (which no stored byte matches).
+    if (L.plain && std::memchr(raw, '\0', 10) == nullptr) return false;
     for (std::size_t k = 0; k < 10; ++k)
-        if ((raw[k] == '\0' ? ' ' : raw[k]) != (k < NAME.size() ? NAME[k] : ' ')) return false;
+        if ((raw[k] == '\0' ? ' ' : raw[k]) != L.text[k]) return false;
     return true;
 }
 
-}  // namespace
+// Writes REC to each of the NUNITS channels UNITS.
+void put_all(const int32_t* units, int nunits, const std::string& rec) {
+    for (int u = 0; u < nunits; ++u) report::put(units[u], rec);
+}
 
-void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
+// The report of WRITE_BONDS1, built once and written to each of the NUNITS
+// channels UNITS, which take the same layout (the esd mode of the first).
+void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
+    const int32_t IUNIT = units[0];
     // Shown bonds: those of the block-1 centre strictly inside the window.
     int32_t iprt[MAXBOND + 1] = {};
     int32_t ncen = 0;
@@ -45,10 +83,14 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
     std::string centre = report::atom_name(1, IATOM);
 
     if (nshown == 0) {
-        report::title(IUNIT, "NO BONDS FOUND FROM CENTRAL ATOM " + A(centre, 10) + window_text());
+        const std::string none = "NO BONDS FOUND FROM CENTRAL ATOM " + A(centre, 10) + window_text();
+        for (int u = 0; u < nunits; ++u) report::title(units[u], none);
         return;
     }
-    report::title(IUNIT, "BONDS FROM CENTRAL ATOM " + A(centre, 10) + window_text());
+    {
+        const std::string title = "BONDS FROM CENTRAL ATOM " + A(centre, 10) + window_text();
+        for (int u = 0; u < nunits; ++u) report::title(units[u], title);
+    }
 
     const bool esd = report::esd_mode(IUNIT);
     const int gap = esd ? 16 : 8;
@@ -56,10 +98,12 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
     // Names of the block-1 partners of the shown bonds (blank when the
     // partner number is not an atom of block 1).
     std::string partner[MAXBOND + 1];
+    Label partner_label[MAXBOND + 1];
     int32_t partner_no[MAXBOND + 1] = {};
     for (int32_t k = 1; k <= ncen; ++k) {
         partner_no[k] = report::atom_index(DBONDS(1, IATOM, k, 1));
         partner[k] = report::atom_name(1, partner_no[k]);
+        partner_label[k] = label_of(partner[k]);
     }
 
     std::string rec = fmt::X(2) + (esd ? "Pressure   esd(P) Temperature  esd(T)" : "Pressure Temperature");
@@ -69,9 +113,9 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
         if (esd) rec += fmt::X(2) + "ESD" + fmt::X(3);
     }
     rec += "  N AVERAGE   QE      AV     VOLUME";
-    report::put(IUNIT, rec);
+    put_all(units, nunits, rec);
 
-    const std::string cname = DATOM_NAME(1, IATOM).str();
+    const Label cname = label_of(DATOM_NAME(1, IATOM).str());
     for (int32_t i = 1; i <= NBLOCK; ++i) {
         int32_t ib = IPOINT(i);
         rec.assign(2, ' ');
@@ -86,7 +130,7 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
             }
         }
         if (j == 0) {
-            report::put(IUNIT, rec);
+            put_all(units, nunits, rec);
             continue;
         }
 
@@ -100,7 +144,7 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
                     if (iused[l]) continue;
                     int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
                     if (p < 1 || p > DNATOM(ib)) continue;
-                    if (name_is(DATOM_NAME(ib, p), partner[k])) {
+                    if (name_is(DATOM_NAME(ib, p), partner_label[k])) {
                         hit = l;
                         break;
                     }
@@ -119,8 +163,22 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) {
         fmt::append_F(rec, POLYHEDRON(ib, j, 2), 8, 4);
         fmt::append_F(rec, POLYHEDRON(ib, j, 3), 8, 3);
         fmt::append_F(rec, POLYHEDRON(ib, j, 4), 8, 3);
-        report::put(IUNIT, rec);
+        put_all(units, nunits, rec);
     }
+}
+
+}  // namespace
+
+void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) { write_bonds1(IATOM, &IUNIT, 1); }
+
+void WRITE_BONDS1_TWICE(int32_t IATOM, int32_t IUNIT1, int32_t IUNIT2) {
+    if (report::esd_mode(IUNIT1) != report::esd_mode(IUNIT2)) {
+        WRITE_BONDS1(IATOM, IUNIT1);
+        WRITE_BONDS1(IATOM, IUNIT2);
+        return;
+    }
+    const int32_t units[2] = {IUNIT1, IUNIT2};
+    write_bonds1(IATOM, units, 2);
 }
 
 }  // namespace qm
