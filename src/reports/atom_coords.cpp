@@ -1,6 +1,7 @@
 // Coordinate listing of one atom across the series (see atom_coords.hpp).
 #include "reports/atom_coords.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "ciflib/elements.hpp"
@@ -21,6 +22,25 @@ using fmt::I;
 FArray<int32_t, MAXBLOCK> g_found_atom;
 FArray<float, MAXBLOCK, 3> g_found_xyz;
 
+// A mixed site holds two atoms at one position (K/Na, Al/Si), so the search
+// by position finds the lower-numbered one for both. Where an atom bearing the
+// listed atom's label lies as near as the atom found, list that one instead:
+// the reference block then lists the atom itself, and a series of blocks with
+// the same labels lists the same species in every row.
+void prefer_same_label_on_shared_site(int32_t IATOM, const float sxyz[3]) {
+    const std::string name = DATOM_NAME(IREF, IATOM).trimmed();
+    for (int32_t b = 1; b <= NBLOCK; ++b) {
+        const int32_t found = g_found_atom(b);
+        if (found < 1 || found > DNATOM(b) || DATOM_NAME(b, found).trimmed() == name) continue;
+        for (int32_t a = 1; a <= DNATOM(b); ++a) {
+            if (a == found || DATOM_NAME(b, a).trimmed() != name) continue;
+            const float d_found = IMAGE_DISTANCE(b, found, sxyz);
+            if (std::fabs(IMAGE_DISTANCE(b, a, sxyz) - d_found) <= 1.0e-4f) g_found_atom(b) = a;
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void WRITE_ATOM_COORDS(int32_t IATOM) {
@@ -36,6 +56,7 @@ void WRITE_ATOM_COORDS(int32_t IATOM) {
         // A block without atoms keeps 0: the search finds nothing there.
         for (int32_t b = 1; b <= NBLOCK; ++b) g_found_atom(b) = 0;
         FIND_ATOM(DATOM_NAME(IREF, IATOM).str(), sxyz, g_found_atom, g_found_xyz);
+        prefer_same_label_on_shared_site(IATOM, sxyz);
 
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);

@@ -94,5 +94,30 @@ TEST(AtomCoords, EmptyBlockGetsNoLineAfterAnEarlierSearch) {
     EXPECT_NE(out.find("  2:   350.5"), std::string::npos) << out;
 }
 
+// Two atoms share one site (K/Na): each is listed under its own label, in the
+// reference block and in a block that holds the pair in the same order; a
+// block with the other species alone lists the atom nearest.
+TEST(AtomCoords, MixedSiteListsTheAtomOfTheLabel) {
+    test::reset_store(3);
+    for (int b = 1; b <= 3; ++b) test::set_block(b, "B", 0.0f, 298.0f);
+    for (int b = 1; b <= 2; ++b) {
+        add_atom(b, "KM", 0.2841f, -0.0071f, 0.1367f);
+        add_atom(b, "NAM", 0.2841f, -0.0071f, 0.1367f);
+        DATOM_TYPE(b, 1) = 19;
+        DATOM_TYPE(b, 2) = 11;
+        DATOM_OCC(b, 1, 1) = 0.986f;
+        DATOM_OCC(b, 2, 1) = 0.014f;
+    }
+    add_atom(3, "KM", 0.2841f, -0.0071f, 0.1367f);
+    DATOM_TYPE(3, 1) = 19;
+    DATOM_OCC(3, 1, 1) = 1.0f;
+    const std::string out = test::console_of([] { WRITE_ATOM_COORDS(2); });
+    const std::string na = "   298.0   0.000 :NAM       (NA)     0.28410  -0.00710   0.13670  0.014";
+    const std::string k = "   298.0   0.000 :KM        (K )     0.28410  -0.00710   0.13670  1.000";
+    EXPECT_NE(out.find("  1:" + na), std::string::npos) << out;
+    EXPECT_NE(out.find("  2:" + na), std::string::npos) << out;
+    EXPECT_NE(out.find("  3:" + k), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qm
