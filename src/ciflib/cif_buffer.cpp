@@ -1,11 +1,16 @@
 // The one-phase buffer's reset (see cif_buffer.hpp).
 #include "ciflib/cif_buffer.hpp"
 
+#include <algorithm>
+
 #include "records/records.hpp"
 
 namespace qm {
 
-void CLEAR_CIFATOMS() {
+namespace {
+
+// Everything of the buffer but the angle lists.
+void clear_all_but_angles() {
     for (int i = 1; i <= MAXATOM; ++i) {
         ATOM_NAME(i).blank();
         ATOM_TYPE(i) = 0;
@@ -22,13 +27,28 @@ void CLEAR_CIFATOMS() {
         NBONDS(i) = 0;
         for (int j = 1; j <= MAXBOND; ++j)
             for (int f = 1; f <= 3; ++f) BONDS(i, j, f) = 0.0f;
-        NANGLES(i) = 0;
     }
-    ANGLES.clear();
     for (int s = 1; s <= 5; ++s)
         for (int v = 1; v <= 2; ++v) CONDITIONS(s, v) = 0.0f;
     for (int s = 1; s <= 7; ++s)
         for (int v = 1; v <= 2; ++v) UNITCELL(s, v) = 0.0f;
+}
+
+}  // namespace
+
+void CLEAR_CIFATOMS() {
+    clear_all_but_angles();
+    for (int i = 1; i <= MAXATOM; ++i) NANGLES(i) = 0;
+    ANGLES.clear();
+}
+
+void clear_cifatoms_after_read() {
+    clear_all_but_angles();
+    for (int i = 1; i <= MAXATOM; ++i) {
+        const int32_t n = std::min(NANGLES(i), static_cast<int32_t>(MAXANGLE));
+        if (n > 0) std::fill_n(&ANGLES(i, 1, 1), 4 * n, 0.0f);  // slots 1..n, their 4 fields
+        NANGLES(i) = 0;
+    }
 }
 
 }  // namespace qm

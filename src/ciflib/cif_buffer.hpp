@@ -10,5 +10,9 @@ namespace qm {
 // Every atom slot unnamed, element 0, all values and esds 0; NATOM 0; no bonds
 // or angles on any atom; cell and conditions 0. Sets no defaults.
 void CLEAR_CIFATOMS();
+// The same for a buffer into which only a phase has been read since the last
+// CLEAR_CIFATOMS (the next block of an import): the CIF readers write an
+// atom's angle slots only up to its NANGLES count, so only those are cleared.
+void clear_cifatoms_after_read();
 
 }  // namespace qm

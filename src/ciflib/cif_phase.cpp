@@ -309,7 +309,9 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
 }
 
 void READ_ONEPHASE_CIF(int32_t& IERR) {
-    CLEAR_CIFATOMS();
+    // After an earlier block of this file only the readers have written here.
+    if (cif_block_in_hand()) clear_cifatoms_after_read();
+    else CLEAR_CIFATOMS();
     READ_DATA_BLOCK_HEADER(IERR);
     if (IERR == 2 || IERR == 3) return;
     READ_ATOMS_CIF(IERR);
