@@ -501,8 +501,10 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     bool crowded = false;
     for (int a = 0; a < 3; ++a) {
         const int n = X.n[a];
-        const double lo = (static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n;
-        const double hi = (static_cast<double>(X1[a]) + m.reach[a] + 1.0e-5) * n;
+        // Slots 0..n with shifts -1..1 cover -n..2n: a window wider than the
+        // cells looks at those only (and never overflows the slot number).
+        const double lo = std::max((static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n, -n - 1.0);
+        const double hi = std::min((static_cast<double>(X1[a]) + m.reach[a] + 1.0e-5) * n, 2.0 * n + 1.0);
         const int elo = static_cast<int>(std::floor(lo)), ehi = static_cast<int>(std::floor(hi));
         for (int e = elo; e <= ehi; ++e)
             for (int sh = -1; sh <= 1; ++sh) {

@@ -466,6 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"C2_c_symmetry_check", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 30, 0.0f, 0.8f, true, 18},
         RandomCase{"Fm_3m_pairs_wide_window", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 10, 0.01f, 2.6f, true, 21, false, false, true},
         RandomCase{"C2_c_pairs_wide_window", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 16, 0.01f, 5.0f, true, 22, false, true, true},
+        // A typing slip at the window question: every image is in the window.
+        RandomCase{"C2_c_window_of_1e9", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 6, 0.0f, 1.0e9f, false, 23, false, true, true},
         RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
         RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
