@@ -233,17 +233,7 @@ const Metric& working_metric(float DMAX) {
 
 // The length of DX in the working cell, summed term by term as VCTMOD does.
 inline float metric_length(const Metric& m, const float H[3]) {
-    double sum = 0.0;
-    constexpr int JJ[3] = {1, 2, 0}, KK[3] = {2, 0, 1};
-    for (int i = 0; i < 3; ++i) {
-        const int j = JJ[i], k = KK[i];
-        const float t1 = H[i] * m.len[i];
-        const float sq = t1 * t1;
-        sum += static_cast<double>(sq);
-        const float t2 = H[j] * H[k] * m.cosang[i] * 2.0f * m.len[j] * m.len[k];
-        sum += static_cast<double>(t2);
-    }
-    return static_cast<float>(std::sqrt(sum));
+    return static_cast<float>(std::sqrt(CELL_NORM2(m.len, m.cosang, H)));
 }
 
 void overflow_warning(int32_t I) {
@@ -645,6 +635,7 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
 }
 
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
+    const RealCellLength length;
     const int32_t n = static_cast<int32_t>(CANDIDATES.size());
     if (n <= NKEEP) {
         // Room for all: only the coincidence drop, in search order.
@@ -655,7 +646,7 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
             for (int32_t k = 1; k <= NBONDS(I) && !drop; ++k) {
                 float v[3];
                 for (int c = 0; c < 3; ++c) v[c] = BONDS(I, k, 4 + c) - cm.v[c];
-                drop = VCTMOD(1.0f, v, 1) < 0.001f;
+                drop = length(v) < 0.001f;
             }
             if (drop) continue;
             ++NBONDS(I);
@@ -695,7 +686,7 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
                 if (k >= m || dropped[static_cast<std::size_t>(k)]) continue;
                 float v[3];
                 for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
-                drop = VCTMOD(1.0f, v, 1) < 0.001f;
+                drop = length(v) < 0.001f;
             }
         }
         dropped[static_cast<std::size_t>(m)] = drop;

@@ -134,8 +134,9 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
 
     // Angles between the stored bonds, with the edge between the ligands
     // measured in the working cell.
-    store_angles(ib, i, n, [](const float v[3], float& e2, float& e) {
-        e = VCTMOD(1.0f, v, 1);
+    const RealCellLength length;
+    store_angles(ib, i, n, [&length](const float v[3], float& e2, float& e) {
+        e = length(v);
         e2 = e * e;
     });
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -50,6 +51,7 @@ void append_trimmed(std::string& out, std::string_view text) {
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
     const std::size_t start = out.size();
     out.append(text.substr(0, n));
+    if (n == 0 || std::memchr(text.data(), '\0', n) == nullptr) return;
     for (std::size_t k = start; k < out.size(); ++k)
         if (out[k] == '\0') out[k] = ' ';
 }

@@ -148,15 +148,16 @@ void ORTHOG() {
 
 float VCTMOD(float SCALE, const float H[3], int32_t SPACE) {
     const int r = SPACE == 2 ? 2 : 1;
-    double sum = 0.0;
-    for (int i = 1; i <= 3; ++i) {
-        const int j = pair_j(i), k = pair_k(i);
-        const float t1 = H[i - 1] * CELL(i, 1, r);
-        sum = sum + static_cast<double>(t1 * t1);
-        const float t2 = H[j - 1] * H[k - 1] * CELL(i, 2, r) * 2.0f * CELL(j, 1, r) * CELL(k, 1, r);
-        sum = sum + static_cast<double>(t2);
+    const float len[3] = {CELL(1, 1, r), CELL(2, 1, r), CELL(3, 1, r)};
+    const float cosang[3] = {CELL(1, 2, r), CELL(2, 2, r), CELL(3, 2, r)};
+    return static_cast<float>(static_cast<double>(SCALE) * std::sqrt(CELL_NORM2(len, cosang, H)));
+}
+
+RealCellLength::RealCellLength() {
+    for (int i = 0; i < 3; ++i) {
+        len[i] = CELL(i + 1, 1, 1);
+        cosang[i] = CELL(i + 1, 2, 1);
     }
-    return static_cast<float>(static_cast<double>(SCALE) * std::sqrt(sum));
 }
 
 void LOAD_WORKING_CELL(int32_t IB, int32_t& IERR) {

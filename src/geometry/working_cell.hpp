@@ -5,6 +5,7 @@
 // Writes: CELL, VOL, ORTH, CPARS (mode 2); LOAD_WORKING_CELL also NX, X.
 // Side listing (quillmarker.lis): the cell table and both matrices per set-up.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace qm {
@@ -21,6 +22,29 @@ void ORTHOG();
 // SCALE times the length of H in the real (SPACE 1, fractional components,
 // A) or reciprocal (SPACE 2, h k l, A^-1) cell of the tables.
 float VCTMOD(float SCALE, const float H[3], int32_t SPACE);
+// The squared length of H in a cell of axis lengths LEN and angle cosines
+// COSANG, summed term by term in the order VCTMOD sums it (each term rounded
+// in single precision, the sum in double).
+inline double CELL_NORM2(const float LEN[3], const float COSANG[3], const float H[3]) {
+    double sum = 0.0;
+    constexpr int JJ[3] = {1, 2, 0}, KK[3] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        const int j = JJ[i], k = KK[i];
+        const float t1 = H[i] * LEN[i];
+        const float sq = t1 * t1;
+        sum += static_cast<double>(sq);
+        const float t2 = H[j] * H[k] * COSANG[i] * 2.0f * LEN[j] * LEN[k];
+        sum += static_cast<double>(t2);
+    }
+    return sum;
+}
+// The real cell of the tables, CELL(i,1,1) and CELL(i,2,1), taken once for
+// many lengths: length(H) is VCTMOD(1.0, H, 1) while the tables stay.
+struct RealCellLength {
+    float len[3], cosang[3];
+    RealCellLength();
+    float operator()(const float H[3]) const { return static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, H))); }
+};
 // Given a sine or cosine VALUE, COMPLEMENT = the other one. |VALUE| within
 // 1.0E-4 beyond 1 is set to +-1 (complement 0); further beyond: the side
 // listing line with VALUE and LOC, IERR = 1, nothing changed; else IERR = 0.

@@ -53,7 +53,10 @@ bool name_is(const Text10& T, const Label& L) {
     if (L.plain && head == L.head && tail == L.tail) return true;
     // Equal bytes aside, a match needs a zero byte read as a blank, or L
     // holding one (which no stored byte matches).
-    if (L.plain && std::memchr(raw, '\0', 10) == nullptr) return false;
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const bool zero_head = ((head - ones) & ~head & highs) != 0;
+    const bool zero_tail = (tail & 0xFFu) == 0 || (tail >> 8) == 0;
+    if (L.plain && !zero_head && !zero_tail) return false;
     for (std::size_t k = 0; k < 10; ++k)
         if ((raw[k] == '\0' ? ' ' : raw[k]) != L.text[k]) return false;
     return true;
