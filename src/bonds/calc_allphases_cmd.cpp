@@ -171,13 +171,7 @@ void CALC_BONDS_ALLPHASES() {
 
     // The report, by the atoms of block 1 (none while the store is empty).
     const bool log = open_report_log();
-    const int32_t natom1 = NBLOCK >= 1 ? DNATOM(1) : 0;
-    for (int32_t i = 1; i <= natom1; ++i) {
-        if (log)
-            WRITE_BONDS1_TWICE(i, CONSOLE_UNIT, LOG_UNIT);
-        else
-            WRITE_BONDS1(i, CONSOLE_UNIT);
-    }
+    WRITE_BONDS1_ALL(log);
     if (log) close_log_channel();
 }
 

@@ -1,10 +1,14 @@
 // The block-one bond report (see block_one_report.hpp).
 #include "reports/block_one_report.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "console/console.hpp"
 #include "records/records.hpp"
 #include "reports/atom_reports.hpp"
 
@@ -60,6 +64,39 @@ bool name_is(const Text10& T, const Label& L) {
     for (std::size_t k = 0; k < 10; ++k)
         if ((raw[k] == '\0' ? ' ' : raw[k]) != L.text[k]) return false;
     return true;
+}
+
+// While WRITE_BONDS1_ALL runs (g_first_named_ready): for block IB and atom A
+// of block 1, the first atom of IB whose label reads as that of A (0: none).
+FArray<int32_t, MAXBLOCK, MAXATOM> g_first_named;
+bool g_first_named_ready = false;
+
+// Fills g_first_named: per block, its labels (zero bytes read as blanks)
+// sorted with their atom numbers, searched for every label of block 1.
+void make_first_named() {
+    using Key = std::pair<std::array<char, 10>, int32_t>;
+    static Key order[MAXATOM];
+    const int32_t n1 = NBLOCK >= 1 ? std::clamp(DNATOM(1), 0, MAXATOM) : 0;
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
+        const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
+        for (int32_t a = 1; a <= n; ++a) {
+            const char* raw = DATOM_NAME(ib, a).raw();
+            Key& k = order[a - 1];
+            for (std::size_t c = 0; c < 10; ++c) k.first[c] = raw[c] == '\0' ? ' ' : raw[c];
+            k.second = a;
+        }
+        std::sort(order, order + n);
+        for (int32_t a1 = 1; a1 <= n1; ++a1) {
+            g_first_named(ib, a1) = 0;
+            const Label l = label_of(DATOM_NAME(1, a1).str());
+            if (!l.plain) continue;
+            Key want{};
+            std::memcpy(want.first.data(), l.text, 10);
+            want.second = 0;
+            const Key* hit = std::lower_bound(order, order + n, want);
+            if (hit != order + n && hit->first == want.first) g_first_named(ib, a1) = hit->second;
+        }
+    }
 }
 
 // Writes REC to each of the NUNITS channels UNITS.
@@ -126,7 +163,8 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
 
         // The atom of the same name, the first in atom order.
         int32_t j = 0;
-        for (int32_t a = 1; a <= DNATOM(ib); ++a) {
+        if (g_first_named_ready) j = g_first_named(ib, IATOM);
+        for (int32_t a = 1; a <= DNATOM(ib) && !g_first_named_ready; ++a) {
             if (name_is(DATOM_NAME(ib, a), cname)) {
                 j = a;
                 break;
@@ -174,14 +212,22 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
 
 void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) { write_bonds1(IATOM, &IUNIT, 1); }
 
-void WRITE_BONDS1_TWICE(int32_t IATOM, int32_t IUNIT1, int32_t IUNIT2) {
-    if (report::esd_mode(IUNIT1) != report::esd_mode(IUNIT2)) {
-        WRITE_BONDS1(IATOM, IUNIT1);
-        WRITE_BONDS1(IATOM, IUNIT2);
-        return;
+void WRITE_BONDS1_ALL(bool LOG) {
+    make_first_named();
+    g_first_named_ready = true;
+    // The console and the log take one layout unless the log shows esds.
+    const bool shared = LOG && report::esd_mode(CONSOLE_UNIT) == report::esd_mode(LOG_UNIT);
+    const int32_t units[2] = {CONSOLE_UNIT, LOG_UNIT};
+    const int32_t natom1 = NBLOCK >= 1 ? DNATOM(1) : 0;
+    for (int32_t i = 1; i <= natom1; ++i) {
+        if (shared) {
+            write_bonds1(i, units, 2);
+        } else {
+            write_bonds1(i, &units[0], 1);
+            if (LOG) write_bonds1(i, &units[1], 1);
+        }
     }
-    const int32_t units[2] = {IUNIT1, IUNIT2};
-    write_bonds1(IATOM, units, 2);
+    g_first_named_ready = false;
 }
 
 }  // namespace qm

@@ -12,8 +12,9 @@ namespace qm {
 // (6 console, 12 user log, 25 report file); esd columns when ESDANS is not
 // "N" and IUNIT is not 6. The caller opens and closes the channel.
 void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT);
-// The same report to channel IUNIT1 and then to IUNIT2, its records built
-// once when both channels take the same layout.
-void WRITE_BONDS1_TWICE(int32_t IATOM, int32_t IUNIT1, int32_t IUNIT2);
+// The reports of every atom of block 1, each to the console and, when LOG,
+// then to the user log (opened by the caller): the records of WRITE_BONDS1,
+// built once for both channels when they take the same layout.
+void WRITE_BONDS1_ALL(bool LOG);
 
 }  // namespace qm
