@@ -433,10 +433,67 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
     }
 }
 
+namespace {
+
+// The usual numeric item in one pass: an optional minus, at most 7 digits
+// with at most one point, an optional esd of 1 to 9 digits in brackets, then
+// only blanks (or zero bytes) to the end of the 20 columns. True with VAL
+// and SIG set exactly as the general reading below sets them (the same
+// exact quotient of the digits by a power of ten, the esd in units of the
+// last decimal); false for any other text, which the general reading takes.
+bool plain_number(std::string_view s, float& VAL, float& SIG) {
+    static constexpr float POW10[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const std::size_t n = std::min<std::size_t>(s.size(), 20);
+    std::size_t i = 0;
+    const bool neg = n > 0 && s[0] == '-';
+    if (neg) ++i;
+    uint32_t m = 0;
+    int digits = 0, decimals = -1;  // decimals -1: no point
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 7) return false;
+            m = m * 10 + static_cast<uint32_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    bool esd = false;
+    uint32_t e = 0;
+    if (i < n && s[i] == '(') {
+        int edigits = 0;
+        for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+            if (++edigits > 9) return false;
+            e = e * 10 + static_cast<uint32_t>(s[i] - '0');
+        }
+        if (edigits == 0 || i >= n || s[i] != ')') return false;
+        ++i;
+        esd = true;
+    }
+    for (; i < n; ++i)
+        if (s[i] != ' ' && s[i] != '\0') return false;
+    if (decimals >= 0) {
+        const float q = static_cast<float>(m) / POW10[decimals];
+        VAL = neg ? -q : q;
+        if (esd) SIG = static_cast<float>(static_cast<int32_t>(e)) / POW10[decimals];
+    } else {
+        VAL = static_cast<float>(neg ? -static_cast<int32_t>(m) : static_cast<int32_t>(m));
+        if (esd) SIG = static_cast<float>(static_cast<int32_t>(e));
+    }
+    return true;
+}
+
+}  // namespace
+
 void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
     VAL = 0.0f;
     SIG = 0.0f;
     IFLAG = 0;
+    if (plain_number(STRING, VAL, SIG)) return;
     // One pass over the 20 columns: the text, its end and the first of each
     // character that decides the form.
     constexpr std::size_t npos = std::string_view::npos;
