@@ -634,21 +634,35 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
     }
 }
 
+namespace {
+// False when two search positions differ in length by more than 0.001 A
+// plus rounding, so that they cannot lie within 0.001 A of each other.
+bool close(const Candidate& a, const Candidate& b) {
+    const float margin = 0.001f + 1.0e-5f * (a.dist + b.dist) + 1.0e-4f;
+    return std::fabs(a.dist - b.dist) <= margin;
+}
+}  // namespace
+
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
     const RealCellLength length;
     const int32_t n = static_cast<int32_t>(CANDIDATES.size());
     if (n <= NKEEP) {
         // Room for all: only the coincidence drop, in search order.
         NBONDS(I) = 0;
+        static std::vector<int32_t> stored;  // candidate of each stored entry
+        stored.resize(static_cast<std::size_t>(n));
         for (int32_t m = 0; m < n; ++m) {
             const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
             bool drop = false;
-            for (int32_t k = 1; k <= NBONDS(I) && !drop; ++k) {
+            for (int32_t k = 0; k < NBONDS(I) && !drop; ++k) {
+                const Candidate& ck = CANDIDATES[static_cast<std::size_t>(stored[static_cast<std::size_t>(k)])];
+                if (!close(ck, cm)) continue;
                 float v[3];
-                for (int c = 0; c < 3; ++c) v[c] = BONDS(I, k, 4 + c) - cm.v[c];
+                for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
                 drop = length(v) < 0.001f;
             }
             if (drop) continue;
+            stored[static_cast<std::size_t>(NBONDS(I))] = m;
             ++NBONDS(I);
             store_entry(I, NBONDS(I), cm.partner, cm.dist, cm.v);
         }
@@ -670,10 +684,6 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
     // image that stays is dropped. Two such images differ in length by less
     // than that (plus rounding), so only neighbours in length are measured.
     dropped.assign(static_cast<std::size_t>(n), 0);
-    auto close = [](const Candidate& a, const Candidate& b) {
-        const float margin = 0.001f + 1.0e-5f * (a.dist + b.dist) + 1.0e-4f;
-        return std::fabs(a.dist - b.dist) <= margin;
-    };
     for (int32_t m = 0; m < n; ++m) {
         const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
         const int32_t r = rank[static_cast<std::size_t>(m)];
