@@ -47,26 +47,32 @@ bool accept_record(std::string_view rec, std::string& out) {
     const std::size_t n = rec.size();
     out.resize(n);
     char* o = out.data();
+    // Upper case and tabs as blanks: a plain loop the compiler vectorises.
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(rec[i]);
+        const unsigned char u = static_cast<unsigned char>(c - 'a') < 26 ? static_cast<unsigned char>(c - 32) : c;
+        o[i] = static_cast<char>(c == '\t' ? ' ' : u);
+    }
     // A '#' at the start or after a blank, outside a quoted value, starts a
     // comment. A quote opens a value at the start of an item and closes it when
-    // a blank or the end of the line follows.
-    char quote = 0;
+    // a blank or the end of the line follows. Only a line holding a '#' needs
+    // the scan.
     bool comment = false;
     std::size_t end = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = rec[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        else if (c == '\t') c = ' ';
-        o[i] = c;
-        const bool item_start = (i == 0 || o[i - 1] == ' ');
-        if (quote) {
-            if (c == quote && (i + 1 == n || rec[i + 1] == ' ' || rec[i + 1] == '\t')) quote = 0;
-        } else if (item_start && (c == '\'' || c == '"')) {
-            quote = c;
-        } else if (item_start && c == '#') {
-            end = i;
-            comment = true;
-            break;
+    if (std::memchr(o, '#', n)) {
+        char quote = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = o[i];
+            const bool item_start = (i == 0 || o[i - 1] == ' ');
+            if (quote) {
+                if (c == quote && (i + 1 == n || o[i + 1] == ' ')) quote = 0;
+            } else if (item_start && (c == '\'' || c == '"')) {
+                quote = c;
+            } else if (item_start && c == '#') {
+                end = i;
+                comment = true;
+                break;
+            }
         }
     }
     while (end > 0 && o[end - 1] == ' ') --end;
@@ -379,10 +385,18 @@ void BACKSPACE_CIF() {
 }
 
 void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR) {
-    if (IAPPEND == 0) {
-        for (int k = 1; k <= CIF_MAXITEM; ++k) ITEMS(k).blank();
-        NITEMS = 0;
-    }
+    // A new row: every slot the row does not fill is blanked at the end (the
+    // filled ones are written whole).
+    struct BlankRest {
+        CifItems& items;
+        const int32_t& count;
+        bool active;
+        ~BlankRest() {
+            if (active)
+                for (int k = count + 1; k <= CIF_MAXITEM; ++k) items(k).blank();
+        }
+    } blank_rest{ITEMS, NITEMS, IAPPEND == 0};
+    if (IAPPEND == 0) NITEMS = 0;
     const std::size_t n = std::min(LINE.size(), static_cast<std::size_t>(CIF_LINE_LENGTH));
     const std::string_view line = LINE.substr(0, n);
     // The next slot takes ITEM (blank when it is over 40 characters); false
@@ -415,9 +429,9 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
             ++i;
             continue;
         }
-        std::size_t j = LINE.find(' ', i);
-        if (j == std::string_view::npos || j > n) j = n;
-        std::string_view item = LINE.substr(i, j - i);
+        std::size_t j = i + 1;
+        while (j < n && line[j] != ' ') ++j;
+        std::string_view item = line.substr(i, j - i);
         i = j;
         if (item[0] == '(') {
             // An esd written apart joins its value; without a value before it
@@ -473,6 +487,13 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
         if (edigits == 0 || i >= n || s[i] != ')') return false;
         ++i;
         esd = true;
+    }
+    // Only blanks (or zero bytes) after it: eight columns at a time while
+    // they are all blanks.
+    constexpr uint64_t BLANK8 = 0x2020202020202020ull;
+    for (uint64_t w = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if (w != BLANK8) break;
     }
     for (; i < n; ++i)
         if (s[i] != ' ' && s[i] != '\0') return false;
