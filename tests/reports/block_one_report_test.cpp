@@ -109,5 +109,30 @@ TEST(BlockOneReport, AtomMatchedByItsFullNameNotByNumber) {
     EXPECT_NE(out.find("     2.000  298.000  1.7000" + std::string(26, ' ') + "1  0.0000"), std::string::npos) << out;
 }
 
+TEST(BlockOneReport, ReportOfEveryAtomMatchesAtomsAsTheOneAtomReportDoes) {
+    silicate_series(4);
+    // Block 2: a second SI1 after the first and the atoms in another order;
+    // block 3: SI1 written with zero bytes for its blanks, O1 missing and
+    // named twice as O3; block 4: no atoms.
+    add_atom(2, "SI1", 0, 0, 0);
+    add_bond(2, 6, 2, 1.90f);
+    DATOM_NAME(2, 2).assign("O4");
+    DATOM_NAME(2, 5).assign("O1");
+    test::set_block(3, "ODD", 1.0f, 300.0f);
+    add_atom(3, "O3", 0, 0, 0);
+    add_atom(3, "SI1", 0, 0, 0);
+    add_atom(3, "O3", 0, 0, 0);
+    add_atom(3, "O2", 0, 0, 0);
+    for (std::size_t k = 4; k <= 10; ++k) DATOM_NAME(3, 2)(k) = '\0';
+    add_bond(3, 2, 1, 1.55f);
+    add_bond(3, 2, 3, 1.57f);
+    add_bond(3, 2, 4, 1.66f);
+    add_bond(3, 1, 2, 1.55f);
+    std::string one_by_one;
+    for (int32_t i = 1; i <= DNATOM(1); ++i) one_by_one += test::console_of([i] { WRITE_BONDS1(i, 6); });
+    EXPECT_NE(one_by_one.find("     1.000  300.000"), std::string::npos) << one_by_one;
+    EXPECT_EQ(test::console_of([] { WRITE_BONDS1_ALL(false); }), one_by_one) << one_by_one;
+}
+
 }  // namespace
 }  // namespace qm
