@@ -2,6 +2,7 @@
 #include "ciflib/atom_labels.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -62,12 +63,25 @@ int32_t UNIQUE_ATOM_LABELS(int32_t NB) {
     // The first atom of each label: atoms sorted by label, ties by number.
     // A new name never equals a label that another atom bears, so an atom
     // repeats only the first atom of its own original label.
+    // Only equal labels need to stand together, so the order of the labels
+    // themselves is that of their bytes read as two whole numbers.
+    struct Key {
+        uint64_t head;
+        uint16_t tail;
+    };
+    static Key key[MAXATOM + 1];
+    static_assert(LABEL == sizeof(uint64_t) + sizeof(uint16_t), "a label is read as 8 + 2 bytes");
+    for (int32_t i = 1; i <= L.n; ++i) {
+        std::memcpy(&key[i].head, L.text[i], 8);
+        std::memcpy(&key[i].tail, L.text[i] + 8, 2);
+    }
     static int32_t order[MAXATOM];
     static int32_t first_of[MAXATOM + 1];
     for (int32_t i = 1; i <= L.n; ++i) order[i - 1] = i;
     std::sort(order, order + L.n, [](int32_t a, int32_t b) {
-        const int c = std::memcmp(L.text[a], L.text[b], LABEL);
-        return c != 0 ? c < 0 : a < b;
+        if (key[a].head != key[b].head) return key[a].head < key[b].head;
+        if (key[a].tail != key[b].tail) return key[a].tail < key[b].tail;
+        return a < b;
     });
     for (int32_t k = 0; k < L.n; ++k)
         first_of[order[k]] = k > 0 && same(L.text[order[k - 1]], L.text[order[k]]) ? first_of[order[k - 1]] : order[k];

@@ -302,6 +302,8 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(2, 1) = 0.0f;
     CONDITIONS(2, 2) = 0.0f;
     scan_block(IERR, [](std::string_view line) {
+        // Both names of both items begin with _DIFFRN.
+        if (cif_first_item(line).substr(0, 7) != "_DIFFRN") return;
         if (cif_is_name(line, {"_DIFFRN_AMBIENT_TEMPERATURE", "_DIFFRN.AMBIENT_TEMPERATURE"})) read_temperature(line);
         if (cif_is_name(line, {"_DIFFRN_AMBIENT_PRESSURE", "_DIFFRN.AMBIENT_PRESSURE"}))
             read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));

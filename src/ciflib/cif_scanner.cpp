@@ -312,10 +312,12 @@ bool name_contains(const Text10& t, std::string_view label) {
 }
 
 std::string_view first_token(std::string_view line) {
-    std::size_t b = line.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = line.find(' ', b);
-    return line.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+    const std::size_t n = line.size();
+    std::size_t b = 0;
+    while (b < n && line[b] == ' ') ++b;
+    std::size_t e = b;
+    while (e < n && line[e] != ' ') ++e;
+    return line.substr(b, e - b);
 }
 
 }  // namespace
