@@ -1,8 +1,10 @@
 // CIF import into the data-block store (see cif_import.hpp).
 #include "ciflib/cif_import.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "bonds/polyhedra.hpp"
 #include "ciflib/atom_labels.hpp"
@@ -24,14 +26,13 @@ struct ImageRelease {
     ~ImageRelease() { cif_release(); }
 };
 
-// True when stored block name B equals NAME padded with blanks to 80.
-bool block_name_equals(const Text80& B, const std::string& name) {
-    for (int k = 0; k < 80; ++k) {
-        const char c = B.raw()[k] == '\0' ? ' ' : B.raw()[k];
-        const char e = k < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(k)] : ' ';
-        if (c != e) return false;
-    }
-    return true;
+// NAME as a stored block name compares: its first 80 characters padded with
+// blanks; STORED: as the name stored from it reads (zero bytes as blanks).
+std::string block_key(const std::string& name, bool stored) {
+    std::string key = name.substr(0, 80);
+    key.resize(80, ' ');
+    if (stored) std::replace(key.begin(), key.end(), '\0', ' ');
+    return key;
 }
 
 }  // namespace
@@ -144,6 +145,8 @@ void cif_import_image(int32_t& IERR) {
     }
     IREF = 1;
     bool global_met = false;
+    // The names of the blocks stored so far, as they compare.
+    std::unordered_set<std::string> stored_names;
     for (;;) {
         READ_ONEPHASE_CIF(IERR);
         // A block whose operator list is refused (its WARNING given) is
@@ -176,12 +179,10 @@ void cif_import_image(int32_t& IERR) {
         }
         if (NATOM == 0) continue;
         const std::string name = cif_block_name_field();
-        for (int32_t j = 1; j <= NBLOCK; ++j) {
-            if (block_name_equals(BLOCKNAME(j), name)) {
-                IERR = 45;
-                WARNING("INPUT SUSPENDED - BLOCKNAME OCCURS TWICE: " + fmt::A(name, 80));
-                return;
-            }
+        if (stored_names.count(block_key(name, false)) > 0) {
+            IERR = 45;
+            WARNING("INPUT SUSPENDED - BLOCKNAME OCCURS TWICE: " + fmt::A(name, 80));
+            return;
         }
         if (NBLOCK >= MAXBLOCK) {
             IERR = 15;
@@ -190,6 +191,7 @@ void cif_import_image(int32_t& IERR) {
         }
         NBLOCK = NBLOCK + 1;
         store_block(NBLOCK, name);
+        stored_names.insert(block_key(name, true));
         if (IERR == 2) return;
     }
 }

@@ -52,6 +52,14 @@ std::string label_of(const CifItem& item) {
     return out;
 }
 
+// The same as an atom name holds it: the first 10 characters of the item,
+// zero bytes as blanks (the blanks after the label pad the name).
+std::string_view atom_name_of(const CifItem& item, char (&name)[10]) {
+    const char* r = item.raw();
+    for (int k = 0; k < 10; ++k) name[k] = r[k] == '\0' ? ' ' : r[k];
+    return std::string_view(name, 10);
+}
+
 // B to U: 8 pi^2 to three decimals.
 constexpr float B_TO_U = 78.957f;
 
@@ -183,7 +191,8 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
         }
         NATOM = NATOM + 1;
         const int32_t n = NATOM;
-        ATOM_NAME(n).assign(label_of(g_items(ISEQ(4))));
+        char name[10];
+        ATOM_NAME(n).assign(atom_name_of(g_items(ISEQ(4)), name));
         const int type_col = ISEQ(5) > 0 ? ISEQ(5) : ISEQ(4);
         std::string sym(g_items(type_col).raw(), 2);
         ATOM_TYPE(n) = IGET_ATOM_TYPE(sym);

@@ -464,20 +464,20 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
     const bool neg = n > 0 && s[0] == '-';
     if (neg) ++i;
     uint32_t m = 0;
-    int digits = 0, decimals = -1;  // decimals -1: no point
+    int digits = 0, before_point = -1;  // digits before the point, -1: no point
     for (; i < n; ++i) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
             if (++digits > 7) return false;
             m = m * 10 + static_cast<uint32_t>(c - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
+        } else if (c == '.' && before_point < 0) {
+            before_point = digits;
         } else {
             break;
         }
     }
     if (digits == 0) return false;
+    const int decimals = before_point < 0 ? -1 : digits - before_point;
     bool esd = false;
     uint32_t e = 0;
     if (i < n && s[i] == '(') {
