@@ -536,13 +536,15 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         FOUND.push_back({key, {DX[0], DX[1], DX[2]}, D, e.J});
     };
     for (int ic = 0; ic < npairs[2]; ++ic)
-        for (int ib = 0; ib < npairs[1]; ++ib)
+        for (int ib = 0; ib < npairs[1]; ++ib) {
+            const int s0[3] = {0, pairs[1][ib][0], pairs[2][ic][0]};
+            const int row = slot_of(X, s0);
             for (int ia = 0; ia < npairs[0]; ++ia) {
-                const int s[3] = {pairs[0][ia][0], pairs[1][ib][0], pairs[2][ic][0]};
-                const int k = slot_of(X, s);
-                for (int32_t t = X.start[k]; t < X.start[k + 1]; ++t)
-                    offer(X.entry[t], pairs[0][ia][1], pairs[1][ib][1], pairs[2][ic][1]);
+                const int k = row + pairs[0][ia][0];
+                const int32_t t0 = X.start[k], t1 = X.start[k + 1];
+                for (int32_t t = t0; t < t1; ++t) offer(X.entry[t], pairs[0][ia][1], pairs[1][ib][1], pairs[2][ic][1]);
             }
+        }
     for (int32_t t = 0; t < X.nodd; ++t)
         for (int sc = -1; sc <= 1; ++sc)
             for (int sb = -1; sb <= 1; ++sb)

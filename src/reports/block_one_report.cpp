@@ -70,6 +70,8 @@ bool name_is(const Text10& T, const Label& L) {
 // of block 1, the first atom of IB whose label reads as that of A (0: none).
 FArray<int32_t, MAXBLOCK, MAXATOM> g_first_named;
 bool g_first_named_ready = false;
+// With it, the pressure and temperature columns of each block without esds.
+std::string g_conditions[MAXBLOCK + 1];
 
 // Fills g_first_named: per block, its labels (zero bytes read as blanks)
 // sorted with their atom numbers, searched for every label of block 1.
@@ -159,7 +161,10 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
     for (int32_t i = 1; i <= NBLOCK; ++i) {
         int32_t ib = IPOINT(i);
         rec.assign(2, ' ');
-        report::append_conditions(rec, ib, esd);
+        if (g_first_named_ready && !esd)
+            rec += g_conditions[ib];
+        else
+            report::append_conditions(rec, ib, esd);
 
         // The atom of the same name, the first in atom order.
         int32_t j = 0;
@@ -214,6 +219,7 @@ void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) { write_bonds1(IATOM, &IUNIT, 1)
 
 void WRITE_BONDS1_ALL(bool LOG) {
     make_first_named();
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) g_conditions[ib] = report::conditions(ib, false);
     g_first_named_ready = true;
     // The console and the log take one layout unless the log shows esds.
     const bool shared = LOG && report::esd_mode(CONSOLE_UNIT) == report::esd_mode(LOG_UNIT);
