@@ -490,12 +490,14 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
         ++i;
         esd = true;
     }
-    // Only blanks (or zero bytes) after it: eight columns at a time while
-    // they are all blanks.
+    // Only blanks (or zero bytes) after it: the usual all-blank rest of at
+    // least 8 columns is checked as its first and its last eight.
     constexpr uint64_t BLANK8 = 0x2020202020202020ull;
-    for (uint64_t w = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&w, s.data() + i, 8);
-        if (w != BLANK8) break;
+    if (n - i >= 8) {
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, s.data() + i, 8);
+        std::memcpy(&tail, s.data() + n - 8, 8);
+        if (head == BLANK8 && tail == BLANK8 && n - i <= 16) i = n;
     }
     for (; i < n; ++i)
         if (s[i] != ' ' && s[i] != '\0') return false;
