@@ -77,15 +77,16 @@ void read_named_value(std::string_view line, float& VAL, float& SIG) {
     }
 }
 
-// Hands every line of the block in hand to EACH, from its header on. IERR the
-// code on which the block ended (2, 4, 3), or that of the rewind.
+// Hands every data-name line of the block in hand to EACH, from its header
+// on (EACH looks at no other line). IERR the code on which the block ended
+// (2, 4, 3), or that of the rewind.
 template <class F>
 void scan_block(int32_t& IERR, F each) {
     REWIND_CIF_TO_BLOCK(IERR);
     if (IERR != 0) return;
     std::string_view line;
     for (;;) {
-        GETLINE(line, IERR);
+        cif_next_name_line(line, IERR);
         if (IERR != 0) return;
         each(line);
     }

@@ -25,6 +25,7 @@ struct LineImage {
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
     std::vector<int32_t> headers;     // indices of the header lines, ascending
     std::vector<int32_t> loops;       // indices of the loop_ lines, ascending
+    std::vector<int32_t> names;       // indices of the lines whose first item is a data name, ascending
     int32_t end_code = 2;             // GETLINE's code after the last line: 2, or 3 after a read fault
     std::size_t pos = 0;              // index of the next line GETLINE returns
     bool end_read = false;            // the last GETLINE returned the end
@@ -124,6 +125,7 @@ struct LineSplitter {
             in_header = false;
         }
         if (first == "LOOP_") g_image.loops.push_back(static_cast<int32_t>(g_image.code.size()));
+        if (!first.empty() && first[0] == '_') g_image.names.push_back(static_cast<int32_t>(g_image.code.size()));
         g_image.start.push_back(from);
         g_image.code.push_back(header ? 4 : 0);
     }
@@ -694,24 +696,37 @@ void cif_leave_block() {
 
 bool cif_block_in_hand() { return g_image.block >= 0; }
 
-void FIND_LOOP_CIF(int32_t& IERR) {
-    // The next loop_ line and the next header line from the index, as reading
-    // on line by line would meet them.
+namespace {
+
+// Moves to the first line of the index LINES at or after the current line,
+// or to the next header line when that comes first, as reading on line by
+// line would meet them: IERR 0 (the line of LINES, in LINE) or 4 (the
+// header, in LINE); the end of the file as GETLINE gives it.
+void next_indexed_line(const std::vector<int32_t>& lines, std::string_view* LINE, int32_t& IERR) {
     const int32_t from = static_cast<int32_t>(g_image.pos);
-    const auto loop = std::lower_bound(g_image.loops.begin(), g_image.loops.end(), from);
+    const auto hit = std::lower_bound(lines.begin(), lines.end(), from);
     const auto header = std::lower_bound(g_image.headers.begin(), g_image.headers.end(), from);
-    const int32_t next_loop = loop == g_image.loops.end() ? INT32_MAX : *loop;
+    const int32_t next_hit = hit == lines.end() ? INT32_MAX : *hit;
     const int32_t next_header = header == g_image.headers.end() ? INT32_MAX : *header;
-    if (from >= static_cast<int32_t>(line_count()) || (next_loop == INT32_MAX && next_header == INT32_MAX)) {
+    if (from >= static_cast<int32_t>(line_count()) || (next_hit == INT32_MAX && next_header == INT32_MAX)) {
         g_image.pos = line_count();
         g_image.end_read = true;
+        if (LINE) *LINE = {};
         IERR = g_image.end_code;
         return;
     }
     g_image.end_read = false;
-    g_image.pos = static_cast<std::size_t>(std::min(next_loop, next_header)) + 1;
-    IERR = next_header < next_loop ? 4 : 0;
+    const int32_t k = std::min(next_hit, next_header);
+    if (LINE) *LINE = line_at(static_cast<std::size_t>(k));
+    g_image.pos = static_cast<std::size_t>(k) + 1;
+    IERR = next_header < next_hit ? 4 : 0;
 }
+
+}  // namespace
+
+void cif_next_name_line(std::string_view& LINE, int32_t& IERR) { next_indexed_line(g_image.names, &LINE, IERR); }
+
+void FIND_LOOP_CIF(int32_t& IERR) { next_indexed_line(g_image.loops, nullptr, IERR); }
 
 void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
     auto begins_with_key = [&KIND](std::string_view name) {

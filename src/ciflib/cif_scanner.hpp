@@ -64,6 +64,10 @@ int32_t cif_line_count();
 // fault (LINE is then empty). A header line is one whose first item begins
 // with "DATA_" (not a quoted value). LINE stays valid until the next load.
 void GETLINE(std::string_view& LINE, int32_t& IERR);
+// As GETLINE, passing over every line whose first item is no data name
+// (does not begin with '_'): the next data-name line (IERR 0), the next
+// header line (4) or the end, where reading on line by line would stop.
+void cif_next_name_line(std::string_view& LINE, int32_t& IERR);
 // Steps back one line, so that the next GETLINE returns the line just read
 // again (after the end of the file: the end again).
 void BACKSPACE_CIF();

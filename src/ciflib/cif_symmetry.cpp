@@ -141,7 +141,7 @@ void find_symbol(std::initializer_list<std::string_view> names, int32_t& IERR) {
         g_full_symbol = sym;
     };
     for (;;) {
-        GETLINE(line, IERR);
+        cif_next_name_line(line, IERR);  // the names sought are data names
         if (IERR != 0) return;
         if (!cif_is_name(line, names)) continue;
         const int after = static_cast<int>(line.find(cif_first_item(line)) + cif_first_item(line).size()) + 1;
