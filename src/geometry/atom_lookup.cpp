@@ -17,32 +17,63 @@ int32_t atom_count(int32_t IB) {
     return n < 0 ? 0 : (n > MAXATOM ? MAXATOM : n);
 }
 
+// The operations of one block in the iterator's order and its metric, taken
+// once for a whole search instead of once per atom and per image.
+struct BlockOps {
+    int32_t n = 0;
+    SymOp op[MAXSYMOP * MAXLAT];
+    float g[3][3];
+};
+
+void load_ops(int32_t IB, BlockOps& B) {
+    B.n = 0;
+    int32_t iend = 0;
+    GETSYMOP(IB, 0, iend, B.op[0]);
+    do {
+        GETSYMOP(IB, 1, iend, B.op[B.n]);
+        ++B.n;
+    } while (iend == 0 && B.n < MAXSYMOP * MAXLAT);
+    FArray<float, 3, 3> G;
+    GET_METRIC(IB, G);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) B.g[i][j] = G(i + 1, j + 1);
+}
+
+// D.G.D summed in the order SCALAR_METRIC sums it, so that the same float comes out.
+inline float metric_square(const float g[3][3], const float d[3]) {
+    float t[3];
+    for (int i = 0; i < 3; ++i) {
+        float s = 0.0f;
+        s = s + g[i][0] * d[0];
+        s = s + g[i][1] * d[1];
+        s = s + g[i][2] * d[2];
+        t[i] = s;
+    }
+    return d[0] * t[0] + d[1] * t[1] + d[2] * t[2];
+}
+
 // Lowers DMIN to the distance of the nearest image of atom A of block IB to
 // the reduced position R when one lies strictly nearer; returns true then,
 // with POS that image (plus lattice shift, in the frame of R).
-bool nearer_image(const float R[3], int32_t IB, int32_t a, float& dmin, float POS[3]) {
+bool nearer_image(const float R[3], const BlockOps& B, int32_t IB, int32_t a, float& dmin, float POS[3]) {
     bool found = false;
-    SymOp op;
     float xyzin[3], xyzout[3], dxyz[3];
     for (int i = 1; i <= 3; ++i) xyzin[i - 1] = DATOM_XYZ(IB, a, i, 1);
-    int32_t iend = 0;
-    GETSYMOP(IB, 0, iend, op);
-    do {
-        GETSYMOP(IB, 1, iend, op);
-        SYM_XYZ(op, xyzin, xyzout);
+    for (int32_t k = 0; k < B.n; ++k) {
+        SYM_XYZ(B.op[k], xyzin, xyzout);
         for (int l1 = -1; l1 <= 1; ++l1)
             for (int l2 = -1; l2 <= 1; ++l2)
                 for (int l3 = -1; l3 <= 1; ++l3) {
                     const float lv[3] = {float(l1), float(l2), float(l3)};
                     for (int i = 0; i < 3; ++i) dxyz[i] = (xyzout[i] + lv[i]) - R[i];
-                    const float d = std::sqrt(SCALAR_METRIC(dxyz, dxyz, IB));
+                    const float d = std::sqrt(metric_square(B.g, dxyz));
                     if (d < dmin) {
                         dmin = d;
                         for (int i = 0; i < 3; ++i) POS[i] = xyzout[i] + lv[i];
                         found = true;
                     }
                 }
-    } while (iend == 0);
+    }
     return found;
 }
 
@@ -53,8 +84,11 @@ bool nearest_in_block(const float R[3], int32_t IB, int32_t& IATOM, float POS[3]
     float dmin = 1000.0f;
     bool found = false;
     const int32_t natom = atom_count(IB);
+    if (natom == 0) return false;
+    static BlockOps B;
+    load_ops(IB, B);
     for (int32_t a = 1; a <= natom; ++a) {
-        if (!nearer_image(R, IB, a, dmin, POS)) continue;
+        if (!nearer_image(R, B, IB, a, dmin, POS)) continue;
         IATOM = a;
         found = true;
     }
@@ -311,7 +345,9 @@ float IMAGE_DISTANCE(int32_t IB, int32_t IATOM, const float SXYZ[3]) {
     if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > atom_count(IB)) return dmin;
     float shift[3], r[3], pos[3];
     split_search(SXYZ, shift, r);
-    nearer_image(r, IB, IATOM, dmin, pos);
+    static BlockOps B;
+    load_ops(IB, B);
+    nearer_image(r, B, IB, IATOM, dmin, pos);
     return dmin;
 }
 
