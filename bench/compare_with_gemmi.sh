@@ -8,9 +8,11 @@
 # Usage: bench/compare_with_gemmi.sh [PROGRAM [WORKDIR [BLOCKS [ATOMS]]]]
 #   PROGRAM  defaults to build-bench/quillmarker (cmake --preset bench && cmake --build --preset bench)
 #   WORKDIR  where the series and the runs' files go (default: a new temporary folder)
-# Each program time is the best of three runs; the console output of the
-# reports goes to /dev/null, the user log is written as usual. The CALC BONDS
-# and CALC POLY times are those of the whole run less the READ-only run.
+# Each program time is the best of five runs; the console output of the
+# reports goes to /dev/null, the user log is written as usual. READ CIF is the
+# READ-only run less a run that only starts and exits; the CALC BONDS and
+# CALC POLY times are those of the whole run less the READ-only run. gemmi's
+# figures are the best of five as well.
 set -eu
 here=$(dirname "$(realpath "$0")")
 prog=$(realpath "${1:-$here/../build-bench/quillmarker}")
@@ -25,23 +27,30 @@ mkdir -p "$work"
 cd "$work"
 [ -f series.cif ] || python3 "$here/gen_pminus1_series.py" series.cif "$blocks" "$atoms"
 
-# best_run NAME INPUT: sets SECS (best wall time of three) and RSS (peak kB).
+# best_run NAME INPUT: sets SECS (best wall time of five, timed to the
+# microsecond around the program) and RSS (peak kB, from GNU time).
 best_run() {
     printf "$2" > "$1.in"
     SECS=""
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         rm -f series.LOG
-        /usr/bin/time -f "%e %M" -o "$1.time" "$prog" < "$1.in" > /dev/null
-        read -r s RSS < "$1.time"
+        t0=$EPOCHREALTIME
+        /usr/bin/time -f "%M" -o "$1.time" "$prog" < "$1.in" > /dev/null
+        t1=$EPOCHREALTIME
+        read -r RSS < "$1.time"
+        s=$(awk "BEGIN{printf \"%.4f\", $t1 - $t0}")
         if [ -z "$SECS" ] || awk "BEGIN{exit !($s < $SECS)}"; then SECS=$s; fi
     done
 }
-best_run idle 'EXIT\n';                                           idle_rss=$RSS
-best_run read 'READ CIF\nseries\nEXIT\n';                         t_read=$SECS; read_rss=$RSS
+# The program's start and EXIT (the idle run) are not part of READ CIF: gemmi's
+# figures leave out the interpreter's start as well.
+best_run idle 'EXIT\n';                                           t_idle=$SECS; idle_rss=$RSS
+best_run read 'READ CIF\nseries\nEXIT\n';                         t_read_all=$SECS; read_rss=$RSS
 best_run bonds "READ CIF\nseries\nCALC BONDS\n$dmin,$dmax\nEXIT\n"; t_bonds_all=$SECS; bonds_rss=$RSS
 best_run poly "READ CIF\nseries\nCALC POLY\n$dmin,$dmax\nEXIT\n";   t_poly_all=$SECS; poly_rss=$RSS
-t_bonds=$(awk "BEGIN{printf \"%.2f\", $t_bonds_all - $t_read}")
-t_poly=$(awk "BEGIN{printf \"%.2f\", $t_poly_all - $t_read}")
+t_read=$(awk "BEGIN{printf \"%.3f\", $t_read_all - $t_idle}")
+t_bonds=$(awk "BEGIN{printf \"%.3f\", $t_bonds_all - $t_read_all}")
+t_poly=$(awk "BEGIN{printf \"%.3f\", $t_poly_all - $t_read_all}")
 
 echo "series: $blocks blocks of $atoms atoms, P -1, window $dmin-$dmax A ($work/series.cif)"
 printf '%-34s %8s s\n' "Quillmarker READ CIF" "$t_read"
@@ -51,7 +60,7 @@ printf '%-34s %8s s   (%.2f x CALC BONDS)\n' "Quillmarker CALC POLY" "$t_poly" \
 printf '%-34s %8s kB idle, %s kB after READ, %s kB after CALC BONDS, %s kB after CALC POLY\n' \
     "peak resident memory" "$idle_rss" "$read_rss" "$bonds_rss" "$poly_rss"
 
-if out=$(/usr/bin/python3 "$here/gemmi_reference.py" series.cif "$dmin" "$dmax" 2>&1); then
+if out=$(/usr/bin/python3 "$here/gemmi_reference.py" series.cif "$dmin" "$dmax" 5 2>&1); then
     g_read=$(echo "$out" | awk '$1 == "read" {print $2}')
     g_bonds=$(echo "$out" | awk '$1 == "bonds" {print $2}')
     g_n=$(echo "$out" | awk '$1 == "bonds" {print $3}')
