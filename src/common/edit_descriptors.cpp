@@ -258,6 +258,57 @@ void append_F_digits(std::string& out, bool neg, std::string_view q, int w, int 
     out.append(q.substr(lead));
 }
 
+// The usual F field: a value whose exact m * 2^e (m odd) scaled by 10^d fits
+// 64 bits, in a field of at most 40 columns. The rounding and the layout are
+// those of scaled_round and append_F_digits, with the field built in place
+// and appended once. False when the value needs the general path.
+bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
+    if (w > 40 || d > 19) return false;
+    uint64_t Q = 0;
+    if (a != 0.0) {
+        uint64_t m = 0;
+        int e = 0;
+        split(a, m, e);
+        const int tz = __builtin_ctzll(m);
+        m >>= tz;
+        e += tz;
+        uint64_t n = 0;
+        if (__builtin_mul_overflow(m, POW10[d], &n)) return false;
+        if (e >= 0) {
+            if (e > 63 || n > (~0ULL >> e)) return false;
+            Q = n << e;
+        } else {
+            const int s = -e;
+            if (s > 63) return false;
+            const uint64_t q = n >> s, r = n & ((1ULL << s) - 1), half = 1ULL << (s - 1);
+            Q = (r > half || (r == half && (q & 1) != 0)) ? q + 1 : q;
+        }
+    }
+    // From the right: the d decimals, the point, the digits before it.
+    char buf[64];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    for (int k = 0; k < d; ++k) {
+        *--p = static_cast<char>('0' + Q % 10);
+        Q /= 10;
+    }
+    *--p = '.';
+    const bool lead = Q != 0;
+    for (; Q != 0; Q /= 10) *--p = static_cast<char>('0' + Q % 10);
+    int len = static_cast<int>(end - p) + (lead ? 0 : 1) + (neg ? 1 : 0);
+    const bool drop_zero = !lead && d > 0 && len > w;
+    if (drop_zero) --len;
+    if (len > w) {
+        append_stars(out, w);
+        return true;
+    }
+    if (!lead && !drop_zero) *--p = '0';
+    if (neg) *--p = '-';
+    while (end - p < w) *--p = ' ';
+    out.append(p, static_cast<std::size_t>(w));
+    return true;
+}
+
 // 10^k as a double, exact for k = 0..22.
 constexpr double DPOW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -302,6 +353,7 @@ void append_F(std::string& out, double v, int w, int d) {
         append_stars(out, w);
         return;
     }
+    if (append_F_short(out, neg, a, w, d)) return;
     uint64_t Q = 0;
     if (d <= 19 && scaled_round(a, d, Q)) {
         char buf[24];

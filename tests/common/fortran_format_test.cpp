@@ -144,6 +144,9 @@ TEST(EditDescriptors, RoundingAgainstExactConversion) {
             std::string f = F(v, 60, d);
             f.erase(0, f.find_first_not_of(' '));
             ASSERT_EQ(f, buf) << v << " F60." << d;
+            // The same text in a field of 30 columns, or 30 asterisks.
+            const std::size_t n = std::strlen(buf);
+            ASSERT_EQ(F(v, 30, d), n <= 30 ? std::string(30 - n, ' ') + buf : std::string(30, '*')) << v << " F30." << d;
         }
         if (d > 0) {
             std::snprintf(buf, sizeof buf, "%.*e", d - 1, a);
