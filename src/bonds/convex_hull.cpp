@@ -25,47 +25,51 @@ Vec sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[
 Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-struct Face {
-    int v[3];   // corners, anticlockwise seen from outside
-    Vec n;      // outward unit normal (zero for a face of no area)
-    double d;   // plane: dot(n, x) = d
-};
-
+// The hull under construction: faces by the number they were made with
+// (the volume sums them in that order), the numbers of those in use in
+// ascending order, and the owner of each directed edge.
 struct Hull {
     const double (*P)[3];
-    Face f[MAXMADE];
-    bool alive[MAXMADE];
-    int nf = 0;
+    int v[MAXMADE][3];        // corners, anticlockwise seen from outside
+    double nx[MAXMADE], ny[MAXMADE], nz[MAXMADE];  // outward unit normal (zero for a face of no area)
+    double d[MAXMADE];        // plane: dot(n, x) = d
+    bool sees[MAXMADE];       // seen by the point being added (false otherwise)
+    int nf = 0;               // faces made
+    int live[MAXMADE];        // faces in use, ascending
+    int nlive = 0;
     int owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
 
     void add(int a, int b, int c) {
         if (nf >= MAXMADE) return;
-        Face& F = f[nf];
-        F.v[0] = a;
-        F.v[1] = b;
-        F.v[2] = c;
+        v[nf][0] = a;
+        v[nf][1] = b;
+        v[nf][2] = c;
         Vec n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
         const double len = std::sqrt(dot(n, n));
         n = len > 0.0 ? Vec{n.x / len, n.y / len, n.z / len} : Vec{0.0, 0.0, 0.0};
-        F.n = n;
-        F.d = n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2];
-        alive[nf] = true;
+        nx[nf] = n.x;
+        ny[nf] = n.y;
+        nz[nf] = n.z;
+        d[nf] = n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2];
+        sees[nf] = false;
         owner[a][b] = owner[b][c] = owner[c][a] = nf;
+        live[nlive++] = nf;
         ++nf;
     }
-    // Signed distance of point p above face F.
-    double above(const Face& F, int p) const { return F.n.x * P[p][0] + F.n.y * P[p][1] + F.n.z * P[p][2] - F.d; }
+    // Signed distance of point p above face k.
+    double above(int k, int p) const { return nx[k] * P[p][0] + ny[k] * P[p][1] + nz[k] * P[p][2] - d[k]; }
 };
 
 }  // namespace
 
 double HULL_VOLUME(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
-    // Extent of the points, for the tolerances.
+    // Extent of the points, for the tolerances (a NaN length leaves it).
     double extent = 0.0;
     for (int i = 1; i < N; ++i) {
         const Vec d = sub(P[i], P[0]);
-        extent = std::fmax(extent, std::sqrt(dot(d, d)));
+        const double r = std::sqrt(dot(d, d));
+        if (r > extent) extent = r;
     }
     if (!(extent > 0.0) || !std::isfinite(extent)) return 0.0;
     // Float input: points within 1.0E-6 of the extent of a plane lie in it.
@@ -100,6 +104,7 @@ double HULL_VOLUME(const double P[][3], int N) {
     static Hull H;
     H.P = P;
     H.nf = 0;
+    H.nlive = 0;
     // Wind the first four faces outwards.
     if (dot(n, sub(P[i4], P[i1])) > 0.0) {
         H.add(i1, i3, i2);
@@ -113,43 +118,50 @@ double HULL_VOLUME(const double P[][3], int N) {
         H.add(i3, i4, i1);
     }
 
-    static bool sees[MAXMADE];
     for (int p = 0; p < N; ++p) {
         if (p == i1 || p == i2 || p == i3 || p == i4) continue;
         int nseen = 0;
-        for (int k = 0; k < H.nf; ++k) {
-            sees[k] = H.alive[k] && H.above(H.f[k], p) > tol;
-            nseen += sees[k];
+        for (int j = 0; j < H.nlive; ++j) {
+            const int k = H.live[j];
+            const bool s = H.above(k, p) > tol;
+            H.sees[k] = s;
+            nseen += s;
         }
         if (nseen == 0) continue;
         // Horizon: edges of seen faces whose neighbour across them (the face
-        // holding the edge the other way round) is not seen.
+        // holding the edge the other way round) is not seen. The faces not
+        // seen stay in use, in order, and the new ones follow them.
         int edges[3 * MAXMADE][2];
-        int ne = 0;
-        for (int k = 0; k < H.nf; ++k) {
-            if (!sees[k]) continue;
+        int ne = 0, kept = 0;
+        int gone[MAXMADE];
+        int ngone = 0;
+        for (int j = 0; j < H.nlive; ++j) {
+            const int k = H.live[j];
+            if (!H.sees[k]) {
+                H.live[kept++] = k;
+                continue;
+            }
             for (int s = 0; s < 3; ++s) {
-                const int a = H.f[k].v[s], b = H.f[k].v[s == 2 ? 0 : s + 1];
-                if (sees[H.owner[b][a]]) continue;
+                const int a = H.v[k][s], b = H.v[k][s == 2 ? 0 : s + 1];
+                if (H.sees[H.owner[b][a]]) continue;
                 edges[ne][0] = a;
                 edges[ne][1] = b;
                 ++ne;
             }
-            H.alive[k] = false;
+            gone[ngone++] = k;
         }
-        const int made = H.nf;
+        H.nlive = kept;
         for (int k = 0; k < ne; ++k) H.add(edges[k][0], edges[k][1], p);
-        for (int k = made; k < H.nf; ++k) sees[k] = false;
+        for (int k = 0; k < ngone; ++k) H.sees[gone[k]] = false;
     }
 
     // Volume from an inner point: the centroid of the first tetrahedron.
     double O[3];
     for (int a = 0; a < 3; ++a) O[a] = (P[i1][a] + P[i2][a] + P[i3][a] + P[i4][a]) / 4.0;
     double V = 0.0;
-    for (int k = 0; k < H.nf; ++k) {
-        if (!H.alive[k]) continue;
-        const Face& F = H.f[k];
-        const Vec a = sub(P[F.v[0]], O), b = sub(P[F.v[1]], O), c = sub(P[F.v[2]], O);
+    for (int j = 0; j < H.nlive; ++j) {
+        const int* c3 = H.v[H.live[j]];
+        const Vec a = sub(P[c3[0]], O), b = sub(P[c3[1]], O), c = sub(P[c3[2]], O);
         V += dot(a, cross(b, c));
     }
     return std::fabs(V) / 6.0;

@@ -258,6 +258,32 @@ void append_F_digits(std::string& out, bool neg, std::string_view q, int w, int 
     out.append(q.substr(lead));
 }
 
+// "00" to "99".
+constexpr char DIGIT_PAIRS[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of Q written leftwards from END, at least MIN of them
+// (zeros in front); returns the first digit written.
+char* put_digits(char* end, uint64_t Q, int min) {
+    char* p = end;
+    while (Q >= 100) {
+        const unsigned r = static_cast<unsigned>(Q % 100);
+        Q /= 100;
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * r, 2);
+    }
+    if (Q >= 10) {
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * Q, 2);
+    } else if (Q != 0) {
+        *--p = static_cast<char>('0' + Q);
+    }
+    while (end - p < min) *--p = '0';
+    return p;
+}
+
 // The usual F field: a value whose exact m * 2^e (m odd) scaled by 10^d fits
 // 64 bits, in a field of at most 40 columns. The rounding and the layout are
 // those of scaled_round and append_F_digits, with the field built in place
@@ -284,17 +310,26 @@ bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
             Q = (r > half || (r == half && (q & 1) != 0)) ? q + 1 : q;
         }
     }
-    // From the right: the d decimals, the point, the digits before it.
-    char buf[64];
-    char* const end = buf + sizeof buf;
-    char* p = end;
-    for (int k = 0; k < d; ++k) {
-        *--p = static_cast<char>('0' + Q % 10);
-        Q /= 10;
+    // Whole part and the d decimals (constant divisors for the usual d).
+    uint64_t ip = Q, fp = 0;
+    switch (d) {
+        case 0: break;
+        case 1: ip = Q / 10; fp = Q % 10; break;
+        case 2: ip = Q / 100; fp = Q % 100; break;
+        case 3: ip = Q / 1000; fp = Q % 1000; break;
+        case 4: ip = Q / 10000; fp = Q % 10000; break;
+        case 5: ip = Q / 100000; fp = Q % 100000; break;
+        default: ip = Q / POW10[d]; fp = Q % POW10[d]; break;
     }
+    // From the right: the decimals, the point, the digits before it, in a
+    // field of blanks.
+    char buf[64];
+    std::memset(buf, ' ', sizeof buf);
+    char* const end = buf + sizeof buf;
+    char* p = put_digits(end, fp, d);
     *--p = '.';
-    const bool lead = Q != 0;
-    for (; Q != 0; Q /= 10) *--p = static_cast<char>('0' + Q % 10);
+    const bool lead = ip != 0;
+    if (lead) p = put_digits(p, ip, 1);
     int len = static_cast<int>(end - p) + (lead ? 0 : 1) + (neg ? 1 : 0);
     const bool drop_zero = !lead && d > 0 && len > w;
     if (drop_zero) --len;
@@ -304,7 +339,7 @@ bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
     }
     if (!lead && !drop_zero) *--p = '0';
     if (neg) *--p = '-';
-    while (end - p < w) *--p = ' ';
+    p = end - w;
     out.append(p, static_cast<std::size_t>(w));
     return true;
 }
