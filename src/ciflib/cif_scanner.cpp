@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
@@ -18,9 +19,30 @@ namespace qm {
 
 namespace {
 
+// The text of the line image: the accepted lines one after the other, in a
+// buffer that grows as a vector does but leaves its new bytes unwritten (each
+// record is written once, straight into it).
+struct ImageText {
+    std::unique_ptr<char[]> buf;
+    std::size_t size = 0;      // bytes in use
+    std::size_t capacity = 0;  // bytes allocated
+
+    // Room for N more bytes after the ones in use; the place where they go.
+    char* room(std::size_t n) {
+        if (size + n > capacity) {
+            const std::size_t cap = std::max(size + n, capacity + capacity / 2);
+            std::unique_ptr<char[]> grown(new char[cap]);
+            if (size > 0) std::memcpy(grown.get(), buf.get(), size);
+            buf = std::move(grown);
+            capacity = cap;
+        }
+        return buf.get() + size;
+    }
+};
+
 // The accepted lines of the data file, in file order, as GETLINE returns them.
 struct LineImage {
-    std::string text;                 // the lines one after the other
+    ImageText text;                   // the lines one after the other
     std::vector<std::size_t> start;   // offset of line k in text; one extra entry at the end
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
     std::vector<int32_t> headers;     // indices of the header lines, ascending
@@ -38,16 +60,15 @@ LineImage g_image;
 std::size_t line_count() { return g_image.code.size(); }
 
 std::string_view line_at(std::size_t k) {
-    return std::string_view(g_image.text).substr(g_image.start[k], g_image.start[k + 1] - g_image.start[k]);
+    return std::string_view(g_image.text.buf.get() + g_image.start[k], g_image.start[k + 1] - g_image.start[k]);
 }
 
-// Makes the record REC into an accepted line in OUT, in one pass: upper case,
-// tabs as blanks, the comment blanked, trailing blanks dropped. False when
-// nothing of the record is left to read (a comment line).
-bool accept_record(std::string_view rec, std::string& out) {
+// Makes the record REC into an accepted line at O (room for REC's size), in
+// one pass: upper case, tabs as blanks, the comment blanked, trailing blanks
+// dropped. The length of the line, or -1 when nothing of the record is left
+// to read (a comment line).
+std::ptrdiff_t accept_record(std::string_view rec, char* o) {
     const std::size_t n = rec.size();
-    out.resize(n);
-    char* o = out.data();
     // Upper case and tabs as blanks: a plain loop the compiler vectorises.
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(rec[i]);
@@ -77,8 +98,8 @@ bool accept_record(std::string_view rec, std::string& out) {
         }
     }
     while (end > 0 && o[end - 1] == ' ') --end;
-    out.resize(end);
-    return !(comment && end == 0);
+    if (comment && end == 0) return -1;
+    return static_cast<std::ptrdiff_t>(end);
 }
 
 // The end of the item that begins at column B of LINE: a quoted item ends
@@ -110,14 +131,13 @@ std::size_t item_end(std::string_view line, std::size_t b) {
 // header every data name gets a line of its own, and so do loop_ and the
 // values that follow the last name on its line ("loop_ _atom_site_label",
 // "loop_ _symmetry_equiv_pos_as_xyz 'x, y, z'"), so that the header is
-// always one data name per line.
+// always one data name per line. The records are already in the image's
+// text, one after the other: a line is the stretch of a record it covers.
 struct LineSplitter {
     bool in_header = false;  // within the data names after loop_
 
     void add_line(std::string_view piece) {
-        std::string& text = g_image.text;
-        const std::size_t from = text.size();
-        text.append(piece);
+        const std::size_t from = static_cast<std::size_t>(piece.data() - g_image.text.buf.get());
         const std::string_view first = first_item(piece);
         const bool header = first.size() >= 5 && first.substr(0, 5) == "DATA_";
         if (header) {
@@ -128,6 +148,7 @@ struct LineSplitter {
         if (!first.empty() && first[0] == '_') g_image.names.push_back(static_cast<int32_t>(g_image.code.size()));
         g_image.start.push_back(from);
         g_image.code.push_back(header ? 4 : 0);
+        g_image.text.size = from + piece.size();
     }
 
     static std::string_view first_item(std::string_view line) {
@@ -136,6 +157,7 @@ struct LineSplitter {
         return line.substr(b, item_end(line, b) - b);
     }
 
+    // LINE: an accepted record, written at the end of the image's text.
     void record(std::string_view line) {
         for (;;) {
             const std::size_t b = line.find_first_not_of(' ');
@@ -162,43 +184,82 @@ struct LineSplitter {
     }
 };
 
-void build_image(std::string_view raw, int32_t end_code) {
-    g_image = LineImage{};
-    g_image.end_code = end_code;
-    std::string& text = g_image.text;
-    text.reserve(raw.size());
-    g_image.start.reserve(raw.size() / 24 + 2);
-    g_image.code.reserve(raw.size() / 24 + 2);
-    LineSplitter splitter;
-    std::string rec_text;
-    bool in_text_field = false;
-    std::size_t p = 0;
-    const char* const base = raw.data();
-    const std::size_t size = raw.size();
-    while (p < size) {
-        // A line ends at LF, CR LF or a CR alone.
-        const void* lf = std::memchr(base + p, '\n', size - p);
-        const std::size_t nl = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-        const void* cr = std::memchr(base + p, '\r', nl - p);
-        const std::size_t e = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nl;
-        std::string_view rec = raw.substr(p, e - p);
-        p = e < nl && e + 1 != nl ? e + 1 : nl + 1;
-        if (in_text_field) {
-            if (!rec.empty() && rec[0] == ';') in_text_field = false;
-            continue;
-        }
-        if (rec.size() > static_cast<std::size_t>(CIF_LINE_LENGTH)) rec = rec.substr(0, CIF_LINE_LENGTH);
-        if (!rec.empty() && rec[0] == ';') {
-            // A text field is a value: it ends a loop header.
-            in_text_field = true;
-            splitter.in_header = false;
-            continue;
-        }
-        if (!accept_record(rec, rec_text)) continue;
-        splitter.record(rec_text);
+// Builds the line image from the bytes of a file handed over in pieces of
+// any size. The records are split as the whole text would split them: only
+// text up to an LF is split, the rest waits for the next piece.
+class ImageBuilder {
+public:
+    // A new image; SIZE_HINT: the expected size of the text.
+    ImageBuilder(std::size_t size_hint, int32_t end_code) {
+        g_image = LineImage{};
+        g_image.end_code = end_code;
+        g_image.text.room(size_hint);
+        g_image.start.reserve(size_hint / 24 + 2);
+        g_image.code.reserve(size_hint / 24 + 2);
     }
-    g_image.start.push_back(text.size());
-}
+
+    void add(std::string_view data) {
+        if (!pending_.empty()) {
+            const void* lf = std::memchr(data.data(), '\n', data.size());
+            if (!lf) {
+                pending_.append(data);
+                return;
+            }
+            const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
+            pending_.append(data.substr(0, k));
+            split(pending_);
+            pending_.clear();
+            data = data.substr(k);
+        }
+        std::size_t last = data.rfind('\n');
+        const std::size_t whole = last == std::string_view::npos ? 0 : last + 1;
+        split(data.substr(0, whole));
+        pending_.assign(data.substr(whole));
+    }
+
+    // The text after the last LF: the last line (the file ends without an
+    // LF), or left out after a read fault (only whole lines are kept).
+    void finish(bool keep_rest) {
+        if (keep_rest) split(pending_);
+        pending_.clear();
+        g_image.start.push_back(g_image.text.size);
+    }
+
+private:
+    void split(std::string_view raw) {
+        std::size_t p = 0;
+        const char* const base = raw.data();
+        const std::size_t size = raw.size();
+        while (p < size) {
+            // A line ends at LF, CR LF or a CR alone.
+            const void* lf = std::memchr(base + p, '\n', size - p);
+            const std::size_t nl = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+            const void* cr = std::memchr(base + p, '\r', nl - p);
+            const std::size_t e = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nl;
+            std::string_view rec = raw.substr(p, e - p);
+            p = e < nl && e + 1 != nl ? e + 1 : nl + 1;
+            if (in_text_field_) {
+                if (!rec.empty() && rec[0] == ';') in_text_field_ = false;
+                continue;
+            }
+            if (rec.size() > static_cast<std::size_t>(CIF_LINE_LENGTH)) rec = rec.substr(0, CIF_LINE_LENGTH);
+            if (!rec.empty() && rec[0] == ';') {
+                // A text field is a value: it ends a loop header.
+                in_text_field_ = true;
+                splitter_.in_header = false;
+                continue;
+            }
+            char* const o = g_image.text.room(rec.size());
+            const std::ptrdiff_t n = accept_record(rec, o);
+            if (n < 0) continue;
+            splitter_.record(std::string_view(o, static_cast<std::size_t>(n)));
+        }
+    }
+
+    LineSplitter splitter_;
+    bool in_text_field_ = false;
+    std::string pending_;  // the bytes after the last LF handed over
+};
 
 // Parses a whole text as a real in free form: optional sign, digits with at
 // most one point, optional exponent (E or D). False when it is not one.
@@ -329,38 +390,39 @@ std::string_view first_token(std::string_view line) {
 void cif_load_file(FILE* F, int32_t& IERR) {
     IERR = 0;
     if (F == nullptr) {
-        build_image({}, 3);
+        ImageBuilder(0, 3).finish(true);
         IERR = 3;
         return;
     }
     std::rewind(F);
-    std::string raw;
+    std::size_t size_hint = 0;
     struct stat st;
     if (fstat(fileno(F), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        raw.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        size_hint = static_cast<std::size_t>(st.st_size);
+    // The file goes through one reused piece of memory into the image.
+    ImageBuilder image(size_hint, 2);
     char buf[1 << 16];
     for (;;) {
         std::size_t got = std::fread(buf, 1, sizeof buf, F);
-        raw.append(buf, got);
+        image.add(std::string_view(buf, got));
         if (got < sizeof buf) break;
     }
     const bool fault = std::ferror(F) != 0;
     std::clearerr(F);
+    image.finish(!fault);
     if (fault) {
-        // Only whole lines before the fault are kept.
-        std::size_t nl = raw.rfind('\n');
-        raw.resize(nl == std::string::npos ? 0 : nl + 1);
+        g_image.end_code = 3;
         IERR = 3;
     }
-    build_image(raw, fault ? 3 : 2);
 }
 
-void cif_load_text(std::string_view TEXT, int32_t END_CODE) { build_image(TEXT, END_CODE); }
-
-void cif_release() {
-    g_image = LineImage{};
-    g_image.text.shrink_to_fit();
+void cif_load_text(std::string_view TEXT, int32_t END_CODE) {
+    ImageBuilder image(TEXT.size(), END_CODE);
+    image.add(TEXT);
+    image.finish(true);
 }
+
+void cif_release() { g_image = LineImage{}; }
 
 int32_t cif_line_count() { return static_cast<int32_t>(line_count()); }
 

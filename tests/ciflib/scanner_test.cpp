@@ -1,6 +1,8 @@
 // Line scanner, items, values with esds, atom labels, blocks and loop headers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,16 @@ std::vector<Got> all_lines(std::string_view text, int32_t end_code = 2) {
         if (code == 2 || code == 3) break;
     }
     return out;
+}
+
+// A record as the image holds it: cut to 256 columns, upper case, no
+// trailing blanks (a record without tabs, quotes or comments).
+std::string accepted(const std::string& rec) {
+    std::string s = rec.substr(0, 256);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
 }
 
 std::vector<std::string> items_of(std::string_view line, int32_t* ierr = nullptr) {
@@ -128,6 +140,70 @@ TEST(CifGetline, ReadFaultEndsWithCode3) {
     auto l = all_lines("_a 1\n", 3);
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[1].code, 3);
+}
+
+TEST(CifGetline, FileReadInPiecesGivesTheLinesOfTheWholeText) {
+    // Records of many lengths and all three line ends, with a CR LF pair,
+    // a lone CR, a text field and a loop header each falling across one of
+    // the 64 KB pieces in which the file is read, and no line end at the end.
+    constexpr std::size_t PIECE = 1 << 16;
+    std::string text;
+    std::vector<std::string> expected;
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    int k = 0;
+    // Pads the next record so that its line end begins at byte AT - 1.
+    auto record_ending_at = [&](std::size_t at, const char* end, bool text_field) {
+        const std::size_t len = at - 1 - text.size();
+        std::string rec = "_p" + std::to_string(k++) + " ";
+        rec += std::string(len - rec.size(), 'x');
+        text += rec + end;
+        expected.push_back(accepted(rec));
+        if (text_field) text += ";\n_inside 1\ndata_no\n;\n";
+    };
+    while (text.size() < 5 * PIECE) {
+        const std::size_t next = (text.size() / PIECE + 1) * PIECE;
+        if (next - text.size() < 400) {
+            const int which = static_cast<int>(next / PIECE) % 4;
+            if (which == 0) record_ending_at(next, "\r\n", false);          // CR | LF
+            else if (which == 1) record_ending_at(next + 1, "\r", false);   // lone CR just after the cut
+            else if (which == 2) record_ending_at(next - 1, "\n", true);    // text field across the cut
+            else {
+                record_ending_at(next - 6, "\n", false);
+                text += "loop_ _atom_site_label\nO1\n";  // header split across the cut
+                expected.insert(expected.end(), {"LOOP_", " _ATOM_SITE_LABEL", "O1"});
+            }
+            continue;
+        }
+        std::string rec = "_item_" + std::to_string(k) + " " + std::string(static_cast<std::size_t>(k * 37 % 290), 'a');
+        text += rec + ends[k % 3];
+        expected.push_back(accepted(rec));
+        ++k;
+    }
+    text += "_last 1";
+    expected.push_back("_LAST 1");
+    const std::string path = ::testing::TempDir() + "qm_cif_pieces.cif";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    int32_t ierr = -1;
+    cif_load_file(f, ierr);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(ierr, 0);
+    std::vector<std::string> got;
+    for (;;) {
+        std::string_view l;
+        int32_t code = 0;
+        GETLINE(l, code);
+        if (code == 2) break;
+        ASSERT_EQ(code, 0);
+        got.emplace_back(l);
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "line " << i;
 }
 
 TEST(CifReaditems, SplitsAtBlanksAndJoinsEsds) {
