@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_scanner.hpp"
 #include "common/fortran_format.hpp"
+#include "common/page_copy.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 #include "symmetry/transfer.hpp"
@@ -40,23 +42,29 @@ std::string block_key(const std::string& name, bool stored) {
 void store_block(int32_t NB, const std::string& name) {
     BLOCKNAME(NB).assign(name);
     DNATOM(NB) = NATOM;
+    // The atoms' fields lie in the same order in the buffer and in the
+    // block: each is one stretch (a page of zeros never written stays so).
+    const std::size_t n = static_cast<std::size_t>(std::clamp(NATOM, 0, MAXATOM));
+    auto copy_atoms = [n](void* block, const void* buffer, std::size_t per_atom) {
+        copy_sparse(block, buffer, n * per_atom);
+    };
+    {
+        copy_atoms(&DATOM_NAME(NB, 1), &ATOM_NAME(1), sizeof(Text10));
+        copy_atoms(&DATOM_TYPE(NB, 1), &ATOM_TYPE(1), sizeof(int32_t));
+        copy_atoms(&DATOM_BTYPE(NB, 1), &ATOM_BTYPE(1), sizeof(int32_t));
+        copy_atoms(&DATOM_OCC(NB, 1, 1), &ATOM_OCC(1, 1), 2 * sizeof(float));
+        copy_atoms(&DATOM_BISO(NB, 1, 1), &ATOM_BISO(1, 1), 2 * sizeof(float));
+        copy_atoms(&DATOM_XYZ(NB, 1, 1, 1), &ATOM_XYZ(1, 1, 1), 6 * sizeof(float));
+        copy_atoms(&DATOM_B(NB, 1, 1, 1), &ATOM_B(1, 1, 1), 12 * sizeof(float));
+        copy_atoms(&DNBONDS(NB, 1), &NBONDS(1), sizeof(int32_t));
+        copy_atoms(&DNANGLES(NB, 1), &NANGLES(1), sizeof(int32_t));
+    }
     for (int32_t i = 1; i <= NATOM; ++i) {
-        DATOM_NAME(NB, i) = ATOM_NAME(i);
-        DATOM_TYPE(NB, i) = ATOM_TYPE(i);
-        DATOM_BTYPE(NB, i) = ATOM_BTYPE(i);
-        for (int v = 1; v <= 2; ++v) {
-            DATOM_OCC(NB, i, v) = ATOM_OCC(i, v);
-            DATOM_BISO(NB, i, v) = ATOM_BISO(i, v);
-            for (int k = 1; k <= 3; ++k) DATOM_XYZ(NB, i, k, v) = ATOM_XYZ(i, k, v);
-            for (int k = 1; k <= 6; ++k) DATOM_B(NB, i, k, v) = ATOM_B(i, k, v);
-        }
-        DNBONDS(NB, i) = NBONDS(i);
         for (int32_t j = 1; j <= NBONDS(i) && j <= MAXBOND; ++j) {
             for (int f = 1; f <= 3; ++f) DBONDS(NB, i, j, f) = BONDS(i, j, f);
             // The file gives no bond vectors: none of an earlier structure stays.
             for (int f = 4; f <= 6; ++f) DBONDS(NB, i, j, f) = 0.0f;
         }
-        DNANGLES(NB, i) = NANGLES(i);
         for (int32_t j = 1; j <= NANGLES(i) && j <= MAXANGLE; ++j) {
             for (int f = 1; f <= 4; ++f) DANGLES(NB, i, j, f) = ANGLES(i, j, f);
             // The file gives no edge lengths: none of an earlier structure stays.
@@ -83,11 +91,9 @@ void store_block(int32_t NB, const std::string& name) {
     TRANSFER_SYM_FROM_CCSL(NB);
     DSPGP_SYMBOL(NB) = SPGP_SYMBOL;
     COMPLETE_PHASE(NB);
-    for (int32_t i = 1; i <= DNATOM(NB); ++i) {
-        // The whole polyhedron record starts empty, centre position included.
-        for (int f = 1; f <= 15; ++f) POLYHEDRON(NB, i, f) = 0.0f;
-        POLYHEDRA_CALCS(NB, i);
-    }
+    // The whole polyhedron record starts empty, centre position included.
+    zero_sparse(&POLYHEDRON(NB, 1, 1), n * 15 * sizeof(float));
+    for (int32_t i = 1; i <= DNATOM(NB); ++i) POLYHEDRA_CALCS(NB, i);
     IUSE(NB) = 1;
 }
 
@@ -109,23 +115,51 @@ void RECIPCELL(const float CELL[6], float RCELL6[6]) {
     RCELL6[5] = std::acos((ca * cb - cg) / (sa * sb)) / DTOR;
 }
 
-void U_EQUIV(int32_t IB, int32_t I) {
-    const float a = DCELL(IB, 1, 1), b = DCELL(IB, 2, 1), c = DCELL(IB, 3, 1);
-    const float ca = std::cos(DCELL(IB, 4, 1) * DTOR), cb = std::cos(DCELL(IB, 5, 1) * DTOR),
-                cg = std::cos(DCELL(IB, 6, 1) * DTOR);
-    const float as = RCELL(IB, 1), bs = RCELL(IB, 2), cs = RCELL(IB, 3);
+namespace {
+
+// The cell terms of the equivalent isotropic U of block IB.
+struct UeqCell {
+    float a, b, c, ca, cb, cg, as, bs, cs;
+};
+
+UeqCell ueq_cell(int32_t IB) {
+    UeqCell m;
+    m.a = DCELL(IB, 1, 1);
+    m.b = DCELL(IB, 2, 1);
+    m.c = DCELL(IB, 3, 1);
+    m.ca = std::cos(DCELL(IB, 4, 1) * DTOR);
+    m.cb = std::cos(DCELL(IB, 5, 1) * DTOR);
+    m.cg = std::cos(DCELL(IB, 6, 1) * DTOR);
+    m.as = RCELL(IB, 1);
+    m.bs = RCELL(IB, 2);
+    m.cs = RCELL(IB, 3);
+    return m;
+}
+
+// The equivalent isotropic U of atom I of block IB in the cell M.
+float u_equiv(const UeqCell& m, int32_t IB, int32_t I) {
+    const float a = m.a, b = m.b, c = m.c, ca = m.ca, cb = m.cb, cg = m.cg, as = m.as, bs = m.bs, cs = m.cs;
     const float u11 = DATOM_B(IB, I, 1, 1), u22 = DATOM_B(IB, I, 2, 1), u33 = DATOM_B(IB, I, 3, 1);
     const float u12 = DATOM_B(IB, I, 4, 1), u13 = DATOM_B(IB, I, 5, 1), u23 = DATOM_B(IB, I, 6, 1);
     const float sum = u11 * (a * a) * (as * as) + u22 * (b * b) * (bs * bs) + u33 * (c * c) * (cs * cs) +
                       2.0f * u12 * a * b * as * bs * cg + 2.0f * u13 * a * c * as * cs * cb +
                       2.0f * u23 * b * c * bs * cs * ca;
-    DATOM_BISO(IB, I, 1) = sum * 0.33333334f;
+    return sum * 0.33333334f;
 }
+
+}  // namespace
+
+void U_EQUIV(int32_t IB, int32_t I) { DATOM_BISO(IB, I, 1) = u_equiv(ueq_cell(IB), IB, I); }
 
 void COMPLETE_PHASE(int32_t IB) {
     if (RCELL(IB, 1) == 0.0f && RCELL(IB, 2) == 0.0f && RCELL(IB, 3) == 0.0f) return;
-    for (int32_t i = 1; i <= DNATOM(IB); ++i)
-        if (DATOM_BISO(IB, i, 1) < 1.1754944E-38f) U_EQUIV(IB, i);
+    const UeqCell m = ueq_cell(IB);
+    for (int32_t i = 1; i <= DNATOM(IB); ++i) {
+        if (!(DATOM_BISO(IB, i, 1) < 1.1754944E-38f)) continue;
+        // Written only when it changes the value (a page of zeros stays untouched).
+        const float u = u_equiv(m, IB, i);
+        if (std::memcmp(&u, &DATOM_BISO(IB, i, 1), sizeof u) != 0) DATOM_BISO(IB, i, 1) = u;
+    }
 }
 
 void READ_CIF_FOR_QUILLMARKER(int32_t& IERR) {
