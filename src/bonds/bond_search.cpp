@@ -328,9 +328,9 @@ void start_call(int32_t I) {
 
 // ---- The spatial index of one block's images ---------------------------------
 //
-// The reduced images of the atoms in use, binned along each axis in slots of
-// at least the per-axis reach of the window (slot n holds an image at exactly
-// 1). A centre looks only at the slots, with the cell shifts -1..1, that can
+// The reduced images of the atoms in use, binned along each axis in slots
+// about as wide as the per-axis reach of the window (slot n holds an image at
+// exactly 1). A centre looks only at the slots, with the cell shifts -1..1, that can
 // hold an image within the reach on every axis; the images found are sorted
 // into the search's own order (partner, operator and centring vector, shift
 // along c, b, a) and then taken exactly as the partner-by-partner search
@@ -400,11 +400,13 @@ void NEW_BOND_INDEX(int32_t NATOM, float DMAX) {
     X.dmax = DMAX;
     std::memcpy(X.len, m.len, sizeof(X.len));
     std::memcpy(X.cosang, m.cosang, sizeof(X.cosang));
-    // Slots of two thirds of the reach (and a margin), at most MAXSLOTS.
+    // Slots of two thirds of the reach along the first axis (a centre takes
+    // a run of them at once) and of the reach along the others (and a
+    // margin), at most MAXSLOTS.
     int total = 1;
     for (int a = 0; a < 3; ++a) {
         const double w = static_cast<double>(m.reach[a]) + 1.0e-4;
-        X.n[a] = w >= 1.0 ? 1 : static_cast<int>(std::min(64.0, std::floor(1.5 / w)));
+        X.n[a] = w >= 1.0 ? 1 : static_cast<int>(std::min(64.0, std::floor((a == 0 ? 1.5 : 1.0) / w)));
         if (X.n[a] < 1) X.n[a] = 1;
         total *= X.n[a] + 1;
     }
@@ -489,6 +491,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     int pairs[3][MAXPAIRS][2];
     int npairs[3] = {0, 0, 0};
     bool crowded = false;
+    int pairs_lo[3] = {0, 0, 0}, pairs_hi[3] = {-1, -1, -1};  // per axis, slot + shift * slots within reach
     for (int a = 0; a < 3; ++a) {
         const int n = X.n[a];
         // Slots 0..n with shifts -1..1 cover -n..2n: a window wider than the
@@ -496,6 +499,8 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         const double lo = std::max((static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n, -n - 1.0);
         const double hi = std::min((static_cast<double>(X1[a]) + m.reach[a] + 1.0e-5) * n, 2.0 * n + 1.0);
         const int elo = static_cast<int>(std::floor(lo)), ehi = static_cast<int>(std::floor(hi));
+        pairs_lo[a] = elo;
+        pairs_hi[a] = ehi;
         for (int e = elo; e <= ehi; ++e)
             for (int sh = -1; sh <= 1; ++sh) {
                 const int slot = e - sh * n;
@@ -535,14 +540,26 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         if (!(DMIN <= D && D <= DMAX)) return;
         FOUND.push_back({key, {DX[0], DX[1], DX[2]}, D, e.J});
     };
+    // Along the first axis the slots of one shift are a run, whose images
+    // lie together in the index: one range of entries per row and shift (the
+    // order of the offers does not matter, they are sorted by their key).
+    int run_lo[3], run_hi[3];
+    {
+        const int n = X.n[0];
+        const int elo = pairs_lo[0], ehi = pairs_hi[0];
+        for (int sh = -1; sh <= 1; ++sh) {
+            run_lo[sh + 1] = std::max(0, elo - sh * n);
+            run_hi[sh + 1] = std::min(n, ehi - sh * n);
+        }
+    }
     for (int ic = 0; ic < npairs[2]; ++ic)
         for (int ib = 0; ib < npairs[1]; ++ib) {
             const int s0[3] = {0, pairs[1][ib][0], pairs[2][ic][0]};
             const int row = slot_of(X, s0);
-            for (int ia = 0; ia < npairs[0]; ++ia) {
-                const int k = row + pairs[0][ia][0];
-                const int32_t t0 = X.start[k], t1 = X.start[k + 1];
-                for (int32_t t = t0; t < t1; ++t) offer(X.entry[t], pairs[0][ia][1], pairs[1][ib][1], pairs[2][ic][1]);
+            for (int sh = -1; sh <= 1; ++sh) {
+                if (run_lo[sh + 1] > run_hi[sh + 1]) continue;
+                const int32_t t0 = X.start[row + run_lo[sh + 1]], t1 = X.start[row + run_hi[sh + 1] + 1];
+                for (int32_t t = t0; t < t1; ++t) offer(X.entry[t], sh, pairs[1][ib][1], pairs[2][ic][1]);
             }
         }
     for (int32_t t = 0; t < X.nodd; ++t)
