@@ -118,21 +118,19 @@ void check_symmetry_snapshot() {
     ++CACHE.epoch;
 }
 
-// The reduced image of the position X2 under operator op and centring vector lat.
+// The reduced image of the position X2 under operator op and centring vector
+// lat: the rotation times X2 summed as GMPRD sums it (from zero, column by
+// column), plus the translation, plus the centring vector (as GMADD adds
+// them), each coordinate reduced by FRACT.
 void reduced_image(const float X2[3], int op, int lat, float XD2[3]) {
-    float R[9];
-    for (int col = 1; col <= 3; ++col)
-        for (int row = 1; row <= 3; ++row) R[(row - 1) + (col - 1) * 3] = SYM(row, col, op);
-    float XD1[3];
-    GMPRD(R, X2, XD1, 3, 3, 1);
-    const float T[3] = {TRANS(1, op), TRANS(2, op), TRANS(3, op)};
-    GMADD(XD1, T, XD1, 1, 3);
-    const float A[3] = {ALAT(1, lat), ALAT(2, lat), ALAT(3, lat)};
-    GMADD(XD1, A, XD2, 1, 3);
-    for (int k = 0; k < 3; ++k) {
+    for (int row = 1; row <= 3; ++row) {
+        float c = 0.0f;
+        for (int col = 1; col <= 3; ++col) c = c + SYM(row, col, op) * X2[col - 1];
+        c = c + TRANS(row, op);
+        XD2[row - 1] = c + ALAT(row, lat);
         float whole;
         int32_t code;
-        FRACT(XD2[k], whole, code);
+        FRACT(XD2[row - 1], whole, code);
     }
 }
 
