@@ -45,6 +45,39 @@ void numbered(const std::string& stem, int32_t k, char (&out)[LABEL]) {
     while (p < LABEL) out[p++] = ' ';
 }
 
+// A label read as two whole numbers (its first 8 and last 2 bytes).
+struct LabelKey {
+    uint64_t head;
+    uint16_t tail;
+};
+
+// True when two of the labels KEY(1..N) are equal: one pass through a hash
+// table whose slots are marked with the number of the pass (no clearing).
+bool any_repeated(const LabelKey* key, int32_t n) {
+    constexpr int BITS = 9;  // 512 slots, at least twice the atoms of a block
+    static_assert((1 << BITS) >= 2 * MAXATOM, "a table at most half full");
+    static uint32_t pass_of[1 << BITS];
+    static int16_t atom_of[1 << BITS];
+    static uint32_t pass = 0;
+    if (++pass == 0) {
+        std::memset(pass_of, 0, sizeof pass_of);
+        pass = 1;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        uint64_t h = (key[i].head ^ (uint64_t{key[i].tail} << 48)) * 0x9E3779B97F4A7C15ull;
+        for (uint32_t s = static_cast<uint32_t>(h >> (64 - BITS));; s = (s + 1) & ((1u << BITS) - 1)) {
+            if (pass_of[s] != pass) {
+                pass_of[s] = pass;
+                atom_of[s] = static_cast<int16_t>(i);
+                break;
+            }
+            const LabelKey& other = key[atom_of[s]];
+            if (other.head == key[i].head && other.tail == key[i].tail) return true;
+        }
+    }
+    return false;
+}
+
 std::string trimmed(const char* t) {
     std::size_t e = LABEL;
     while (e > 0 && t[e - 1] == ' ') --e;
@@ -65,16 +98,14 @@ int32_t UNIQUE_ATOM_LABELS(int32_t NB) {
     // repeats only the first atom of its own original label.
     // Only equal labels need to stand together, so the order of the labels
     // themselves is that of their bytes read as two whole numbers.
-    struct Key {
-        uint64_t head;
-        uint16_t tail;
-    };
-    static Key key[MAXATOM + 1];
+    static LabelKey key[MAXATOM + 1];
     static_assert(LABEL == sizeof(uint64_t) + sizeof(uint16_t), "a label is read as 8 + 2 bytes");
     for (int32_t i = 1; i <= L.n; ++i) {
         std::memcpy(&key[i].head, L.text[i], 8);
         std::memcpy(&key[i].tail, L.text[i] + 8, 2);
     }
+    // Labels all different (the usual case): nothing to rename.
+    if (!any_repeated(key, L.n)) return 0;
     static int32_t order[MAXATOM];
     static int32_t first_of[MAXATOM + 1];
     for (int32_t i = 1; i <= L.n; ++i) order[i - 1] = i;

@@ -195,8 +195,7 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
         char name[10];
         ATOM_NAME(n).assign(atom_name_of(g_items(ISEQ(4)), name));
         const int type_col = ISEQ(5) > 0 ? ISEQ(5) : ISEQ(4);
-        std::string sym(g_items(type_col).raw(), 2);
-        ATOM_TYPE(n) = IGET_ATOM_TYPE(sym);
+        ATOM_TYPE(n) = atom_type_of(g_items(type_col).raw()[0], g_items(type_col).raw()[1]);
         for (int k = 1; k <= 3; ++k) cif_item_value(g_items, ISEQ(k), ATOM_XYZ(n, k, 1), ATOM_XYZ(n, k, 2));
         ATOM_OCC(n, 1) = 1.0f;
         ATOM_OCC(n, 2) = 0.0f;

@@ -451,18 +451,14 @@ void BACKSPACE_CIF() {
 }
 
 void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR) {
-    // A new row: every slot the row does not fill is blanked at the end (the
-    // filled ones are written whole).
-    struct BlankRest {
-        CifItems& items;
-        const int32_t& count;
-        bool active;
-        ~BlankRest() {
-            if (active)
-                for (int k = count + 1; k <= CIF_MAXITEM; ++k) items(k).blank();
-        }
-    } blank_rest{ITEMS, NITEMS, IAPPEND == 0};
-    if (IAPPEND == 0) NITEMS = 0;
+    // A new row starts with every slot blank (one stretch), and each item is
+    // copied over the blanks of its slot; an appended item is written whole.
+    static_assert(sizeof(CifItem) == CIF_ITEM_LENGTH, "the slots of a row lie one after the other");
+    const bool new_row = IAPPEND == 0;
+    if (new_row) {
+        NITEMS = 0;
+        std::memset(static_cast<void*>(&ITEMS(1)), ' ', sizeof(CifItem) * CIF_MAXITEM);
+    }
     const std::size_t n = std::min(LINE.size(), static_cast<std::size_t>(CIF_LINE_LENGTH));
     const std::string_view line = LINE.substr(0, n);
     // The next slot takes ITEM (blank when it is over 40 characters); false
@@ -474,6 +470,7 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
         }
         NITEMS = NITEMS + 1;
         if (item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) ITEMS(NITEMS).blank();
+        else if (new_row) std::memcpy(&ITEMS(NITEMS)(1), item.data(), item.size());
         else ITEMS(NITEMS).assign(item);
         return true;
     };

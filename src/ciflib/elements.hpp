@@ -21,5 +21,7 @@ std::string element_symbol(int32_t IZ);
 // of the table wins, then a one-letter element of the first letter; "T" alone
 // (a tetrahedral site) reads as silicon.
 int32_t IGET_ATOM_TYPE(std::string& X);
+// IGET_ATOM_TYPE of the symbol C0 C1, without a text to change.
+int32_t atom_type_of(char C0, char C1);
 
 }  // namespace qm
