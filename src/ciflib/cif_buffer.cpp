@@ -9,9 +9,11 @@ namespace qm {
 
 namespace {
 
-// Everything of the buffer but the angle lists.
-void clear_all_but_angles() {
-    for (int i = 1; i <= MAXATOM; ++i) {
+// Everything of the buffer but the angle lists; of the atoms only slots
+// 1..ATOMS, and of each atom's bond list only slots 1..its NBONDS when
+// ALL_BONDS is false.
+void clear_all_but_angles(int32_t atoms, bool all_bonds) {
+    for (int i = 1; i <= atoms; ++i) {
         ATOM_NAME(i).blank();
         ATOM_TYPE(i) = 0;
         ATOM_BTYPE(i) = 0;
@@ -24,8 +26,9 @@ void clear_all_but_angles() {
     }
     NATOM = 0;
     for (int i = 1; i <= MAXATOM; ++i) {
+        const int32_t slots = all_bonds ? MAXBOND : std::clamp(NBONDS(i), 0, static_cast<int32_t>(MAXBOND));
         NBONDS(i) = 0;
-        for (int j = 1; j <= MAXBOND; ++j)
+        for (int j = 1; j <= slots; ++j)
             for (int f = 1; f <= 3; ++f) BONDS(i, j, f) = 0.0f;
     }
     for (int s = 1; s <= 5; ++s)
@@ -37,13 +40,13 @@ void clear_all_but_angles() {
 }  // namespace
 
 void CLEAR_CIFATOMS() {
-    clear_all_but_angles();
+    clear_all_but_angles(MAXATOM, true);
     for (int i = 1; i <= MAXATOM; ++i) NANGLES(i) = 0;
     ANGLES.clear();
 }
 
 void clear_cifatoms_after_read() {
-    clear_all_but_angles();
+    clear_all_but_angles(std::clamp(NATOM, 0, static_cast<int32_t>(MAXATOM)), false);
     for (int i = 1; i <= MAXATOM; ++i) {
         const int32_t n = std::min(NANGLES(i), static_cast<int32_t>(MAXANGLE));
         if (n > 0) std::fill_n(&ANGLES(i, 1, 1), 4 * n, 0.0f);  // slots 1..n, their 4 fields

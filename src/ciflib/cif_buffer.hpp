@@ -11,8 +11,9 @@ namespace qm {
 // or angles on any atom; cell and conditions 0. Sets no defaults.
 void CLEAR_CIFATOMS();
 // The same for a buffer into which only a phase has been read since the last
-// CLEAR_CIFATOMS (the next block of an import): the CIF readers write an
-// atom's angle slots only up to its NANGLES count, so only those are cleared.
+// CLEAR_CIFATOMS (the next block of an import): the CIF readers write atom
+// slots only up to NATOM and an atom's bond and angle slots only up to its
+// NBONDS and NANGLES counts, so only those are cleared.
 void clear_cifatoms_after_read();
 
 }  // namespace qm

@@ -48,6 +48,9 @@ struct LineImage {
     std::vector<int32_t> headers;     // indices of the header lines, ascending
     std::vector<int32_t> loops;       // indices of the loop_ lines, ascending
     std::vector<int32_t> names;       // indices of the lines whose first item is a data name, ascending
+    std::size_t headers_at = 0;       // place in headers, loops, names of the last search in each
+    std::size_t loops_at = 0;
+    std::size_t names_at = 0;
     int32_t end_code = 2;             // GETLINE's code after the last line: 2, or 3 after a read fault
     std::size_t pos = 0;              // index of the next line GETLINE returns
     bool end_read = false;            // the last GETLINE returned the end
@@ -63,25 +66,17 @@ std::string_view line_at(std::size_t k) {
     return std::string_view(g_image.text.buf.get() + g_image.start[k], g_image.start[k + 1] - g_image.start[k]);
 }
 
-// Makes the record REC into an accepted line at O (room for REC's size), in
-// one pass: upper case, tabs as blanks, the comment blanked, trailing blanks
-// dropped. The length of the line, or -1 when nothing of the record is left
-// to read (a comment line).
-std::ptrdiff_t accept_record(std::string_view rec, char* o) {
-    const std::size_t n = rec.size();
-    // Upper case and tabs as blanks: a plain loop the compiler vectorises.
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(rec[i]);
-        const unsigned char u = static_cast<unsigned char>(c - 'a') < 26 ? static_cast<unsigned char>(c - 32) : c;
-        o[i] = static_cast<char>(c == '\t' ? ' ' : u);
-    }
+// The accepted line of the N upper-cased characters at O: the comment
+// blanked (only a line that holds a '#' is scanned), trailing blanks dropped.
+// Its length, or -1 when nothing of the record is left to read (a comment
+// line).
+std::ptrdiff_t accepted_length(const char* o, std::size_t n, bool hash) {
     // A '#' at the start or after a blank, outside a quoted value, starts a
     // comment. A quote opens a value at the start of an item and closes it when
-    // a blank or the end of the line follows. Only a line holding a '#' needs
-    // the scan.
+    // a blank or the end of the line follows.
     bool comment = false;
     std::size_t end = n;
-    if (std::memchr(o, '#', n)) {
+    if (hash) {
         char quote = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const char c = o[i];
@@ -123,8 +118,9 @@ std::size_t item_end(std::string_view line, std::size_t b) {
         const std::size_t e = quoted_end(line, b);
         return e == std::string_view::npos ? n : e;
     }
-    const std::size_t e = line.find(' ', b);
-    return e == std::string_view::npos ? n : e;
+    std::size_t e = b + 1;
+    while (e < n && line[e] != ' ') ++e;
+    return e;
 }
 
 // Splits the accepted records into the lines of the image. Within a loop
@@ -136,9 +132,9 @@ std::size_t item_end(std::string_view line, std::size_t b) {
 struct LineSplitter {
     bool in_header = false;  // within the data names after loop_
 
-    void add_line(std::string_view piece) {
+    // PIECE: a line of the image; FIRST: its first item.
+    void add_line(std::string_view piece, std::string_view first) {
         const std::size_t from = static_cast<std::size_t>(piece.data() - g_image.text.buf.get());
-        const std::string_view first = first_item(piece);
         const bool header = first.size() >= 5 && first.substr(0, 5) == "DATA_";
         if (header) {
             g_image.headers.push_back(static_cast<int32_t>(g_image.code.size()));
@@ -151,18 +147,12 @@ struct LineSplitter {
         g_image.text.size = from + piece.size();
     }
 
-    static std::string_view first_item(std::string_view line) {
-        const std::size_t b = line.find_first_not_of(' ');
-        if (b == std::string_view::npos) return {};
-        return line.substr(b, item_end(line, b) - b);
-    }
-
     // LINE: an accepted record, written at the end of the image's text.
     void record(std::string_view line) {
         for (;;) {
             const std::size_t b = line.find_first_not_of(' ');
             if (b == std::string_view::npos) {
-                add_line(line);
+                add_line(line, {});
                 return;
             }
             const std::size_t e = item_end(line, b);
@@ -172,17 +162,20 @@ struct LineSplitter {
                 in_header = true;
             } else if (!(in_header && name)) {
                 in_header = false;
-                add_line(line);
+                add_line(line, item);
                 return;
             }
             // loop_ or a data name of a loop header: a line of its own, and
             // the rest of the line after it.
-            add_line(line.substr(0, e));
+            add_line(line.substr(0, e), item);
             line = line.substr(e);
             if (line.find_first_not_of(' ') == std::string_view::npos) return;
         }
     }
 };
+
+// A piece of the data upper-cased.
+char g_upper[1 << 16];
 
 // Builds the line image from the bytes of a file handed over in pieces of
 // any size. The records are split as the whole text would split them: only
@@ -198,7 +191,37 @@ public:
         g_image.code.reserve(size_hint / 24 + 2);
     }
 
+    // Upper case and tabs as blanks do not move a line end or change the
+    // start of a text field, so each piece is upper-cased whole first.
     void add(std::string_view data) {
+        while (!data.empty()) {
+            const std::size_t k = std::min(data.size(), sizeof g_upper);
+            upper_case(data.data(), k, g_upper);
+            add_upper(std::string_view(g_upper, k));
+            data = data.substr(k);
+        }
+    }
+
+    // The text after the last LF: the last line (the file ends without an
+    // LF), or left out after a read fault (only whole lines are kept).
+    void finish(bool keep_rest) {
+        if (keep_rest) split(pending_);
+        pending_.clear();
+        g_image.start.push_back(g_image.text.size);
+    }
+
+private:
+    // Writes the N characters at REC to O in upper case, tabs as blanks: a
+    // plain loop the compiler vectorises.
+    static void upper_case(const char* rec, std::size_t n, char* o) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(rec[i]);
+            const unsigned char u = static_cast<unsigned char>(c - 'a') < 26 ? static_cast<unsigned char>(c - 32) : c;
+            o[i] = static_cast<char>(c == '\t' ? ' ' : u);
+        }
+    }
+
+    void add_upper(std::string_view data) {
         if (!pending_.empty()) {
             const void* lf = std::memchr(data.data(), '\n', data.size());
             if (!lf) {
@@ -217,26 +240,37 @@ public:
         pending_.assign(data.substr(whole));
     }
 
-    // The text after the last LF: the last line (the file ends without an
-    // LF), or left out after a read fault (only whole lines are kept).
-    void finish(bool keep_rest) {
-        if (keep_rest) split(pending_);
-        pending_.clear();
-        g_image.start.push_back(g_image.text.size);
-    }
+    // The first place of C in TEXT at or after a place P, for places P that
+    // only grow: searched again only when P has passed the place found.
+    struct NextChar {
+        std::string_view text;
+        char c;
+        std::size_t at = 0;
+        bool known = false;
+        std::size_t from(std::size_t p) {
+            if (!known || at < p) {
+                const void* f = std::memchr(text.data() + p, c, text.size() - p);
+                at = f ? static_cast<std::size_t>(static_cast<const char*>(f) - text.data()) : text.size();
+                known = true;
+            }
+            return at;
+        }
+    };
 
-private:
+    // The records of RAW (upper case already) into the image.
     void split(std::string_view raw) {
         std::size_t p = 0;
         const char* const base = raw.data();
         const std::size_t size = raw.size();
+        // The first CR and the first '#' at or after the line in hand.
+        NextChar cr{raw, '\r'}, hash{raw, '#'};
         while (p < size) {
             // A line ends at LF, CR LF or a CR alone.
             const void* lf = std::memchr(base + p, '\n', size - p);
             const std::size_t nl = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-            const void* cr = std::memchr(base + p, '\r', nl - p);
-            const std::size_t e = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nl;
+            const std::size_t e = std::min(cr.from(p), nl);
             std::string_view rec = raw.substr(p, e - p);
+            const std::size_t from = p;
             p = e < nl && e + 1 != nl ? e + 1 : nl + 1;
             if (in_text_field_) {
                 if (!rec.empty() && rec[0] == ';') in_text_field_ = false;
@@ -250,7 +284,8 @@ private:
                 continue;
             }
             char* const o = g_image.text.room(rec.size());
-            const std::ptrdiff_t n = accept_record(rec, o);
+            if (!rec.empty()) std::memcpy(o, rec.data(), rec.size());
+            const std::ptrdiff_t n = accepted_length(o, rec.size(), hash.from(from) < from + rec.size());
             if (n < 0) continue;
             splitter_.record(std::string_view(o, static_cast<std::size_t>(n)));
         }
@@ -258,7 +293,7 @@ private:
 
     LineSplitter splitter_;
     bool in_text_field_ = false;
-    std::string pending_;  // the bytes after the last LF handed over
+    std::string pending_;  // the bytes after the last LF handed over, upper case
 };
 
 // Parses a whole text as a real in free form: optional sign, digits with at
@@ -757,16 +792,38 @@ bool cif_block_in_hand() { return g_image.block >= 0; }
 
 namespace {
 
-// Moves to the first line of the index LINES at or after the current line,
-// or to the next header line when that comes first, as reading on line by
-// line would meet them: IERR 0 (the line of LINES, in LINE) or 4 (the
-// header, in LINE); the end of the file as GETLINE gives it.
-void next_indexed_line(const std::vector<int32_t>& lines, std::string_view* LINE, int32_t& IERR) {
+// The place in LINES of its first line at or after line FROM, as
+// lower_bound finds it, looked for from AT, the place of the last search
+// (the readers move forward through a block); AT becomes the place found.
+std::size_t first_from(const std::vector<int32_t>& lines, std::size_t& at, int32_t from) {
+    std::size_t k = std::min(at, lines.size());
+    if (k > 0 && lines[k - 1] >= from) {
+        k = static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k), from) -
+                                     lines.begin());
+    } else {
+        for (int steps = 0; k < lines.size() && lines[k] < from; ++k) {
+            if (++steps > 8) {
+                k = static_cast<std::size_t>(
+                    std::lower_bound(lines.begin() + static_cast<std::ptrdiff_t>(k), lines.end(), from) - lines.begin());
+                break;
+            }
+        }
+    }
+    at = k;
+    return k;
+}
+
+// Moves to the first line of the index LINES (AT its place of the last
+// search) at or after the current line, or to the next header line when that
+// comes first, as reading on line by line would meet them: IERR 0 (the line
+// of LINES, in LINE) or 4 (the header, in LINE); the end of the file as
+// GETLINE gives it.
+void next_indexed_line(const std::vector<int32_t>& lines, std::size_t& at, std::string_view* LINE, int32_t& IERR) {
     const int32_t from = static_cast<int32_t>(g_image.pos);
-    const auto hit = std::lower_bound(lines.begin(), lines.end(), from);
-    const auto header = std::lower_bound(g_image.headers.begin(), g_image.headers.end(), from);
-    const int32_t next_hit = hit == lines.end() ? INT32_MAX : *hit;
-    const int32_t next_header = header == g_image.headers.end() ? INT32_MAX : *header;
+    const std::size_t hit = first_from(lines, at, from);
+    const std::size_t header = first_from(g_image.headers, g_image.headers_at, from);
+    const int32_t next_hit = hit == lines.size() ? INT32_MAX : lines[hit];
+    const int32_t next_header = header == g_image.headers.size() ? INT32_MAX : g_image.headers[header];
     if (from >= static_cast<int32_t>(line_count()) || (next_hit == INT32_MAX && next_header == INT32_MAX)) {
         g_image.pos = line_count();
         g_image.end_read = true;
@@ -783,9 +840,11 @@ void next_indexed_line(const std::vector<int32_t>& lines, std::string_view* LINE
 
 }  // namespace
 
-void cif_next_name_line(std::string_view& LINE, int32_t& IERR) { next_indexed_line(g_image.names, &LINE, IERR); }
+void cif_next_name_line(std::string_view& LINE, int32_t& IERR) {
+    next_indexed_line(g_image.names, g_image.names_at, &LINE, IERR);
+}
 
-void FIND_LOOP_CIF(int32_t& IERR) { next_indexed_line(g_image.loops, nullptr, IERR); }
+void FIND_LOOP_CIF(int32_t& IERR) { next_indexed_line(g_image.loops, g_image.loops_at, nullptr, IERR); }
 
 void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
     auto begins_with_key = [&KIND](std::string_view name) {
