@@ -31,40 +31,59 @@ std::string int_text(int32_t v) {
     return s.substr(s.find_first_not_of(' '));
 }
 
-// The bond angle at the centre from two bond lengths and the squared edge
-// between the ligands; false for a pair the filters reject.
-bool bond_angle(float d1, float d2, float e2, float& theta) {
+// The cosine of the bond angle at the centre from two bond lengths, their
+// squares and twice the first, and the squared edge between the ligands;
+// false for a pair the filters reject before the angle is taken.
+bool bond_cosine(float d1, float d2, float d1sq, float d2sq, float d1twice, float e2, float& c) {
     if (!(d1 > 0.0f && d2 > 0.0f)) return false;
-    float c = (d1 * d1 + d2 * d2 - e2) / ((d1 + d1) * d2);
+    c = (d1sq + d2sq - e2) / (d1twice * d2);
     if (!(std::fabs(c) < 1.001f)) return false;
     if (std::fabs(c) > 0.99999f) c = c >= 0.0f ? 1.0f : -1.0f;
-    theta = std::acos(c) * 45.0f / 0.7853982f;
-    return theta > 0.0f;
+    return true;
 }
 
 // Angles between the stored bonds 1..N of atom I of block IB, pairs (k, m)
-// in entry order, into DANGLES with DNANGLES the number kept. EDGE(v, e2, e)
-// gives the squared edge and the edge (A) for the difference v of two bond
-// vectors. A computed angle has no esd: fields 4 and 6 are 0.
+// in entry order, into DANGLES with DNANGLES the number kept (an angle must
+// be above 0). EDGE(v, e2, e) gives the squared edge and the edge (A) for the
+// difference v of two bond vectors. A computed angle has no esd: fields 4
+// and 6 are 0. Each bond's fields are read once, with its length squared and
+// doubled; the cosines of all pairs come first, then their angles.
 template <typename Edge>
 void store_angles(int32_t ib, int32_t i, int32_t n, Edge edge) {
-    int32_t na = 0;
-    for (int32_t k = 1; k < n; ++k) {
-        for (int32_t m = k + 1; m <= n; ++m) {
-            float v[3];
-            for (int c = 1; c <= 3; ++c) v[c - 1] = DBONDS(ib, i, k, 3 + c) - DBONDS(ib, i, m, 3 + c);
-            float e2 = 0.0f, e = 0.0f, theta = 0.0f;
+    float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], vec[MAXBOND][3];
+    for (int32_t k = 0; k < n; ++k) {
+        partner[k] = DBONDS(ib, i, k + 1, 1);
+        d[k] = DBONDS(ib, i, k + 1, 2);
+        dsq[k] = d[k] * d[k];
+        dtwice[k] = d[k] + d[k];
+        for (int c = 0; c < 3; ++c) vec[k][c] = DBONDS(ib, i, k + 1, 4 + c);
+    }
+    struct Pair {
+        float p1, p2, c, e;
+    };
+    Pair pairs[MAXBOND * (MAXBOND - 1) / 2];
+    int npairs = 0;
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        for (int32_t m = k + 1; m < n; ++m) {
+            const float v[3] = {vec[k][0] - vec[m][0], vec[k][1] - vec[m][1], vec[k][2] - vec[m][2]};
+            float e2 = 0.0f, e = 0.0f, c = 0.0f;
             edge(v, e2, e);
-            if (!bond_angle(DBONDS(ib, i, k, 2), DBONDS(ib, i, m, 2), e2, theta)) continue;
-            if (na >= MAXANGLE) continue;
-            ++na;
-            DANGLES(ib, i, na, 1) = DBONDS(ib, i, k, 1);
-            DANGLES(ib, i, na, 2) = DBONDS(ib, i, m, 1);
-            DANGLES(ib, i, na, 3) = theta;
-            DANGLES(ib, i, na, 4) = 0.0f;
-            DANGLES(ib, i, na, 5) = e;
-            DANGLES(ib, i, na, 6) = 0.0f;
+            if (bond_cosine(d[k], d[m], dsq[k], dsq[m], dtwice[k], e2, c)) pairs[npairs++] = {partner[k], partner[m], c, e};
         }
+    }
+    int32_t na = 0;
+    float* out = &DANGLES(ib, i, 1, 1);
+    for (int q = 0; q < npairs; ++q) {
+        const float theta = std::acos(pairs[q].c) * 45.0f / 0.7853982f;
+        if (!(theta > 0.0f) || na >= MAXANGLE) continue;
+        ++na;
+        out[0] = pairs[q].p1;
+        out[1] = pairs[q].p2;
+        out[2] = theta;
+        out[3] = 0.0f;
+        out[4] = pairs[q].e;
+        out[5] = 0.0f;
+        out += 6;
     }
     DNANGLES(ib, i) = na;
 }
