@@ -525,13 +525,13 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     // place in the search order.
     FOUND.clear();
     const uint64_t Q = static_cast<uint64_t>(X.nimages);
+    // The three axes are tested together (one branch per image).
     auto offer = [&](const IndexEntry& e, int sa, int sb, int sc) {
-        float DX[3];
-        const int sh[3] = {sa, sb, sc};
-        for (int a = 0; a < 3; ++a) {
-            DX[a] = X1[a] - (e.u[a] + SHIFT[sh[a] + 1]);
-            if (std::fabs(DX[a]) > m.reach[a]) return;
-        }
+        const float DX[3] = {X1[0] - (e.u[0] + SHIFT[sa + 1]), X1[1] - (e.u[1] + SHIFT[sb + 1]),
+                             X1[2] - (e.u[2] + SHIFT[sc + 1])};
+        const bool far = (std::fabs(DX[0]) > m.reach[0]) | (std::fabs(DX[1]) > m.reach[1]) |
+                         (std::fabs(DX[2]) > m.reach[2]);
+        if (far) return;
         const uint64_t key = ((static_cast<uint64_t>(e.J) * Q + static_cast<uint64_t>(e.q)) * 27u) +
                              static_cast<uint64_t>((sc + 1) * 9 + (sb + 1) * 3 + (sa + 1));
         const float D = metric_length(m, DX);
