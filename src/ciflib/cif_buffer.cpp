@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/page_copy.hpp"
 #include "records/records.hpp"
 
 namespace qm {
@@ -42,7 +43,8 @@ void clear_all_but_angles(int32_t atoms, bool all_bonds) {
 void CLEAR_CIFATOMS() {
     clear_all_but_angles(MAXATOM, true);
     for (int i = 1; i <= MAXATOM; ++i) NANGLES(i) = 0;
-    ANGLES.clear();
+    // Pages of the angle lists that hold only zeros are left untouched.
+    zero_sparse(ANGLES.data(), sizeof ANGLES);
 }
 
 void clear_cifatoms_after_read() {

@@ -154,10 +154,17 @@ void U_EQUIV(int32_t IB, int32_t I) { DATOM_BISO(IB, I, 1) = u_equiv(ueq_cell(IB
 void COMPLETE_PHASE(int32_t IB) {
     if (RCELL(IB, 1) == 0.0f && RCELL(IB, 2) == 0.0f && RCELL(IB, 3) == 0.0f) return;
     const UeqCell m = ueq_cell(IB);
+    // With finite cell terms and squares, Uij that are all +0 give +0: the
+    // first term is +0 and adding zeros of either sign to +0 leaves +0.
+    const bool finite = std::isfinite(m.a * m.a) && std::isfinite(m.b * m.b) && std::isfinite(m.c * m.c) &&
+                        std::isfinite(m.as * m.as) && std::isfinite(m.bs * m.bs) && std::isfinite(m.cs * m.cs) &&
+                        std::isfinite(m.ca) && std::isfinite(m.cb) && std::isfinite(m.cg);
     for (int32_t i = 1; i <= DNATOM(IB); ++i) {
         if (!(DATOM_BISO(IB, i, 1) < 1.1754944E-38f)) continue;
+        bool zero_uij = finite;
+        for (int k = 1; k <= 6 && zero_uij; ++k) zero_uij = DATOM_B(IB, i, k, 1) == 0.0f && !std::signbit(DATOM_B(IB, i, k, 1));
         // Written only when it changes the value (a page of zeros stays untouched).
-        const float u = u_equiv(m, IB, i);
+        const float u = zero_uij ? 0.0f : u_equiv(m, IB, i);
         if (std::memcmp(&u, &DATOM_BISO(IB, i, 1), sizeof u) != 0) DATOM_BISO(IB, i, 1) = u;
     }
 }

@@ -511,6 +511,11 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
     };
     std::size_t i = 0;
     while (i < n) {
+        if (line[i] == ' ') {
+            ++i;
+            while (i < n && line[i] == ' ') ++i;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(line[i]);
         if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
             // A quoted value (it may hold blanks) is one item, without its
@@ -559,21 +564,21 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
     std::size_t i = 0;
     const bool neg = n > 0 && s[0] == '-';
     if (neg) ++i;
+    // The digits before and after the point as one whole number (it wraps
+    // only for more digits than are taken).
     uint32_t m = 0;
-    int digits = 0, before_point = -1;  // digits before the point, -1: no point
-    for (; i < n; ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            if (++digits > 7) return false;
-            m = m * 10 + static_cast<uint32_t>(c - '0');
-        } else if (c == '.' && before_point < 0) {
-            before_point = digits;
-        } else {
-            break;
-        }
+    const std::size_t first = i;
+    for (; i < n && static_cast<unsigned char>(s[i] - '0') < 10; ++i) m = m * 10 + static_cast<uint32_t>(s[i] - '0');
+    int digits = static_cast<int>(i - first);
+    int decimals = -1;  // digits after the point, -1: no point
+    if (i < n && s[i] == '.') {
+        const std::size_t after = ++i;
+        for (; i < n && static_cast<unsigned char>(s[i] - '0') < 10; ++i)
+            m = m * 10 + static_cast<uint32_t>(s[i] - '0');
+        decimals = static_cast<int>(i - after);
+        digits += decimals;
     }
-    if (digits == 0) return false;
-    const int decimals = before_point < 0 ? -1 : digits - before_point;
+    if (digits == 0 || digits > 7) return false;
     bool esd = false;
     uint32_t e = 0;
     if (i < n && s[i] == '(') {
@@ -1037,6 +1042,12 @@ std::string_view cif_item_text(const CifItems& ITEMS, int K) { return std::strin
 
 bool cif_item_value(const CifItems& ITEMS, int K, float& VAL, float& SIG) {
     float v = 0.0f, e = 0.0f;
+    // The usual number without the rest of GETVALUE (the same values).
+    if (plain_number(cif_item_text(ITEMS, K), v, e)) {
+        VAL = v;
+        SIG = e;
+        return true;
+    }
     int32_t flag = 0;
     GETVALUE(cif_item_text(ITEMS, K), v, e, flag);
     if (flag != 0) return false;

@@ -520,3 +520,36 @@ TEST(CifImport, FaultFixTable) {
         EXPECT_NEAR(DCELL(1, 7, 1), 125.0f, 1e-3f) << c.what;
     }
 }
+
+TEST(CifImport, EquivalentIsotropicUOfZeroUijFollowsTheFloatRules) {
+    // Zero Uij give +0 in an ordinary cell (every term a zero, the first +0);
+    // a cell whose square overflows gives 0 x inf, NaN; given Uij still count.
+    struct Case {
+        float a, u11;
+        float want;  // NaN: a NaN wanted
+    } cases[] = {
+        {5.0f, 0.0f, 0.0f}, {1.0e20f, 0.0f, NAN}, {5.0f, 0.04f, 0.04f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        const float cell[6] = {c.a, 6.0f, 7.0f, 100.0f, 110.0f, 95.0f};
+        for (int k = 1; k <= 6; ++k) DCELL(1, k, 1) = cell[k - 1];
+        float r6[6];
+        RECIPCELL(cell, r6);
+        for (int k = 1; k <= 6; ++k) RCELL(1, k) = r6[k - 1];
+        RCELL(1, 1) = 0.2f;  // a finite a* whatever the volume
+        DNATOM(1) = 1;
+        for (int k = 1; k <= 6; ++k) DATOM_B(1, 1, k, 1) = 0.0f;
+        DATOM_B(1, 1, 1, 1) = c.u11;
+        DATOM_BISO(1, 1, 1) = -1.0f;  // below the smallest normal: computed
+        COMPLETE_PHASE(1);
+        const float got = DATOM_BISO(1, 1, 1);
+        if (std::isnan(c.want)) {
+            EXPECT_TRUE(std::isnan(got)) << c.a;
+        } else if (c.want == 0.0f) {
+            EXPECT_EQ(got, 0.0f) << c.a;
+            EXPECT_FALSE(std::signbit(got)) << c.a;
+        } else {
+            EXPECT_NEAR(got, c.u11 * c.a * c.a * 0.04f / 3.0f, 1e-6f) << c.a;
+        }
+    }
+}
