@@ -367,6 +367,13 @@ struct Found {
 };
 std::vector<Found> FOUND;
 
+// An image within reach of the centre on every axis.
+struct Reach {
+    float DX[3];             // centre minus image
+    int32_t t;               // its entry in the index
+    int32_t code;            // its shifts: (c+1)*9 + (b+1)*3 + (a+1)
+};
+
 int slot_of(const BondIndex& X, const int s[3]) { return (s[2] * (X.n[1] + 1) + s[1]) * (X.n[0] + 1) + s[0]; }
 
 // Slot along one axis of the reduced coordinate u; -1 outside [0, 1].
@@ -522,25 +529,34 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     }
 
     // The images within reach on every axis and in the window, with their
-    // place in the search order.
-    FOUND.clear();
+    // place in the search order: first the images within reach (the three
+    // axes tested together), then those in the window. Both lists are filled
+    // without a branch on the data: each image is written and counted when
+    // it belongs.
     const uint64_t Q = static_cast<uint64_t>(X.nimages);
-    // The three axes are tested together (one branch per image).
-    auto offer = [&](const IndexEntry& e, int sa, int sb, int sc) {
-        const float DX[3] = {X1[0] - (e.u[0] + SHIFT[sa + 1]), X1[1] - (e.u[1] + SHIFT[sb + 1]),
-                             X1[2] - (e.u[2] + SHIFT[sc + 1])};
-        const bool far = (std::fabs(DX[0]) > m.reach[0]) | (std::fabs(DX[1]) > m.reach[1]) |
-                         (std::fabs(DX[2]) > m.reach[2]);
-        if (far) return;
-        const uint64_t key = ((static_cast<uint64_t>(e.J) * Q + static_cast<uint64_t>(e.q)) * 27u) +
-                             static_cast<uint64_t>((sc + 1) * 9 + (sb + 1) * 3 + (sa + 1));
-        const float D = metric_length(m, DX);
-        if (!(DMIN <= D && D <= DMAX)) return;
-        FOUND.push_back({key, {DX[0], DX[1], DX[2]}, D, e.J});
+    static std::vector<Reach> near;
+    int32_t nnear = 0;
+    auto gather = [&](int32_t t0, int32_t t1, int sa, int sb, int sc) {
+        const std::size_t need = static_cast<std::size_t>(nnear) + static_cast<std::size_t>(t1 - t0);
+        if (near.size() < need) near.resize(2 * need);
+        const float s0 = SHIFT[sa + 1], s1 = SHIFT[sb + 1], s2 = SHIFT[sc + 1];
+        const int code = (sc + 1) * 9 + (sb + 1) * 3 + (sa + 1);
+        for (int32_t t = t0; t < t1; ++t) {
+            const IndexEntry& e = X.entry[t];
+            Reach& r = near[static_cast<std::size_t>(nnear)];
+            r.DX[0] = X1[0] - (e.u[0] + s0);
+            r.DX[1] = X1[1] - (e.u[1] + s1);
+            r.DX[2] = X1[2] - (e.u[2] + s2);
+            r.t = t;
+            r.code = code;
+            const bool far = (std::fabs(r.DX[0]) > m.reach[0]) | (std::fabs(r.DX[1]) > m.reach[1]) |
+                             (std::fabs(r.DX[2]) > m.reach[2]);
+            nnear += far ? 0 : 1;
+        }
     };
     // Along the first axis the slots of one shift are a run, whose images
     // lie together in the index: one range of entries per row and shift (the
-    // order of the offers does not matter, they are sorted by their key).
+    // order does not matter, the images are sorted by their key).
     int run_lo[3], run_hi[3];
     {
         const int n = X.n[0];
@@ -556,20 +572,35 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
             const int row = slot_of(X, s0);
             for (int sh = -1; sh <= 1; ++sh) {
                 if (run_lo[sh + 1] > run_hi[sh + 1]) continue;
-                const int32_t t0 = X.start[row + run_lo[sh + 1]], t1 = X.start[row + run_hi[sh + 1] + 1];
-                for (int32_t t = t0; t < t1; ++t) offer(X.entry[t], sh, pairs[1][ib][1], pairs[2][ic][1]);
+                gather(X.start[row + run_lo[sh + 1]], X.start[row + run_hi[sh + 1] + 1], sh, pairs[1][ib][1],
+                       pairs[2][ic][1]);
             }
         }
     for (int32_t t = 0; t < X.nodd; ++t)
         for (int sc = -1; sc <= 1; ++sc)
             for (int sb = -1; sb <= 1; ++sb)
-                for (int sa = -1; sa <= 1; ++sa) offer(X.entry[X.odd[t]], sa, sb, sc);
-    std::sort(FOUND.begin(), FOUND.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+                for (int sa = -1; sa <= 1; ++sa) gather(X.odd[t], X.odd[t] + 1, sa, sb, sc);
+
+    if (FOUND.size() < static_cast<std::size_t>(nnear)) FOUND.resize(2 * static_cast<std::size_t>(nnear));
+    std::size_t nfound = 0;
+    for (int32_t k = 0; k < nnear; ++k) {
+        const Reach& r = near[static_cast<std::size_t>(k)];
+        const IndexEntry& e = X.entry[r.t];
+        Found& f = FOUND[nfound];
+        f.key = ((static_cast<uint64_t>(e.J) * Q + static_cast<uint64_t>(e.q)) * 27u) + static_cast<uint64_t>(r.code);
+        for (int a = 0; a < 3; ++a) f.DX[a] = r.DX[a];
+        f.D = metric_length(m, r.DX);
+        f.J = e.J;
+        nfound += (DMIN <= f.D && f.D <= DMAX) ? 1 : 0;
+    }
+    std::sort(FOUND.begin(), FOUND.begin() + static_cast<std::ptrdiff_t>(nfound),
+              [](const Found& a, const Found& b) { return a.key < b.key; });
 
     // Taken partner by partner, as the calls of NEW_BOND take them.
     start_call(I);
     int32_t partner = -1;
-    for (const Found& f : FOUND) {
+    for (std::size_t k = 0; k < nfound; ++k) {
+        const Found& f = FOUND[k];
         if (f.J != partner) {
             NEW_BOND_SAVE.ncall = 0;
             partner = f.J;

@@ -131,26 +131,30 @@ double HULL_VOLUME(const double P[][3], int N) {
         // Horizon: edges of seen faces whose neighbour across them (the face
         // holding the edge the other way round) is not seen. The faces not
         // seen stay in use, in order, and the new ones follow them.
+        // Lists are filled without branches on the data: each entry is
+        // written, and counted when it belongs.
         int edges[3 * MAXMADE][2];
         int ne = 0, kept = 0;
         int gone[MAXMADE];
         int ngone = 0;
         for (int j = 0; j < H.nlive; ++j) {
             const int k = H.live[j];
-            if (!H.sees[k]) {
-                H.live[kept++] = k;
-                continue;
-            }
-            for (int s = 0; s < 3; ++s) {
-                const int a = H.v[k][s], b = H.v[k][s == 2 ? 0 : s + 1];
-                if (H.sees[H.owner[b][a]]) continue;
-                edges[ne][0] = a;
-                edges[ne][1] = b;
-                ++ne;
-            }
-            gone[ngone++] = k;
+            const int seen = H.sees[k];
+            H.live[kept] = k;
+            kept += 1 - seen;
+            gone[ngone] = k;
+            ngone += seen;
         }
         H.nlive = kept;
+        for (int g = 0; g < ngone; ++g) {
+            const int* c3 = H.v[gone[g]];
+            for (int s = 0; s < 3; ++s) {
+                const int a = c3[s], b = c3[s == 2 ? 0 : s + 1];
+                edges[ne][0] = a;
+                edges[ne][1] = b;
+                ne += 1 - H.sees[H.owner[b][a]];
+            }
+        }
         for (int k = 0; k < ne; ++k) H.add(edges[k][0], edges[k][1], p);
         for (int k = 0; k < ngone; ++k) H.sees[gone[k]] = false;
     }
