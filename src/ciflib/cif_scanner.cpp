@@ -19,9 +19,9 @@ namespace qm {
 
 namespace {
 
-// The text of the line image: the accepted lines one after the other, in a
-// buffer that grows as a vector does but leaves its new bytes unwritten (each
-// record is written once, straight into it).
+// The text of the line image: the bytes of the file, upper case, in a
+// buffer that grows as a vector does but leaves its new bytes unwritten (the
+// file is read straight into it).
 struct ImageText {
     std::unique_ptr<char[]> buf;
     std::size_t size = 0;      // bytes in use
@@ -42,8 +42,9 @@ struct ImageText {
 
 // The accepted lines of the data file, in file order, as GETLINE returns them.
 struct LineImage {
-    ImageText text;                   // the lines one after the other
-    std::vector<std::size_t> start;   // offset of line k in text; one extra entry at the end
+    ImageText text;                   // the file, upper case, tabs as blanks
+    std::vector<std::size_t> start;   // offset of line k in text
+    std::vector<uint16_t> length;     // characters of line k (at most 256)
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
     std::vector<int32_t> headers;     // indices of the header lines, ascending
     std::vector<int32_t> loops;       // indices of the loop_ lines, ascending
@@ -63,7 +64,7 @@ LineImage g_image;
 std::size_t line_count() { return g_image.code.size(); }
 
 std::string_view line_at(std::size_t k) {
-    return std::string_view(g_image.text.buf.get() + g_image.start[k], g_image.start[k + 1] - g_image.start[k]);
+    return std::string_view(g_image.text.buf.get() + g_image.start[k], g_image.length[k]);
 }
 
 // The accepted line of the N upper-cased characters at O: the comment
@@ -127,8 +128,8 @@ std::size_t item_end(std::string_view line, std::size_t b) {
 // header every data name gets a line of its own, and so do loop_ and the
 // values that follow the last name on its line ("loop_ _atom_site_label",
 // "loop_ _symmetry_equiv_pos_as_xyz 'x, y, z'"), so that the header is
-// always one data name per line. The records are already in the image's
-// text, one after the other: a line is the stretch of a record it covers.
+// always one data name per line. A line is the stretch of the image's text
+// it covers.
 struct LineSplitter {
     bool in_header = false;  // within the data names after loop_
 
@@ -143,11 +144,11 @@ struct LineSplitter {
         if (first == "LOOP_") g_image.loops.push_back(static_cast<int32_t>(g_image.code.size()));
         if (!first.empty() && first[0] == '_') g_image.names.push_back(static_cast<int32_t>(g_image.code.size()));
         g_image.start.push_back(from);
+        g_image.length.push_back(static_cast<uint16_t>(piece.size()));
         g_image.code.push_back(header ? 4 : 0);
-        g_image.text.size = from + piece.size();
     }
 
-    // LINE: an accepted record, written at the end of the image's text.
+    // LINE: an accepted record, within the image's text.
     void record(std::string_view line) {
         for (;;) {
             const std::size_t b = line.find_first_not_of(' ');
@@ -174,70 +175,41 @@ struct LineSplitter {
     }
 };
 
-// A piece of the data upper-cased.
-char g_upper[1 << 16];
-
-// Builds the line image from the bytes of a file handed over in pieces of
-// any size. The records are split as the whole text would split them: only
-// text up to an LF is split, the rest waits for the next piece.
+// Builds the line image from the text of the file read into the image's
+// buffer (upper-cased there as a whole: upper case and tabs as blanks move no
+// line end and change no start of a text field).
 class ImageBuilder {
 public:
-    // A new image; SIZE_HINT: the expected size of the text.
-    ImageBuilder(std::size_t size_hint, int32_t end_code) {
+    explicit ImageBuilder(int32_t end_code) {
         g_image = LineImage{};
         g_image.end_code = end_code;
-        g_image.text.room(size_hint);
-        g_image.start.reserve(size_hint / 24 + 2);
-        g_image.code.reserve(size_hint / 24 + 2);
     }
 
-    // Upper case and tabs as blanks do not move a line end or change the
-    // start of a text field, so each piece is upper-cased whole first.
-    void add(std::string_view data) {
-        while (!data.empty()) {
-            const std::size_t k = std::min(data.size(), sizeof g_upper);
-            upper_case(data.data(), k, g_upper);
-            add_upper(std::string_view(g_upper, k));
-            data = data.substr(k);
-        }
+    // Only the lines up to the last LF are kept (after a read fault).
+    static void keep_whole_lines() {
+        ImageText& t = g_image.text;
+        while (t.size > 0 && t.buf[t.size - 1] != '\n') --t.size;
     }
 
-    // The text after the last LF: the last line (the file ends without an
-    // LF), or left out after a read fault (only whole lines are kept).
-    void finish(bool keep_rest) {
-        if (keep_rest) split(pending_);
-        pending_.clear();
-        g_image.start.push_back(g_image.text.size);
+    // Splits the text read into lines.
+    void build() {
+        ImageText& t = g_image.text;
+        upper_case(t.buf.get(), t.size);
+        g_image.start.reserve(t.size / 24 + 2);
+        g_image.length.reserve(t.size / 24 + 2);
+        g_image.code.reserve(t.size / 24 + 2);
+        split(std::string_view(t.buf.get(), t.size));
     }
 
 private:
-    // Writes the N characters at REC to O in upper case, tabs as blanks: a
-    // plain loop the compiler vectorises.
-    static void upper_case(const char* rec, std::size_t n, char* o) {
+    // The N characters at T in upper case, tabs as blanks: a plain loop the
+    // compiler vectorises.
+    static void upper_case(char* t, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char c = static_cast<unsigned char>(rec[i]);
+            const unsigned char c = static_cast<unsigned char>(t[i]);
             const unsigned char u = static_cast<unsigned char>(c - 'a') < 26 ? static_cast<unsigned char>(c - 32) : c;
-            o[i] = static_cast<char>(c == '\t' ? ' ' : u);
+            t[i] = static_cast<char>(c == '\t' ? ' ' : u);
         }
-    }
-
-    void add_upper(std::string_view data) {
-        if (!pending_.empty()) {
-            const void* lf = std::memchr(data.data(), '\n', data.size());
-            if (!lf) {
-                pending_.append(data);
-                return;
-            }
-            const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
-            pending_.append(data.substr(0, k));
-            split(pending_);
-            pending_.clear();
-            data = data.substr(k);
-        }
-        std::size_t last = data.rfind('\n');
-        const std::size_t whole = last == std::string_view::npos ? 0 : last + 1;
-        split(data.substr(0, whole));
-        pending_.assign(data.substr(whole));
     }
 
     // The first place of C in TEXT at or after a place P, for places P that
@@ -264,6 +236,7 @@ private:
         const std::size_t size = raw.size();
         // The first CR and the first '#' at or after the line in hand.
         NextChar cr{raw, '\r'}, hash{raw, '#'};
+        bool in_text_field = false;
         while (p < size) {
             // A line ends at LF, CR LF or a CR alone.
             const void* lf = std::memchr(base + p, '\n', size - p);
@@ -272,28 +245,24 @@ private:
             std::string_view rec = raw.substr(p, e - p);
             const std::size_t from = p;
             p = e < nl && e + 1 != nl ? e + 1 : nl + 1;
-            if (in_text_field_) {
-                if (!rec.empty() && rec[0] == ';') in_text_field_ = false;
+            if (in_text_field) {
+                if (!rec.empty() && rec[0] == ';') in_text_field = false;
                 continue;
             }
             if (rec.size() > static_cast<std::size_t>(CIF_LINE_LENGTH)) rec = rec.substr(0, CIF_LINE_LENGTH);
             if (!rec.empty() && rec[0] == ';') {
                 // A text field is a value: it ends a loop header.
-                in_text_field_ = true;
+                in_text_field = true;
                 splitter_.in_header = false;
                 continue;
             }
-            char* const o = g_image.text.room(rec.size());
-            if (!rec.empty()) std::memcpy(o, rec.data(), rec.size());
-            const std::ptrdiff_t n = accepted_length(o, rec.size(), hash.from(from) < from + rec.size());
+            const std::ptrdiff_t n = accepted_length(rec.data(), rec.size(), hash.from(from) < from + rec.size());
             if (n < 0) continue;
-            splitter_.record(std::string_view(o, static_cast<std::size_t>(n)));
+            splitter_.record(rec.substr(0, static_cast<std::size_t>(n)));
         }
     }
 
     LineSplitter splitter_;
-    bool in_text_field_ = false;
-    std::string pending_;  // the bytes after the last LF handed over, upper case
 };
 
 // Parses a whole text as a real in free form: optional sign, digits with at
@@ -424,37 +393,40 @@ std::string_view first_token(std::string_view line) {
 
 void cif_load_file(FILE* F, int32_t& IERR) {
     IERR = 0;
+    ImageBuilder image(2);
     if (F == nullptr) {
-        ImageBuilder(0, 3).finish(true);
+        g_image.end_code = 3;
         IERR = 3;
         return;
     }
     std::rewind(F);
-    std::size_t size_hint = 0;
+    ImageText& text = g_image.text;
     struct stat st;
     if (fstat(fileno(F), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        size_hint = static_cast<std::size_t>(st.st_size);
-    // The file goes through one reused piece of memory into the image.
-    ImageBuilder image(size_hint, 2);
-    char buf[1 << 16];
+        text.room(static_cast<std::size_t>(st.st_size) + 1);  // the whole file and the read that meets its end
+    // The file is read straight into the image's text.
+    constexpr std::size_t PIECE = 1 << 16;
     for (;;) {
-        std::size_t got = std::fread(buf, 1, sizeof buf, F);
-        image.add(std::string_view(buf, got));
-        if (got < sizeof buf) break;
+        const std::size_t want = text.capacity > text.size ? std::min(PIECE, text.capacity - text.size) : PIECE;
+        const std::size_t got = std::fread(text.room(want), 1, want, F);
+        text.size += got;
+        if (got < want) break;
     }
     const bool fault = std::ferror(F) != 0;
     std::clearerr(F);
-    image.finish(!fault);
     if (fault) {
+        image.keep_whole_lines();
         g_image.end_code = 3;
         IERR = 3;
     }
+    image.build();
 }
 
 void cif_load_text(std::string_view TEXT, int32_t END_CODE) {
-    ImageBuilder image(TEXT.size(), END_CODE);
-    image.add(TEXT);
-    image.finish(true);
+    ImageBuilder image(END_CODE);
+    if (!TEXT.empty()) std::memcpy(g_image.text.room(TEXT.size()), TEXT.data(), TEXT.size());
+    g_image.text.size = TEXT.size();
+    image.build();
 }
 
 void cif_release() { g_image = LineImage{}; }
