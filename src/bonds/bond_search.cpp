@@ -506,21 +506,20 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
         const int elo = static_cast<int>(std::floor(lo)), ehi = static_cast<int>(std::floor(hi));
         pairs_lo[a] = elo;
         pairs_hi[a] = ehi;
-        for (int e = elo; e <= ehi; ++e)
-            for (int sh = -1; sh <= 1; ++sh) {
-                const int slot = e - sh * n;
-                if (slot < 0 || slot > n) continue;
-                bool known = false;
-                for (int k = 0; k < npairs[a] && !known; ++k) known = pairs[a][k][0] == slot && pairs[a][k][1] == sh;
-                if (known) continue;
+        // For each shift the slots elo..ehi less the shift times the slots,
+        // within 0..n: each pair once.
+        for (int sh = -1; sh <= 1 && !crowded; ++sh) {
+            const int first = std::max(0, elo - sh * n), last = std::min(n, ehi - sh * n);
+            for (int slot = first; slot <= last; ++slot) {
                 if (npairs[a] >= MAXPAIRS) {
                     crowded = true;
-                    continue;
+                    break;
                 }
                 pairs[a][npairs[a]][0] = slot;
                 pairs[a][npairs[a]][1] = sh;
                 ++npairs[a];
             }
+        }
     }
 
     if (crowded) {

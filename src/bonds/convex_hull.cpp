@@ -81,14 +81,20 @@ double HULL_VOLUME(const double P[][3], int N) {
     double best = 0.0;
     for (int i = 1; i < N; ++i) {
         const Vec d = sub(P[i], P[i1]);
-        if (dot(d, d) > best) best = dot(d, d), i2 = i;
+        const double dd = dot(d, d);
+        const bool farther = dd > best;  // selects, not branches
+        best = farther ? dd : best;
+        i2 = farther ? i : i2;
     }
     if (i2 < 0) return 0.0;
     const Vec e = sub(P[i2], P[i1]);
     best = 0.0;
     for (int i = 0; i < N; ++i) {
         const Vec c = cross(e, sub(P[i], P[i1]));
-        if (dot(c, c) > best) best = dot(c, c), i3 = i;
+        const double cc = dot(c, c);
+        const bool farther = cc > best;
+        best = farther ? cc : best;
+        i3 = farther ? i : i3;
     }
     if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return 0.0;
     const Vec n = cross(e, sub(P[i3], P[i1]));
@@ -97,7 +103,9 @@ double HULL_VOLUME(const double P[][3], int N) {
     best = 0.0;
     for (int i = 0; i < N; ++i) {
         const double h = std::fabs(dot(n, sub(P[i], P[i1]))) / nl;
-        if (h > best) best = h, i4 = i;
+        const bool farther = h > best;
+        best = farther ? h : best;
+        i4 = farther ? i : i4;
     }
     if (i4 < 0 || best <= tol) return 0.0;
 
@@ -118,8 +126,15 @@ double HULL_VOLUME(const double P[][3], int N) {
         H.add(i3, i4, i1);
     }
 
+    // The other points in their order.
+    int rest[MAXHULL];
+    int nrest = 0;
     for (int p = 0; p < N; ++p) {
-        if (p == i1 || p == i2 || p == i3 || p == i4) continue;
+        rest[nrest] = p;
+        nrest += (p != i1) & (p != i2) & (p != i3) & (p != i4);
+    }
+    for (int r = 0; r < nrest; ++r) {
+        const int p = rest[r];
         int nseen = 0;
         for (int j = 0; j < H.nlive; ++j) {
             const int k = H.live[j];

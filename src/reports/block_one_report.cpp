@@ -182,11 +182,12 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
 
         const int32_t nj = bond_loop_count(ib, j);
         int32_t iused[MAXBOND + 1] = {};
+        int32_t free_from = 1;  // entries before it are all used
         for (int32_t k = 1; k <= ncen; ++k) {
             if (!iprt[k]) continue;
             int32_t hit = 0;
             if (partner_no[k] >= 1 && partner_no[k] <= DNATOM(1)) {
-                for (int32_t l = 1; l <= nj; ++l) {
+                for (int32_t l = free_from; l <= nj; ++l) {
                     if (iused[l]) continue;
                     int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
                     if (p < 1 || p > DNATOM(ib)) continue;
@@ -203,6 +204,7 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
             fmt::append_F(rec, DBONDS(ib, j, hit, 2), 8, 4);
             if (esd) fmt::append_F(rec, DBONDS(ib, j, hit, 3), 8, 4);
             iused[hit] = 1;
+            while (free_from <= nj && iused[free_from]) ++free_from;
         }
         fmt::append_I(rec, DNBONDS(ib, j), 3);
         fmt::append_F(rec, POLYHEDRON(ib, j, 1), 8, 4);
