@@ -153,7 +153,14 @@ bool nearest_indexed(int32_t IB, const float R[3], int32_t& IATOM, float POS[3])
     const ImageEntry* entry = POOL + X.entry0;
     const int32_t* start = SLOTS + X.slot0;
     const int32_t nentry = X.nslotted + X.nodd;
-    double radius = 1.0;
+    double radius = 0.25;  // A; doubled until the nearest image lies within it
+    float g[3][3];           // the block's metric, fetched once
+    {
+        FArray<float, 3, 3> G;
+        GET_METRIC(IB, G);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) g[i][j] = G(i + 1, j + 1);
+    }
     for (;;) {
         float dmin = 1000.0f;
         uint64_t kmin = 0;
@@ -168,14 +175,15 @@ bool nearest_indexed(int32_t IB, const float R[3], int32_t& IATOM, float POS[3])
             const int n = X.n[a];
             const int elo = static_cast<int>(std::floor((R[a] - reach[a]) * n));
             const int ehi = static_cast<int>(std::floor((R[a] + reach[a]) * n));
-            for (int sh = -1; sh <= 1; ++sh)
-                for (int slot = 0; slot <= n; ++slot) {
-                    const int e = slot + sh * n;
-                    if (e < elo || e > ehi) continue;
+            // The slots 0..n whose slot + shift * n lies in elo..ehi: a run.
+            for (int sh = -1; sh <= 1; ++sh) {
+                const int last = std::min(n, ehi - sh * n);
+                for (int slot = std::max(0, elo - sh * n); slot <= last; ++slot) {
                     pairs[a][np[a]][0] = slot;
                     pairs[a][np[a]][1] = sh;
                     ++np[a];
                 }
+            }
         }
         auto measure = [&](const ImageEntry& e, int l1, int l2, int l3) {
             const float lv[3] = {float(l1), float(l2), float(l3)};
@@ -184,7 +192,7 @@ bool nearest_indexed(int32_t IB, const float R[3], int32_t& IATOM, float POS[3])
                 dxyz[i] = (e.xyz[i] + lv[i]) - R[i];
                 if (!whole && std::fabs(static_cast<double>(dxyz[i])) > reach[i]) return;
             }
-            const float d = std::sqrt(SCALAR_METRIC(dxyz, dxyz, IB));
+            const float d = std::sqrt(metric_square(g, dxyz));
             const uint64_t key = ((static_cast<uint64_t>(e.atom) * MAXSYMOP * MAXLAT + static_cast<uint64_t>(e.op)) * 27u) +
                                  static_cast<uint64_t>((l1 + 1) * 9 + (l2 + 1) * 3 + (l3 + 1));
             if (d < dmin || (found && d == dmin && key < kmin)) {
@@ -204,14 +212,30 @@ bool nearest_indexed(int32_t IB, const float R[3], int32_t& IATOM, float POS[3])
             for (int32_t t = 0; t < nentry; ++t) every_shift(entry[t]);
             return found;
         }
+        // Along the first axis the slots of one shift are a run, whose
+        // images lie together: one range of entries per row and shift (the
+        // nearest image does not depend on the order they are measured in).
+        int run_first[3], run_last[3];
+        {
+            const int n = X.n[0];
+            const int elo = static_cast<int>(std::floor((R[0] - reach[0]) * n));
+            const int ehi = static_cast<int>(std::floor((R[0] + reach[0]) * n));
+            for (int sh = -1; sh <= 1; ++sh) {
+                run_first[sh + 1] = std::max(0, elo - sh * n);
+                run_last[sh + 1] = std::min(n, ehi - sh * n);
+            }
+        }
         for (int ic = 0; ic < np[2]; ++ic)
-            for (int ib = 0; ib < np[1]; ++ib)
-                for (int ia = 0; ia < np[0]; ++ia) {
-                    const int s[3] = {pairs[0][ia][0], pairs[1][ib][0], pairs[2][ic][0]};
-                    const int k = slot_index(X, s);
-                    for (int32_t t = start[k]; t < start[k + 1]; ++t)
-                        measure(entry[t], pairs[0][ia][1], pairs[1][ib][1], pairs[2][ic][1]);
+            for (int ib = 0; ib < np[1]; ++ib) {
+                const int s[3] = {0, pairs[1][ib][0], pairs[2][ic][0]};
+                const int row = slot_index(X, s);
+                for (int sh = -1; sh <= 1; ++sh) {
+                    if (run_first[sh + 1] > run_last[sh + 1]) continue;
+                    const int32_t t1 = start[row + run_last[sh + 1] + 1];
+                    for (int32_t t = start[row + run_first[sh + 1]]; t < t1; ++t)
+                        measure(entry[t], sh, pairs[1][ib][1], pairs[2][ic][1]);
                 }
+            }
         for (int32_t t = X.nslotted; t < nentry; ++t) every_shift(entry[t]);
         // Every image left out lies farther than the radius.
         if (found && static_cast<double>(dmin) < radius * (1.0 - 1.0e-4)) return true;

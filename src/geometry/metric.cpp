@@ -2,6 +2,7 @@
 #include "geometry/metric.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "geometry/matrix.hpp"
@@ -34,7 +35,12 @@ const FArray<float, 3, 3>& metric_of(int32_t IB) {
     static bool have_last = false;
     float cell[6];
     for (int i = 0; i < 6; ++i) cell[i] = DCELL(IB, i + 1, 1);
-    if (have_last && std::memcmp(cell, last_cell, sizeof cell) == 0) return G;
+    // The same bits as the last cell (six words compared in place).
+    uint32_t now[6], last[6], diff = 0;
+    std::memcpy(now, cell, sizeof cell);
+    std::memcpy(last, last_cell, sizeof cell);
+    for (int i = 0; i < 6; ++i) diff |= now[i] ^ last[i];
+    if (have_last && diff == 0) return G;
     const float a = cell[0], b = cell[1], c = cell[2];
     for (int i = 1; i <= 3; ++i) G(i, i) = cell[i - 1] * cell[i - 1];
     G(1, 2) = (a * b) * std::cos(cell[5] * DEG);
