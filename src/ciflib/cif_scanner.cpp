@@ -457,15 +457,48 @@ void BACKSPACE_CIF() {
     if (g_image.pos > 0) --g_image.pos;
 }
 
-void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR) {
-    // A new row starts with every slot blank (one stretch), and each item is
-    // copied over the blanks of its slot; an appended item is written whole.
-    static_assert(sizeof(CifItem) == CIF_ITEM_LENGTH, "the slots of a row lie one after the other");
-    const bool new_row = IAPPEND == 0;
-    if (new_row) {
-        NITEMS = 0;
-        std::memset(static_cast<void*>(&ITEMS(1)), ' ', sizeof(CifItem) * CIF_MAXITEM);
+namespace {
+
+// The characters of ITEM (at most 40) to O in words of eight bytes, the last
+// word ending with the item (it may overlap the one before): short copies
+// without the start-up cost of a string instruction.
+void copy_item(char* o, std::string_view item) {
+    const std::size_t n = item.size();
+    const char* t = item.data();
+    if (n >= 8) {
+        for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(o + k, t + k, 8);
+        std::memcpy(o + n - 8, t + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(o, t, 4);
+        std::memcpy(o + n - 4, t + n - 4, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) o[k] = t[k];
     }
+}
+
+}  // namespace
+
+void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR) {
+    // An item of a new row is copied over a slot of blanks, and the slots it
+    // does not fill are blanked at the end in one stretch; an appended item
+    // is written whole.
+    static_assert(sizeof(CifItem) == CIF_ITEM_LENGTH, "the slots of a row lie one after the other");
+    static constexpr char BLANKS[CIF_ITEM_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const bool new_row = IAPPEND == 0;
+    struct BlankRest {
+        CifItems& items;
+        const int32_t& count;
+        bool active;
+        ~BlankRest() {
+            if (active && count < CIF_MAXITEM)
+                std::memset(static_cast<void*>(&items(count + 1)), ' ',
+                            sizeof(CifItem) * static_cast<std::size_t>(CIF_MAXITEM - count));
+        }
+    } blank_rest{ITEMS, NITEMS, new_row};
+    if (new_row) NITEMS = 0;
     const std::size_t n = std::min(LINE.size(), static_cast<std::size_t>(CIF_LINE_LENGTH));
     const std::string_view line = LINE.substr(0, n);
     // The next slot takes ITEM (blank when it is over 40 characters); false
@@ -477,7 +510,11 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
         }
         NITEMS = NITEMS + 1;
         if (item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) ITEMS(NITEMS).blank();
-        else if (new_row) std::memcpy(&ITEMS(NITEMS)(1), item.data(), item.size());
+        else if (new_row) {
+            char* slot = &ITEMS(NITEMS)(1);
+            std::memcpy(slot, BLANKS, sizeof BLANKS);
+            copy_item(slot, item);
+        }
         else ITEMS(NITEMS).assign(item);
         return true;
     };
