@@ -548,9 +548,10 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
             r.DX[2] = X1[2] - (e.u[2] + s2);
             r.t = t;
             r.code = code;
-            const bool far = (std::fabs(r.DX[0]) > m.reach[0]) | (std::fabs(r.DX[1]) > m.reach[1]) |
-                             (std::fabs(r.DX[2]) > m.reach[2]);
-            nnear += far ? 0 : 1;
+            const int far = static_cast<int>(std::fabs(r.DX[0]) > m.reach[0]) |
+                            static_cast<int>(std::fabs(r.DX[1]) > m.reach[1]) |
+                            static_cast<int>(std::fabs(r.DX[2]) > m.reach[2]);
+            nnear += 1 - far;
         }
     };
     // Along the first axis the slots of one shift are a run, whose images
