@@ -22,6 +22,9 @@ void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]);
 // Clears the bond and angle counts and records and the polyhedron values of
 // atom slot IATOM (1..200) of block IB (1..500).
 void clear_atom_bonds(int32_t IB, int32_t IATOM);
+// The same for every atom slot of block IB (1..500); reads the block's
+// records once and writes only the stretches that hold something.
+void clear_block_bonds(int32_t IB);
 // Atoms 1..N of block IB (1..500) have no bonds, angles or polyhedron any
 // more: both counts 0 and the 15 polyhedron values 0. The entries beyond
 // the counts are never read, so they are left as they are (untouched

@@ -1,6 +1,8 @@
 // Copying a block into another slot of the store.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -75,7 +77,20 @@ TEST(CopyBlock, OverOccupiedSlotStartsClean) {
         DANGLES(5, a, 3, 3) = 109.5f;
         POLYHEDRON(5, a, 1) = 2.2f;
     }
+    // The last slots, a negative zero, and the neighbouring blocks' records.
+    DBONDS(5, 200, 15, 6) = -0.0f;
+    DANGLES(5, 200, 112, 6) = 91.0f;
+    POLYHEDRON(5, 200, 15) = 3.0f;
+    DNANGLES(5, 200) = 1;
+    DANGLES(4, 200, 112, 6) = 7.0f;
+    DBONDS(6, 1, 1, 1) = 8.0f;
     COPY_BLOCK(3, 5);
+    EXPECT_EQ(std::bit_cast<uint32_t>(DBONDS(5, 200, 15, 6)), 0u);
+    EXPECT_EQ(DANGLES(5, 200, 112, 6), 0.0f);
+    EXPECT_EQ(POLYHEDRON(5, 200, 15), 0.0f);
+    EXPECT_EQ(DNANGLES(5, 200), 0);
+    EXPECT_EQ(DANGLES(4, 200, 112, 6), 7.0f);
+    EXPECT_EQ(DBONDS(6, 1, 1, 1), 8.0f);
     EXPECT_EQ(DNATOM(5), 12);
     EXPECT_EQ(DATOM_XYZ(5, 13, 1, 1), 0.9f);  // beyond the new count
     EXPECT_EQ(BLOCKNAME(5).trimmed(), "OLD");
