@@ -232,14 +232,17 @@ bool TILT_FELDSPAR(int32_t ISYS, float ANGLE, int32_t IPHASE, int32_t) {
     // 1-2. The frame and the framework atoms, found afresh for this block.
     FArray<float, 3, 3> m;
     ORTHO_CELL(IPHASE, m);
-    for (int n = 1; n <= NPOS; ++n) {
-        const float sxyz[3] = {REF16(1, n), REF16(2, n), REF16(3, n)};
-        int32_t iatom = 0;
-        float f[3];
-        FIND_ATOM_ONEBLOCK("", sxyz, IPHASE, iatom, f);
-        if (iatom == 0) return false;
-        IFATOM(n) = iatom;
-        set_col(n, f);
+    {
+        const ScopedImageIndex index(IPHASE);
+        for (int n = 1; n <= NPOS; ++n) {
+            const float sxyz[3] = {REF16(1, n), REF16(2, n), REF16(3, n)};
+            int32_t iatom = 0;
+            float f[3];
+            FIND_ATOM_ONEBLOCK("", sxyz, IPHASE, iatom, f);
+            if (iatom == 0) return false;
+            IFATOM(n) = iatom;
+            set_col(n, f);
+        }
     }
     // 3-4. Origin at the mean of the ring oxygens; Cartesian.
     float ori[3];

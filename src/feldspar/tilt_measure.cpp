@@ -48,6 +48,7 @@ bool ONE_FELDSPAR_TILT(const FArray<float, 3, 12>& REFXYZ, int32_t IB, float TIL
     // Fresh positions on every call: nothing found in an earlier block is
     // taken for this one.
     float p[13][3] = {};
+    const ScopedImageIndex index(IB);
     for (int n : USED) {
         float sxyz[3] = {REFXYZ(1, n), REFXYZ(2, n), REFXYZ(3, n)};
         int32_t iatom = 0;

@@ -31,6 +31,19 @@ float IMAGE_DISTANCE(int32_t IB, int32_t IATOM, const float SXYZ[3]);
 // index is of the block as it is now: drop the indexes before the atoms,
 // cells or symmetry of an indexed block change.
 void ATOM_IMAGE_INDEX(int32_t IB);
+// Block IB indexed for the searches made while the object lives: every other
+// index is dropped first and all at its end. The block must not change while
+// it lives.
+class ScopedImageIndex {
+public:
+    explicit ScopedImageIndex(int32_t IB) {
+        ATOM_IMAGE_INDEX(0);
+        ATOM_IMAGE_INDEX(IB);
+    }
+    ~ScopedImageIndex() { ATOM_IMAGE_INDEX(0); }
+    ScopedImageIndex(const ScopedImageIndex&) = delete;
+    ScopedImageIndex& operator=(const ScopedImageIndex&) = delete;
+};
 // XYZ = stored coordinate values of atom IATOM of block IB; (0,0,0) when IB is
 // outside 1..NBLOCK or IATOM outside 1..DNATOM(IB).
 void GET_ATOMXYZ(int32_t IB, int32_t IATOM, float XYZ[3]);
