@@ -2,11 +2,10 @@
 #include "geometry/block_copy.hpp"
 
 #include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "common/fortran_format.hpp"
+#include "common/page_copy.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 
@@ -68,38 +67,15 @@ void zero_if_set(T& v) {
     static_assert(sizeof(T) == sizeof(uint32_t));
     if (std::bit_cast<uint32_t>(v) != 0) v = T{};
 }
-// Zeroes the N words from P on, 64 bytes at a time, writing only the
-// stretches that hold something: the same end state as zero_if_set on each
-// word, at the cost of one read of the stretch.
-void zero_stretch(void* P, std::size_t N) {
-    constexpr std::size_t CHUNK = 8;  // 8-byte words per 64 bytes
-    auto* w = static_cast<unsigned char*>(P);
-    const std::size_t bytes = N * sizeof(uint32_t);
-    std::size_t k = 0;
-    for (; k + CHUNK * 8 <= bytes; k += CHUNK * 8) {
-        uint64_t any = 0;
-        for (std::size_t j = 0; j < CHUNK; ++j) {
-            uint64_t v;
-            std::memcpy(&v, w + k + 8 * j, 8);
-            any |= v;
-        }
-        if (any != 0) std::memset(w + k, 0, CHUNK * 8);
-    }
-    for (; k < bytes; k += sizeof(uint32_t)) {
-        uint32_t v;
-        std::memcpy(&v, w + k, sizeof v);
-        if (v != 0) std::memset(w + k, 0, sizeof v);
-    }
-}
 }  // namespace
 
 void clear_block_bonds(int32_t IB) {
     if (IB < 1 || IB > MAXBLOCK) return;
-    zero_stretch(&DNBONDS(IB, 1), MAXATOM);
-    zero_stretch(&DNANGLES(IB, 1), MAXATOM);
-    zero_stretch(&DBONDS(IB, 1, 1, 1), std::size_t(MAXATOM) * MAXBOND * 6);
-    zero_stretch(&DANGLES(IB, 1, 1, 1), std::size_t(MAXATOM) * MAXANGLE * 6);
-    zero_stretch(&POLYHEDRON(IB, 1, 1), std::size_t(MAXATOM) * 15);
+    zero_sparse(&DNBONDS(IB, 1), sizeof(int32_t) * MAXATOM);
+    zero_sparse(&DNANGLES(IB, 1), sizeof(int32_t) * MAXATOM);
+    zero_sparse(&DBONDS(IB, 1, 1, 1), sizeof(float) * MAXATOM * MAXBOND * 6);
+    zero_sparse(&DANGLES(IB, 1, 1, 1), sizeof(float) * MAXATOM * MAXANGLE * 6);
+    zero_sparse(&POLYHEDRON(IB, 1, 1), sizeof(float) * MAXATOM * 15);
 }
 
 void clear_atom_bonds(int32_t IB, int32_t IATOM) {
