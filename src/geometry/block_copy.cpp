@@ -61,7 +61,7 @@ void COPY_BLOCK(int32_t IFROM, int32_t ITO) {
 namespace {
 // Zeroes V only when it holds something (any bit set): a record slot never
 // written stays untouched, so clearing it keeps its pages out of resident
-// memory (a block copy clears 0.6 MB of bond and angle records).
+// memory.
 template <typename T>
 void zero_if_set(T& v) {
     static_assert(sizeof(T) == sizeof(uint32_t));
