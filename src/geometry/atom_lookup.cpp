@@ -153,13 +153,32 @@ bool nearest_indexed(int32_t IB, const float R[3], int32_t& IATOM, float POS[3])
     const ImageEntry* entry = POOL + X.entry0;
     const int32_t* start = SLOTS + X.slot0;
     const int32_t nentry = X.nslotted + X.nodd;
-    double radius = 0.25;  // A; doubled until the nearest image lies within it
     float g[3][3];           // the block's metric, fetched once
     {
         FArray<float, 3, 3> G;
         GET_METRIC(IB, G);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) g[i][j] = G(i + 1, j + 1);
+    }
+    // A; doubled until the nearest image lies within it. The first radius
+    // takes in the nearest image of R's own slot, so that one pass mostly
+    // settles the search (the answer does not depend on the first radius).
+    double radius = 0.25;
+    {
+        int s[3];
+        for (int i = 0; i < 3; ++i) s[i] = image_slot(R[i], X.n[i]);
+        if (s[0] >= 0 && s[1] >= 0 && s[2] >= 0) {
+            const int k = slot_index(X, s);
+            float best = -1.0f;
+            for (int32_t t = start[k]; t < start[k + 1]; ++t) {
+                float dxyz[3];
+                for (int i = 0; i < 3; ++i) dxyz[i] = entry[t].xyz[i] - R[i];
+                const float d = std::sqrt(metric_square(g, dxyz));
+                if (best < 0.0f || d < best) best = d;
+            }
+            const double guess = static_cast<double>(best) / (1.0 - 1.0e-4) * (1.0 + 1.0e-6) + 1.0e-6;
+            if (best >= 0.0f && guess > radius && std::isfinite(guess)) radius = guess;
+        }
     }
     for (;;) {
         float dmin = 1000.0f;

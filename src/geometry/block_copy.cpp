@@ -71,10 +71,10 @@ void zero_if_set(T& v) {
 
 void clear_block_bonds(int32_t IB) {
     if (IB < 1 || IB > MAXBLOCK) return;
+    // The bond and angle entries are read only up to the counts, so zero
+    // counts leave nothing to read; the 0.6 MB of entries stay as they are.
     zero_sparse(&DNBONDS(IB, 1), sizeof(int32_t) * MAXATOM);
     zero_sparse(&DNANGLES(IB, 1), sizeof(int32_t) * MAXATOM);
-    zero_sparse(&DBONDS(IB, 1, 1, 1), sizeof(float) * MAXATOM * MAXBOND * 6);
-    zero_sparse(&DANGLES(IB, 1, 1, 1), sizeof(float) * MAXATOM * MAXANGLE * 6);
     zero_sparse(&POLYHEDRON(IB, 1, 1), sizeof(float) * MAXATOM * 15);
 }
 

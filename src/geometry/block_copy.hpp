@@ -3,7 +3,7 @@
 // Reads: the source block's atoms, cell, conditions and symmetry.
 // Writes: the target's DNATOM, DATOM_NAME/TYPE/XYZ/OCC/BTYPE/B/BISO, DCELL,
 // IUSE, DCONDITIONS(1..2), symmetry and symbol, and clears its DNBONDS,
-// DNANGLES, DBONDS, DANGLES and POLYHEDRON; never NBLOCK or BLOCKNAME.
+// DNANGLES and POLYHEDRON; never NBLOCK or BLOCKNAME.
 // REPLACE_ATOM_COORDS writes DATOM_XYZ values; clear_atom_bonds the bond,
 // angle and polyhedron records of one atom slot; forget_atom_bonds the
 // counts and polyhedron values of a block's first atoms.
@@ -22,8 +22,10 @@ void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]);
 // Clears the bond and angle counts and records and the polyhedron values of
 // atom slot IATOM (1..200) of block IB (1..500).
 void clear_atom_bonds(int32_t IB, int32_t IATOM);
-// The same for every atom slot of block IB (1..500); reads the block's
-// records once and writes only the stretches that hold something.
+// Every atom slot of block IB (1..500) without bonds, angles or polyhedron:
+// both counts and the polyhedron values 0, written only where they hold
+// something. The bond and angle entries are never read beyond the counts,
+// so they are left as they are.
 void clear_block_bonds(int32_t IB);
 // Atoms 1..N of block IB (1..500) have no bonds, angles or polyhedron any
 // more: both counts 0 and the 15 polyhedron values 0. The entries beyond

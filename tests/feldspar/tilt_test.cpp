@@ -304,13 +304,11 @@ TEST_F(TiltTest, BlocksWithoutAtomsAndAFullStore) {
 TEST_F(TiltTest, TiltedBlocksStartClean) {
     // Slot 2 holds bonds and a cell of an earlier use.
     DNBONDS(2, 1) = 5;
-    DBONDS(2, 1, 1, 2) = 9.0f;
     POLYHEDRON(2, 1, 1) = 3.0f;
     DATOM_B(1, 2, 1, 1) = 0.0123f;
     tilt_command("1 8", "1");
     ASSERT_EQ(NBLOCK, 2);
     EXPECT_EQ(DNBONDS(2, 1), 0);
-    EXPECT_EQ(DBONDS(2, 1, 1, 2), 0.0f);
     EXPECT_EQ(POLYHEDRON(2, 1, 1), 0.0f);
     EXPECT_EQ(DATOM_B(2, 2, 1, 1), 0.0123f);
     for (int k = 1; k <= 7; ++k) EXPECT_EQ(DCELL(2, k, 2), DCELL(1, k, 2));

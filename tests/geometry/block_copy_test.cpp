@@ -78,27 +78,27 @@ TEST(CopyBlock, OverOccupiedSlotStartsClean) {
         POLYHEDRON(5, a, 1) = 2.2f;
     }
     // The last slots, a negative zero, and the neighbouring blocks' records.
-    DBONDS(5, 200, 15, 6) = -0.0f;
-    DANGLES(5, 200, 112, 6) = 91.0f;
     POLYHEDRON(5, 200, 15) = 3.0f;
+    POLYHEDRON(5, 200, 14) = -0.0f;
     DNANGLES(5, 200) = 1;
+    DNBONDS(5, 200) = -3;  // a repeated label's mark
     DANGLES(4, 200, 112, 6) = 7.0f;
-    DBONDS(6, 1, 1, 1) = 8.0f;
+    DNBONDS(6, 1) = 2;
+    POLYHEDRON(6, 1, 1) = 8.0f;
     COPY_BLOCK(3, 5);
-    EXPECT_EQ(std::bit_cast<uint32_t>(DBONDS(5, 200, 15, 6)), 0u);
-    EXPECT_EQ(DANGLES(5, 200, 112, 6), 0.0f);
     EXPECT_EQ(POLYHEDRON(5, 200, 15), 0.0f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(POLYHEDRON(5, 200, 14)), 0u);
+    EXPECT_EQ(DNBONDS(5, 200), 0);
     EXPECT_EQ(DNANGLES(5, 200), 0);
     EXPECT_EQ(DANGLES(4, 200, 112, 6), 7.0f);
-    EXPECT_EQ(DBONDS(6, 1, 1, 1), 8.0f);
+    EXPECT_EQ(DNBONDS(6, 1), 2);
+    EXPECT_EQ(POLYHEDRON(6, 1, 1), 8.0f);
     EXPECT_EQ(DNATOM(5), 12);
     EXPECT_EQ(DATOM_XYZ(5, 13, 1, 1), 0.9f);  // beyond the new count
     EXPECT_EQ(BLOCKNAME(5).trimmed(), "OLD");
     for (int a : {1, 12, 13, 20}) {
         EXPECT_EQ(DNBONDS(5, a), 0);
         EXPECT_EQ(DNANGLES(5, a), 0);
-        EXPECT_EQ(DBONDS(5, a, 1, 2), 0.0f);
-        EXPECT_EQ(DANGLES(5, a, 3, 3), 0.0f);
         EXPECT_EQ(POLYHEDRON(5, a, 1), 0.0f);
     }
 }
