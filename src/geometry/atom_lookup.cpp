@@ -145,6 +145,36 @@ int image_slot(float u, int n) {
     return k > n ? -1 : k;
 }
 
+// Keeps, of the images E[0..N-1] in the iterator's order, the first of each
+// position (the three coordinates bit for bit), in order; returns how many.
+int32_t drop_repeated_images(ImageEntry* E, int32_t N) {
+    static int32_t table[1 << 17];  // open addressing, at least twice MAXIMG
+    static_assert((1 << 17) >= 2 * MAXIMG);
+    uint32_t size = 64;
+    while (size < 2u * static_cast<uint32_t>(N)) size *= 2;
+    std::fill(table, table + size, -1);
+    int32_t kept = 0;
+    for (int32_t t = 0; t < N; ++t) {
+        uint32_t b[3];
+        std::memcpy(b, E[t].xyz, sizeof(b));
+        uint32_t h = (b[0] * 0x9E3779B1u) ^ (b[1] * 0x85EBCA77u) ^ (b[2] * 0xC2B2AE3Du);
+        h ^= h >> 15;
+        bool repeated = false;
+        for (uint32_t k = h & (size - 1);; k = (k + 1) & (size - 1)) {
+            if (table[k] < 0) {
+                table[k] = kept;
+                break;
+            }
+            if (std::memcmp(E[table[k]].xyz, b, sizeof(b)) == 0) {
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated) E[kept++] = E[t];
+    }
+    return kept;
+}
+
 int slot_index(const BlockImages& X, const int s[3]) { return (s[2] * (X.n[1] + 1) + s[1]) * (X.n[0] + 1) + s[0]; }
 
 // The nearest image in indexed block IB to R: as nearest_in_block.
@@ -313,16 +343,23 @@ bool index_block(int32_t IB) {
             e.atom = a;
             e.op = k++;
             SYM_XYZ(op, xyzin, e.xyz);
-            int s[3];
-            bool inside = true;
-            for (int i = 0; i < 3; ++i) {
-                s[i] = image_slot(e.xyz[i], X.n[i]);
-                inside = inside && s[i] >= 0;
-            }
-            slot_of[nimg] = inside ? slot_index(X, s) : -1;
-            if (inside) ++start[slot_of[nimg] + 1];
             ++nimg;
         } while (iend == 0);
+    }
+    // An image at the very position (same bits) of an earlier one, of the
+    // same atom or of a lower-numbered one, never wins: it measures the same
+    // distances and comes later in the order that breaks ties. Atoms on
+    // special positions give many such images; only the first is kept.
+    nimg = drop_repeated_images(all, nimg);
+    for (int32_t t = 0; t < nimg; ++t) {
+        int s[3];
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+            s[i] = image_slot(all[t].xyz[i], X.n[i]);
+            inside = inside && s[i] >= 0;
+        }
+        slot_of[t] = inside ? slot_index(X, s) : -1;
+        if (inside) ++start[slot_of[t] + 1];
     }
     if (pool_used + nimg > POOLIMAGES) return false;
     for (int k = 0; k < total; ++k) start[k + 1] += start[k];

@@ -126,12 +126,15 @@ TEST(FindAtom, ImageIndexGivesThePlainSearchsAnswer) {
     struct Group {
         const char* name;
         float cell[6];
-        bool centric, centred, grid;
+        bool centric, centred, grid, mirrors = false;
     } groups[] = {
         {"P1 triclinic", {7.3f, 8.1f, 9.4f, 81.0f, 77.0f, 68.0f}, false, false, false},
         {"P-1 long cell", {4.1f, 5.3f, 21.0f, 95.0f, 101.0f, 88.0f}, true, false, false},
         {"I-1 grid", {6.0f, 6.0f, 6.0f, 90.0f, 90.0f, 90.0f}, true, true, true},
         {"P-1 small cell", {2.5f, 2.6f, 2.7f, 90.0f, 95.0f, 90.0f}, true, false, false},
+        // Mirrors and a glide on a grid: most atoms on special positions,
+        // whose images repeat; two atoms share a site.
+        {"mirror and glide grid", {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f}, true, false, true, true},
     };
     for (const Group& g : groups) {
         store();
@@ -141,12 +144,18 @@ TEST(FindAtom, ImageIndexGivesThePlainSearchsAnswer) {
             SYM_NOP(b) = 2;
             test::set_op(b, 2, {-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0});
         }
+        if (g.mirrors) {
+            SYM_NOP(b) = 4;
+            test::set_op(b, 3, {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.5f, 0, 0});
+            test::set_op(b, 4, {1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 0});
+        }
         if (g.centred) {
             SYM_NLAT(b) = 2;
             for (int i = 1; i <= 3; ++i) SYMLAT(b, i, 2) = 0.5f;
         }
         auto coord = [&] { return g.grid ? std::floor(next() * 8.0f) / 8.0f : next() * 3.0f - 1.0f; };
         for (int a = 0; a < 30; ++a) test::add_atom(b, coord(), coord(), coord());
+        for (int i = 1; i <= 3; ++i) DATOM_XYZ(b, 30, i, 1) = DATOM_XYZ(b, 29, i, 1);
         for (int t = 0; t < 400; ++t) {
             float p[3];
             if (t % 3 == 0) {
