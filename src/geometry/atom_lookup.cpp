@@ -394,6 +394,12 @@ void ATOM_IMAGE_INDEX(int32_t IB) {
     index_block(IB);
 }
 
+ScopedStoreIndex::ScopedStoreIndex() {
+    ATOM_IMAGE_INDEX(0);
+    const int32_t nb = NBLOCK > MAXBLOCK ? MAXBLOCK : NBLOCK;
+    for (int32_t b = 1; b <= nb; ++b) ATOM_IMAGE_INDEX(b);
+}
+
 void FIND_ATOM(std::string_view, const float SXYZ[3], FArray<int32_t, MAXBLOCK>& IFATOM,
                FArray<float, MAXBLOCK, 3>& FXYZ) {
     float shift[3], r[3];

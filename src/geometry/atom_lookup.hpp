@@ -44,6 +44,16 @@ public:
     ScopedImageIndex(const ScopedImageIndex&) = delete;
     ScopedImageIndex& operator=(const ScopedImageIndex&) = delete;
 };
+// Every stored block (1..NBLOCK) indexed for the searches made while the
+// object lives, all indexes dropped at its start and end; no block may
+// change while it lives.
+class ScopedStoreIndex {
+public:
+    ScopedStoreIndex();
+    ~ScopedStoreIndex() { ATOM_IMAGE_INDEX(0); }
+    ScopedStoreIndex(const ScopedStoreIndex&) = delete;
+    ScopedStoreIndex& operator=(const ScopedStoreIndex&) = delete;
+};
 // XYZ = stored coordinate values of atom IATOM of block IB; (0,0,0) when IB is
 // outside 1..NBLOCK or IATOM outside 1..DNATOM(IB).
 void GET_ATOMXYZ(int32_t IB, int32_t IATOM, float XYZ[3]);

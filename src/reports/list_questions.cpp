@@ -1,10 +1,12 @@
 // The central-atom questions of LIST (see list_questions.hpp).
 #include "reports/list_questions.hpp"
 
+#include <optional>
 #include <string>
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "geometry/atom_lookup.hpp"
 #include "records/records.hpp"
 #include "reports/atom_coords.hpp"
 #include "reports/atom_reports.hpp"
@@ -119,6 +121,10 @@ void SHOW_EDGES() {
 }
 
 void SHOW_COORDS() {
+    // The answer's listing searches every block for each atom: through the
+    // blocks' image indexes (nothing changes a block meanwhile).
+    std::optional<ScopedStoreIndex> index;
+    if (g_coords_asked) index.emplace();
     question_step({g_coords_asked, "Enter atom name (or ALL):", "LIST COORDS> Enter  atom name:", true,
                    " in reference block", false},
                   [](int32_t i, int32_t) { WRITE_ATOM_COORDS(i); });

@@ -6,6 +6,7 @@
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "geometry/atom_lookup.hpp"
 #include "geometry/block_copy.hpp"
 #include "geometry/metric.hpp"
 #include "geometry/symop_iterator.hpp"
@@ -143,6 +144,7 @@ void RUN_APPLYSYM(int32_t&) {
     WRITE_OUT("AND SYMMETRY SET TO P1");
     WRITE_OUT("        T    P     ATOM     TYPE     X           Y           Z         OCC");
     const int32_t nref = IREF >= 1 && IREF <= nb ? DNATOM(IREF) : 0;
+    const ScopedStoreIndex index;  // the listing's searches; no block changes meanwhile
     for (int32_t i = 1; i <= nref; ++i) WRITE_ATOM_COORDS(i);
 }
 
