@@ -1,7 +1,6 @@
 // The central-atom questions of LIST (see list_questions.hpp).
 #include "reports/list_questions.hpp"
 
-#include <optional>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -51,6 +50,9 @@ void question_step(Question q, Report report) {
         q.asked = true;
         return;
     }
+    // Each atom's report searches every block for it: through the blocks'
+    // image indexes (no report changes a block).
+    const ScopedStoreIndex index;
     // Reports reach the log through channel 12 when a log name exists.
     const bool log = q.channel_reports && open_log_channel();
     if (log) ESDANS.assign("N");
@@ -121,10 +123,6 @@ void SHOW_EDGES() {
 }
 
 void SHOW_COORDS() {
-    // The answer's listing searches every block for each atom: through the
-    // blocks' image indexes (nothing changes a block meanwhile).
-    std::optional<ScopedStoreIndex> index;
-    if (g_coords_asked) index.emplace();
     question_step({g_coords_asked, "Enter atom name (or ALL):", "LIST COORDS> Enter  atom name:", true,
                    " in reference block", false},
                   [](int32_t i, int32_t) { WRITE_ATOM_COORDS(i); });
