@@ -47,6 +47,12 @@ public:
     char& operator()(std::size_t i) { return data_[i - 1]; }
     char operator()(std::size_t i) const { return data_[i - 1] == '\0' ? ' ' : data_[i - 1]; }
     bool operator==(std::string_view s) const { return str() == padded(s); }
+    // The same text as field O (zero bytes count as blanks), without copies.
+    bool same(const FText& o) const {
+        for (std::size_t k = 0; k < N; ++k)
+            if ((data_[k] == '\0' ? ' ' : data_[k]) != (o.data_[k] == '\0' ? ' ' : o.data_[k])) return false;
+        return true;
+    }
     const char* raw() const { return data_; }
 
 private:

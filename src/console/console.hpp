@@ -53,6 +53,13 @@ std::string user_log_name();
 // lines); lines still go through USERLOG. Nesting is counted.
 void log_hold_begin();
 void log_hold_end();
+// The user log held open while the object lives.
+struct ScopedLogHold {
+    ScopedLogHold() { log_hold_begin(); }
+    ~ScopedLogHold() { log_hold_end(); }
+    ScopedLogHold(const ScopedLogHold&) = delete;
+    ScopedLogHold& operator=(const ScopedLogHold&) = delete;
+};
 
 // Numbered channels of the report writers: 6 the console, 12 the user log
 // (open between log_hold_begin and log_hold_end), any other number a file

@@ -53,6 +53,7 @@ void question_step(Question q, Report report) {
     // Each atom's report searches every block for it: through the blocks'
     // image indexes (no report changes a block).
     const ScopedStoreIndex index;
+    const ScopedLogHold hold;  // the user log open for all the reports' lines
     // Reports reach the log through channel 12 when a log name exists.
     const bool log = q.channel_reports && open_log_channel();
     if (log) ESDANS.assign("N");

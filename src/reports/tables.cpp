@@ -52,10 +52,10 @@ private:
 std::string vesd(float value, float esd) { return format_value(value, esd); }
 
 // The first atom of block IB whose 10-character name equals NAME; 0 none.
-int32_t atom_named(int32_t ib, const std::string& name) {
+int32_t atom_named(int32_t ib, const Text10& name) {
     const int32_t n = loop_count(DNATOM(ib), MAXATOM);
     for (int32_t a = 1; a <= n; ++a)
-        if (DATOM_NAME(ib, a).str() == name) return a;
+        if (DATOM_NAME(ib, a).same(name)) return a;
     return 0;
 }
 
@@ -75,6 +75,8 @@ std::string ligand(int32_t ib, float field) { return atom_name(ib, atom_index(fi
 // is the angle of that block shown in column n of the whole list, 0 none.
 FArray<int32_t, MAXBLOCK, MAXANGLE> g_angle_taken;
 FArray<int32_t, MAXANGLE> g_angle_mark;
+// The central atom found in each block for the table in hand, 0 none.
+FArray<int32_t, MAXBLOCK> g_angle_centre;
 // Ligand names of the reference columns and of one block's angles.
 std::string g_column_l1[MAXANGLE], g_column_l2[MAXANGLE];
 std::string g_angle_l1[MAXANGLE], g_angle_l2[MAXANGLE];
@@ -151,7 +153,7 @@ void TABLE_BONDS() {
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
             put_conditions(line, ib);
-            const int32_t a = atom_named(ib, name);
+            const int32_t a = atom_named(ib, DATOM_NAME(1, c));
             if (a != 0) {
                 const int32_t m = loop_count(DNBONDS(ib, a), MAXBOND);
                 for (int32_t k = 1; k <= m; ++k) {
@@ -195,7 +197,8 @@ void TABLE_ANGLES() {
         column_names(c, n);
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
-            const int32_t a = atom_named(ib, name);
+            const int32_t a = atom_named(ib, DATOM_NAME(1, c));
+            g_angle_centre(ib) = a;
             if (a != 0) assign_angles(ib, a, n);
         }
         for (int32_t first = 1; first <= n; first += 10) {
@@ -210,7 +213,7 @@ void TABLE_ANGLES() {
             for (int32_t i = 1; i <= NBLOCK; ++i) {
                 const int32_t ib = IPOINT(i);
                 put_conditions(line, ib);
-                const int32_t a = atom_named(ib, name);
+                const int32_t a = g_angle_centre(ib);
                 for (int32_t col = first; a != 0 && col <= last; ++col) {
                     const int32_t k = g_angle_taken(ib, col);
                     if (k != 0)
@@ -254,6 +257,7 @@ void RUN_TABLES(int32_t&) {
         return;
     }
     const std::string text = fmt::upper(STRINGIN.str());
+    const ScopedLogHold hold;  // a table of the series is many lines
     if (text.find("BON") != std::string::npos) {
         TABLE_BONDS();
     } else if (text.find("ANG") != std::string::npos) {
