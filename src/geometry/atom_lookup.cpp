@@ -330,21 +330,19 @@ bool index_block(int32_t IB) {
     int32_t nimg = 0;
     int32_t* start = SLOTS + slots_used;
     std::fill(start, start + total + 1, 0);
-    SymOp op;
+    static BlockOps B;  // the operations in the iterator's order, taken once
+    load_ops(IB, B);
+    if (static_cast<int64_t>(natom) * B.n > MAXIMG) return false;
     for (int32_t a = 1; a <= natom; ++a) {
         float xyzin[3];
         for (int i = 1; i <= 3; ++i) xyzin[i - 1] = DATOM_XYZ(IB, a, i, 1);
-        int32_t iend = 0, k = 0;
-        GETSYMOP(IB, 0, iend, op);
-        do {
-            GETSYMOP(IB, 1, iend, op);
-            if (nimg >= MAXIMG) return false;
+        for (int32_t k = 0; k < B.n; ++k) {
             ImageEntry& e = all[nimg];
             e.atom = a;
-            e.op = k++;
-            SYM_XYZ(op, xyzin, e.xyz);
+            e.op = k;
+            SYM_XYZ(B.op[k], xyzin, e.xyz);
             ++nimg;
-        } while (iend == 0);
+        }
     }
     // An image at the very position (same bits) of an earlier one, of the
     // same atom or of a lower-numbered one, never wins: it measures the same
