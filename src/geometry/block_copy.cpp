@@ -55,7 +55,7 @@ void COPY_BLOCK(int32_t IFROM, int32_t ITO) {
     for (int l = 1; l <= MAXLAT; ++l)
         for (int i = 1; i <= 3; ++i) SYMLAT(t, i, l) = SYMLAT(f, i, l);
     // The copy starts without bonds, angles or polyhedra of its own.
-    clear_block_bonds(t);
+    forget_atom_bonds(t, MAXATOM);
 }
 
 namespace {
@@ -69,15 +69,6 @@ void zero_if_set(T& v) {
 }
 }  // namespace
 
-void clear_block_bonds(int32_t IB) {
-    if (IB < 1 || IB > MAXBLOCK) return;
-    // The bond and angle entries are read only up to the counts, so zero
-    // counts leave nothing to read; the 0.6 MB of entries stay as they are.
-    zero_sparse(&DNBONDS(IB, 1), sizeof(int32_t) * MAXATOM);
-    zero_sparse(&DNANGLES(IB, 1), sizeof(int32_t) * MAXATOM);
-    zero_sparse(&POLYHEDRON(IB, 1, 1), sizeof(float) * MAXATOM * 15);
-}
-
 void clear_atom_bonds(int32_t IB, int32_t IATOM) {
     if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > MAXATOM) return;
     zero_if_set(DNBONDS(IB, IATOM));
@@ -90,13 +81,12 @@ void clear_atom_bonds(int32_t IB, int32_t IATOM) {
 }
 
 void forget_atom_bonds(int32_t IB, int32_t N) {
-    if (IB < 1 || IB > MAXBLOCK) return;
+    if (IB < 1 || IB > MAXBLOCK || N < 1) return;
     if (N > MAXATOM) N = MAXATOM;
-    for (int32_t i = 1; i <= N; ++i) {
-        DNBONDS(IB, i) = 0;
-        DNANGLES(IB, i) = 0;
-        for (int k = 1; k <= 15; ++k) POLYHEDRON(IB, i, k) = 0.0f;
-    }
+    // Written only where something is set: an untouched slot stays untouched.
+    zero_sparse(&DNBONDS(IB, 1), sizeof(int32_t) * N);
+    zero_sparse(&DNANGLES(IB, 1), sizeof(int32_t) * N);
+    zero_sparse(&POLYHEDRON(IB, 1, 1), sizeof(float) * 15 * N);
 }
 
 void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]) {

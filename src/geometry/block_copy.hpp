@@ -22,11 +22,6 @@ void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]);
 // Clears the bond and angle counts and records and the polyhedron values of
 // atom slot IATOM (1..200) of block IB (1..500).
 void clear_atom_bonds(int32_t IB, int32_t IATOM);
-// Every atom slot of block IB (1..500) without bonds, angles or polyhedron:
-// both counts and the polyhedron values 0, written only where they hold
-// something. The bond and angle entries are never read beyond the counts,
-// so they are left as they are.
-void clear_block_bonds(int32_t IB);
 // Atoms 1..N of block IB (1..500) have no bonds, angles or polyhedron any
 // more: both counts 0 and the 15 polyhedron values 0. The entries beyond
 // the counts are never read, so they are left as they are (untouched
