@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -50,8 +51,109 @@ struct NewBondSave {
     bool warned = false;      // the warning for this centre has been given
     int32_t ncall = 0;        // vectors saved by the current call
     float DXSAVE[MAXCALLIMAGES][3] = {};  // centre minus image, fractional, this call
+    bool hashed = false;      // the call's vectors are also in SAVED_CELLS
 };
 NewBondSave NEW_BOND_SAVE;
+
+// The duplicate test asks whether a vector lies within 1.0E-5 on every axis
+// of one saved earlier in the call. A call with few saved vectors scans them;
+// past SCANNED (a wide window, many operators) they are also kept in a hash
+// of cells 1.0E-4 wide, and a vector is compared with those of its own cell
+// and of a neighbouring one where it lies within 1.5E-5 of the edge: the
+// same vectors that match as in the scan, without the quadratic cost.
+// Vectors not finite, or with a component of 1.0E6 or more (floats there
+// lie 0.0625 apart), are left out of the hash and looked up by the scan;
+// they match no vector of the hash.
+constexpr int SCANNED = 32;
+constexpr int NBUCKET = 8192;   // power of two
+constexpr double CELLS_PER_UNIT = 1.0e4;
+constexpr double EDGE = 0.15;   // of a cell: beyond the 0.1 of the tolerance
+
+struct SavedCells {
+    uint32_t stamp = 0;                   // bucket_stamp == stamp: bucket in use
+    uint32_t bucket_stamp[NBUCKET] = {};
+    int32_t head[NBUCKET] = {};           // first vector of the bucket, -1 none
+    int32_t next[MAXCALLIMAGES] = {};     // next vector of the same bucket
+};
+SavedCells SAVED_CELLS;
+
+bool hashable(const float DX[3]) {
+    for (int a = 0; a < 3; ++a)
+        if (!(std::fabs(DX[a]) < 1.0e6f)) return false;
+    return true;
+}
+
+uint32_t bucket_of(int64_t c0, int64_t c1, int64_t c2) {
+    uint64_t h = static_cast<uint64_t>(c0) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(c1) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+    h ^= static_cast<uint64_t>(c2) * 0x165667B19E3779F9ull + (h >> 31);
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h) & (NBUCKET - 1);
+}
+
+void hash_saved(int32_t k) {
+    const float* v = NEW_BOND_SAVE.DXSAVE[k];
+    if (!hashable(v)) return;
+    SavedCells& H = SAVED_CELLS;
+    int64_t c[3];
+    for (int a = 0; a < 3; ++a) c[a] = static_cast<int64_t>(std::floor(static_cast<double>(v[a]) * CELLS_PER_UNIT));
+    const uint32_t b = bucket_of(c[0], c[1], c[2]);
+    if (H.bucket_stamp[b] != H.stamp) {
+        H.bucket_stamp[b] = H.stamp;
+        H.head[b] = -1;
+    }
+    H.next[k] = H.head[b];
+    H.head[b] = k;
+}
+
+// Starts the hash of the current call with the vectors saved so far.
+void start_hash() {
+    SavedCells& H = SAVED_CELLS;
+    if (++H.stamp == 0) {
+        std::fill(H.bucket_stamp, H.bucket_stamp + NBUCKET, 0u);
+        H.stamp = 1;
+    }
+    NEW_BOND_SAVE.hashed = true;
+    for (int32_t k = 0; k < NEW_BOND_SAVE.ncall; ++k) hash_saved(k);
+}
+
+// Forgets the vectors of the call: the next call saves its own.
+void restart_call() {
+    NEW_BOND_SAVE.ncall = 0;
+    NEW_BOND_SAVE.hashed = false;
+}
+
+bool matches(const float s[3], const float DX[3]) {
+    return std::fabs(s[0] - DX[0]) <= 1.0e-5f && std::fabs(s[1] - DX[1]) <= 1.0e-5f &&
+           std::fabs(s[2] - DX[2]) <= 1.0e-5f;
+}
+
+// True when DX matches a vector saved earlier in the call.
+bool seen_in_call(const float DX[3]) {
+    const NewBondSave& S = NEW_BOND_SAVE;
+    if (!S.hashed || !hashable(DX)) {
+        for (int k = 0; k < S.ncall; ++k)
+            if (matches(S.DXSAVE[k], DX)) return true;
+        return false;
+    }
+    const SavedCells& H = SAVED_CELLS;
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const double x = static_cast<double>(DX[a]) * CELLS_PER_UNIT;
+        const double c = std::floor(x);
+        lo[a] = static_cast<int64_t>(c) - (x - c < EDGE ? 1 : 0);
+        hi[a] = static_cast<int64_t>(c) + (x - c > 1.0 - EDGE ? 1 : 0);
+    }
+    for (int64_t c2 = lo[2]; c2 <= hi[2]; ++c2)
+        for (int64_t c1 = lo[1]; c1 <= hi[1]; ++c1)
+            for (int64_t c0 = lo[0]; c0 <= hi[0]; ++c0) {
+                const uint32_t b = bucket_of(c0, c1, c2);
+                if (H.bucket_stamp[b] != H.stamp) continue;
+                for (int32_t k = H.head[b]; k >= 0; k = H.next[k])
+                    if (matches(S.DXSAVE[k], DX)) return true;
+            }
+    return false;
+}
 
 // Every image saved for the current centre since it started, in search order:
 // what the nearest distinct bonds are chosen from.
@@ -291,10 +393,7 @@ void take_image(int32_t I, int32_t J, const float DX[3], const Metric& m, float 
 void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
     NewBondSave& S = NEW_BOND_SAVE;
 
-    for (int k = 0; k < S.ncall; ++k)
-        if (std::fabs(S.DXSAVE[k][0] - DX[0]) <= 1.0e-5f && std::fabs(S.DXSAVE[k][1] - DX[1]) <= 1.0e-5f &&
-            std::fabs(S.DXSAVE[k][2] - DX[2]) <= 1.0e-5f)
-            return;
+    if (seen_in_call(DX)) return;
 
     ++S.count;
     if (S.count > MAXSAVED && !S.warned) {
@@ -304,6 +403,10 @@ void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
     if (S.ncall < MAXCALLIMAGES) {
         std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(float) * 3);
         ++S.ncall;
+        if (S.hashed)
+            hash_saved(S.ncall - 1);
+        else if (S.ncall == SCANNED)
+            start_hash();
     }
 
     Candidate c{J, D, {-DX[0], -DX[1], -DX[2]}};
@@ -321,7 +424,7 @@ void start_call(int32_t I) {
         CANDIDATES.clear();
     }
     S.previous = I;
-    S.ncall = 0;
+    restart_call();
 }
 
 // ---- The spatial index of one block's images ---------------------------------
@@ -602,7 +705,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX) {
     for (std::size_t k = 0; k < nfound; ++k) {
         const Found& f = FOUND[k];
         if (f.J != partner) {
-            NEW_BOND_SAVE.ncall = 0;
+            restart_call();
             partner = f.J;
         }
         take_measured(I, f.J, f.DX, f.D);

@@ -326,7 +326,7 @@ struct Lcg {
 struct RandomCase {
     const char* name;
     float cell[6];
-    int group;          // 0 P-1, 1 Fm-3m, 2 P6/mmm, 3 C2/c
+    int group;          // 0 P-1, 1 Fm-3m, 2 P6/mmm, 3 C2/c, 4 P-1 with near twins
     int natoms;
     float dmin, dmax;
     bool pairs_only;    // the symmetry check's way: I < J, list emptied before each call
@@ -346,6 +346,20 @@ void load_group(int group) {
             Op two{{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, {0, 0, 0}};
             set_symmetry(closure({six, two, inv}), {{0, 0, 0}});
             ASSERT_EQ(qm::NOP, 24);
+            break;
+        }
+        case 4: {
+            // Each operator of P -1 twice: a twin moved by less than the
+            // 1.0E-5 of the duplicate test (one image), one moved by more
+            // (two images), and a half shift along a.
+            auto moved = [](Op o, double tx, double ty, double tz) {
+                o.t = {o.t[0] + tx, o.t[1] + ty, o.t[2] + tz};
+                return o;
+            };
+            const Op id = identity_op();
+            set_symmetry({id, inv, moved(id, 5e-6, -7e-6, 9e-6), moved(inv, -8e-6, 6e-6, -4e-6),
+                          moved(id, 1.2e-5, 0, 0), moved(inv, 0, 0, -1.5e-5), moved(id, 0.5, 0, 0)},
+                         {{0, 0, 0}});
             break;
         }
         default: {
@@ -468,6 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"C2_c_pairs_wide_window", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 16, 0.01f, 5.0f, true, 22, false, true, true},
         // A typing slip at the window question: every image is in the window.
         RandomCase{"C2_c_window_of_1e9", {9.0f, 8.0f, 5.0f, 90.0f, 105.0f, 90.0f}, 3, 6, 0.0f, 1.0e9f, false, 23, false, true, true},
+        // Calls with hundreds of images each: coincident images of special
+        // positions, images exactly at multiples of 1/8, twins within and
+        // beyond the duplicate test's tolerance.
+        RandomCase{"P6_mmm_grid_window_of_1e9", {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}, 2, 4, 0.0f, 1.0e9f, false, 24, true, true, true},
+        RandomCase{"P_1_twins_grid_window_of_1e9", {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f}, 4, 6, 0.0f, 1.0e9f, false, 25, true, true, true},
+        RandomCase{"P_1_twins_window_of_1e9", {5.0f, 6.0f, 7.0f, 80.0f, 95.0f, 100.0f}, 4, 6, 0.0f, 1.0e9f, false, 26, false, true, true},
         RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
         RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
