@@ -819,14 +819,24 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
         }
         return NBONDS(I);
     }
-    // Search positions ordered by length, ties in search order.
+    // Search positions ordered by length, ties in search order: one sort of
+    // keys holding the length's bits (mapped so that they order as the
+    // values do, a negative zero taken as zero) above the position.
     static std::vector<int32_t> by_length, kept;
     static std::vector<unsigned char> dropped;
+    static std::vector<uint64_t> keys;
     by_length.resize(static_cast<std::size_t>(n));
-    for (int32_t k = 0; k < n; ++k) by_length[static_cast<std::size_t>(k)] = k;
-    std::stable_sort(by_length.begin(), by_length.end(), [](int32_t a, int32_t b) {
-        return CANDIDATES[static_cast<std::size_t>(a)].dist < CANDIDATES[static_cast<std::size_t>(b)].dist;
-    });
+    keys.resize(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        const float d = CANDIDATES[static_cast<std::size_t>(k)].dist + 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &d, sizeof(bits));
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+        keys[static_cast<std::size_t>(k)] = (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(k);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (int32_t r = 0; r < n; ++r)
+        by_length[static_cast<std::size_t>(r)] = static_cast<int32_t>(keys[static_cast<std::size_t>(r)] & 0xFFFFFFFFu);
     static std::vector<int32_t> rank;
     rank.resize(static_cast<std::size_t>(n));
     for (int32_t r = 0; r < n; ++r) rank[static_cast<std::size_t>(by_length[static_cast<std::size_t>(r)])] = r;
