@@ -81,7 +81,7 @@ TEST(CalcBondsRealFiles, EveryAtomAgreesWithAnIndependentComputation) {
     for (const FileRun& r : all) {
         SCOPED_TRACE(r.file + " window " + std::to_string(r.dmin) + " " + std::to_string(r.dmax));
         init_records();
-        // A file of the fixtures here, else a real file of ../shared/data.
+        // A file of the fixtures here, else a real file of tests/data.
         std::string path = std::string(QM_TEST_DIR) + "/bonds/fixtures/" + r.file;
         if (!std::ifstream(path)) path = qm::test::data_file(r.file);
         ASSERT_EQ(qm::test::import_file(path), 2);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Writes symm_apply_expected.txt: for real CIFs of ../shared/data/cif and a
-GSAS EXP file of ../shared/data/exp, the
+"""Writes symm_apply_expected.txt: for real CIFs of tests/data/cif and a
+GSAS EXP file of tests/data/exp, the
 number of positions in the unit cell of every atom (the multiplicity of its
 Wyckoff position), for the SYMM APPLY test. Computed independently of the
 program with Debian's python3-gemmi (the file's own operator list, or for
@@ -21,8 +21,8 @@ import gemmi
 import spglib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "data", "cif"))
-EXP = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "data", "exp"))
+DATA = os.path.normpath(os.path.join(HERE, "..", "data", "cif"))
+EXP = os.path.normpath(os.path.join(HERE, "..", "data", "exp"))
 
 # file, space-group number its symmetry must have
 FILES = [

@@ -7,7 +7,7 @@ Run with the system python:  /usr/bin/python3 make_symm_check_expected.py
 
 Files written (next to this script):
   fixtures/anorthite_p1.cif
-      anorthite (P -1, ../shared/data/cif/anorthite.cif) expanded to P 1: its
+      anorthite (P -1, tests/data/cif/anorthite.cif) expanded to P 1: its
       52 atoms, each moved by a small offset d, then the 52 inversion
       partners, each the inversion of (atom - d), in a shuffled order. So
       every partner lies 2|d| from the inverted image of its atom, and the
@@ -17,7 +17,7 @@ Files written (next to this script):
       original positions of the 52 atoms.
   symm_check_lawsonite_expected.txt
       the report of CHECK "C m c m" with tolerance 0.3 on the six blocks of
-      ../shared/data/cif/lawsonite_T_series.cif, then the average position
+      tests/data/cif/lawsonite_T_series.cif, then the average position
       of every representative.
 
 The check itself is the one the program documents: atoms are grouped
@@ -35,7 +35,7 @@ import sys
 import gemmi
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "data", "cif"))
+DATA = os.path.normpath(os.path.join(HERE, "..", "data", "cif"))
 
 
 def nearest_image(cell, ops, x1, x2):

@@ -1,5 +1,5 @@
 // The SYMM command typed at the prompt: the SYMMETRY> dialogue, CHECK, ADD
-// and APPLY, on real files of ../shared/data and on small stores filled
+// and APPLY, on real files of tests/data and on small stores filled
 // directly. Expected reports, positions and multiplicities come from
 // make_symm_check_expected.py and make_symm_apply_expected.py (gemmi and
 // spglib), never from the program.

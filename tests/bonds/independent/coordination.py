@@ -27,7 +27,7 @@ except ImportError:
     sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = os.path.join(HERE, "..", "..", "..", "..", "shared", "data", "cif")
+DATA = os.path.join(HERE, "..", "..", "data", "cif")
 FIXTURES = os.path.join(HERE, "..", "fixtures")
 OUT = os.path.join(HERE, "..", "fixtures", "coordination.txt")
 KEEP = 14
