@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what building and testing need and this
-# machine lacks; installs nothing when everything is there.
-#   build:  cmake, g++
-#   fuzz:   clang++ and its libFuzzer runtime
-#   tests:  GoogleTest, and the Python libraries the independent checks of the
-#           tests use (they are skipped with a message when missing)
+# Installs, from Debian's packages, what this machine lacks; installs nothing
+# when everything is there.
+#   bash tools/setup.sh build   what building and running need: cmake, g++
+#   bash tools/setup.sh test    that, and what the tests need: GoogleTest,
+#                               clang++ with its libFuzzer runtime for the fuzz
+#                               targets, and the Python libraries of the
+#                               independent checks (those checks are skipped
+#                               with a message when they are missing)
+# With no argument it installs everything (as `test`).
 set -euo pipefail
 
-pkgs=(cmake g++ clang libclang-rt-dev libgtest-dev python3 python3-numpy python3-scipy python3-gemmi
-      python3-pycifrw python3-spglib)
+pkgs=(cmake g++)
+case "${1:-test}" in
+  build) ;;
+  test)  pkgs+=(libgtest-dev clang libclang-rt-dev python3 python3-numpy python3-scipy python3-gemmi
+               python3-pycifrw python3-spglib) ;;
+  *)     echo "usage: bash tools/setup.sh [build|test]" >&2; exit 2 ;;
+esac
 
 need=()
 for p in "${pkgs[@]}"; do
@@ -20,4 +28,4 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "setup: installing ${need[*]}"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
