@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what this machine lacks; installs nothing
 # when everything is there.
-#   bash tools/setup.sh build   what building and running need: cmake, g++
+#   bash tools/setup.sh build   what building and running need: cmake, make, g++
 #   bash tools/setup.sh test    that, and what the tests need: GoogleTest,
 #                               clang++ with its libFuzzer runtime for the fuzz
 #                               targets, and the Python libraries of the
@@ -10,7 +10,7 @@
 # With no argument it installs everything (as `test`).
 set -euo pipefail
 
-pkgs=(cmake g++)
+pkgs=(cmake make g++)
 case "${1:-test}" in
   build) ;;
   test)  pkgs+=(libgtest-dev clang libclang-rt-dev python3 python3-numpy python3-scipy python3-gemmi
