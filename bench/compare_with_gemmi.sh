@@ -2,7 +2,8 @@
 # Times READ CIF, CALC BONDS (window 0.01-3.0 A, and 1.8-2.2 A) and CALC POLY
 # of this program on a generated series of P -1 blocks (default 500 blocks of
 # 200 atoms), and SYMM APPLY with its listing against LIST COORDS ALL of the
-# expanded store on a series of half as many atoms per block, next to the same
+# expanded store on a series of half as many atoms per block (the expanded
+# store read from the same series written expanded), next to the same
 # reading and bond search done with gemmi: a compiled peer (gemmi_peer.cpp,
 # on Debian's gemmi-dev, tao-pegtl-dev and libstb-dev) with the same window,
 # the same 14 nearest distinct bonds and the same angles, and gemmi's Python
@@ -52,6 +53,8 @@ cd "$work"
 symm_atoms=$((atoms / 2))
 [ -f series.cif ] || python3 "$here/gen_pminus1_series.py" series.cif "$blocks" "$atoms"
 [ -f symm.cif ] || python3 "$here/gen_pminus1_series.py" symm.cif "$blocks" "$symm_atoms"
-echo "series: $blocks blocks of $atoms atoms, P -1 ($work/series.cif); SYMM APPLY on $blocks blocks of $symm_atoms atoms ($work/symm.cif)"
+[ -f symm_p1.cif ] || python3 "$here/gen_pminus1_series.py" --expanded symm_p1.cif "$blocks" "$symm_atoms"
+echo "series: $blocks blocks of $atoms atoms, P -1 ($work/series.cif); SYMM APPLY on $blocks blocks of $symm_atoms atoms ($work/symm.cif),"
+echo "LIST COORDS ALL on the same as SYMM APPLY leaves it ($work/symm_p1.cif)"
 echo "each command's time is its run less the same run without it (READ CIF: less the start and EXIT)"
-exec /usr/bin/python3 "$here/cpu_rounds.py" "$prog" "$peer" "$here" "$runs" 0.01 3.0 1.8 2.2 series symm
+exec /usr/bin/python3 "$here/cpu_rounds.py" "$prog" "$peer" "$here" "$runs" 0.01 3.0 1.8 2.2 series symm symm_p1

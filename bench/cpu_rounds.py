@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Times the program and its gemmi peers in CPU seconds; called by compare_with_gemmi.sh.
 
-Usage: cpu_rounds.py PROGRAM PEER|- HERE RUNS DMIN DMAX NMIN NMAX SERIES SYMM
+Usage: cpu_rounds.py PROGRAM PEER|- HERE RUNS DMIN DMAX NMIN NMAX SERIES SYMM EXPANDED
 
-Run in the folder that holds SERIES.cif (the P -1 series) and SYMM.cif (the
-series that SYMM APPLY expands). PEER is the compiled gemmi peer (gemmi_peer.cpp),
-or - when it is missing; HERE the bench folder (for gemmi_reference.py).
+Run in the folder that holds SERIES.cif (the P -1 series), SYMM.cif (the
+series that SYMM APPLY expands) and EXPANDED.cif (that series as SYMM APPLY
+leaves it, gen_pminus1_series.py --expanded). PEER is the compiled gemmi peer
+(gemmi_peer.cpp), or - when it is missing; HERE the bench folder (for
+gemmi_reference.py).
 
 Every program run is one process fed a session on standard input, its console
 sent to /dev/null (the user log is written as usual and removed before the next
@@ -16,6 +18,12 @@ drift of the machine touches all of them alike. A command's time is the time of
 its session less that of the same session without the command, taken in the
 same round; the table shows the median over the rounds with the lowest and the
 highest. The peers time their phases themselves, in CPU seconds as well.
+
+LIST COORDS ALL of the expanded store is timed on the store read from
+EXPANDED.cif, which lists the same text as the store SYMM APPLY builds: in a
+session after SYMM APPLY it would be the difference of two runs of SYMM APPLY,
+whose spread (its listing opens and closes the user log for every line) is
+larger than the whole time of LIST COORDS ALL.
 """
 import os
 import statistics
@@ -34,7 +42,7 @@ def run_session(prog, session, text):
     path = session + ".in"
     with open(path, "w") as f:
         f.write(text)
-    for log in ("%s.LOG" % s for s in (SERIES, SYMM)):
+    for log in ("%s.LOG" % s for s in (SERIES, SYMM, EXPANDED)):
         if os.path.exists(log):
             os.remove(log)
     mem = session + ".rss"
@@ -81,10 +89,10 @@ def spread(values):
 
 
 def main():
-    global SERIES, SYMM
+    global SERIES, SYMM, EXPANDED
     prog, peer, here, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     dmin, dmax, nmin, nmax = sys.argv[5:9]
-    SERIES, SYMM = sys.argv[9], sys.argv[10]
+    SERIES, SYMM, EXPANDED = sys.argv[9:12]
     wide, narrow = "%s,%s" % (dmin, dmax), "%s,%s" % (nmin, nmax)
     sessions = [
         ("idle", "EXIT\n"),
@@ -94,7 +102,8 @@ def main():
         ("poly", "READ CIF\n%s\nCALC POLY\n%s\nEXIT\n" % (SERIES, wide)),
         ("symm_read", "READ CIF\n%s\nEXIT\n" % SYMM),
         ("apply", "READ CIF\n%s\nSYMM\nAPPLY\nEXIT\nEXIT\n" % SYMM),
-        ("list", "READ CIF\n%s\nSYMM\nAPPLY\nEXIT\nLIST COORDS\nALL\nEXIT\n" % SYMM),
+        ("expanded_read", "READ CIF\n%s\nEXIT\n" % EXPANDED),
+        ("list", "READ CIF\n%s\nLIST COORDS\nALL\nEXIT\n" % EXPANDED),
     ]
     cpu = {name: [] for name, _ in sessions}
     rss = {name: [] for name, _ in sessions}
@@ -164,10 +173,10 @@ def main():
     except OSError as e:
         print("the Python peer could not be run: %s" % e)
 
-    t_apply, t_list = less("apply", "symm_read"), less("list", "apply")
+    t_apply, t_list = less("apply", "symm_read"), less("list", "expanded_read")
     row("Quillmarker SYMM APPLY with its listing", t_apply,
         over(t_apply, t_list, "LIST COORDS ALL"), kb("apply"))
-    row("Quillmarker LIST COORDS ALL, expanded", t_list, "", kb("list"))
+    row("Quillmarker LIST COORDS ALL of the expanded store", t_list, "", kb("list"))
 
     print("CPU seconds (user + system): median of %d runs [lowest - highest]; peak resident memory"
           " of the whole run (median)" % runs)
@@ -185,6 +194,8 @@ def main():
         if window == wide and py_counts is not None:
             text += "; gemmi Python %d in the window" % py_counts
         print(text)
+    if py_counts is not None:
+        print("(gemmi Python: its repeats run in one process, on memory already in use)")
     if peer == "-":
         print("(no compiled gemmi peer: see the message above)")
 
