@@ -32,7 +32,7 @@ import sys
 
 
 def run_session(prog, session, text):
-    """One run of the program on a session: (CPU seconds, peak RSS in kB).
+    """One run of the program on a session: (CPU seconds, system part, peak RSS in kB).
 
     The program is started by GNU time, a small process, so that its peak
     memory does not inherit this interpreter's (Linux keeps the high-water
@@ -58,7 +58,7 @@ def run_session(prog, session, text):
     if status != 0:
         sys.exit("%s: the session %s ended with status %d" % (prog, session, status))
     with open(mem) as f:
-        return ru.ru_utime + ru.ru_stime, int(f.read().split()[-1])
+        return ru.ru_utime + ru.ru_stime, ru.ru_stime, int(f.read().split()[-1])
 
 
 def run_peer(peer, dmin, dmax):
@@ -106,24 +106,32 @@ def main():
         ("list", "READ CIF\n%s\nLIST COORDS\nALL\nEXIT\n" % EXPANDED),
     ]
     cpu = {name: [] for name, _ in sessions}
+    sys_cpu = {name: [] for name, _ in sessions}
     rss = {name: [] for name, _ in sessions}
     peer_wide, peer_narrow = [], []
     for _ in range(runs):
         for name, text in sessions:
-            t, m = run_session(prog, name, text)
+            t, t_sys, m = run_session(prog, name, text)
             cpu[name].append(t)
+            sys_cpu[name].append(t_sys)
             rss[name].append(m)
         if peer != "-":
             peer_wide.append(run_peer(peer, dmin, dmax))
             peer_narrow.append(run_peer(peer, nmin, nmax))
 
-    def less(a, b):
-        return [x - y for x, y in zip(cpu[a], cpu[b])]
+    def less(a, b, table=cpu):
+        return [x - y for x, y in zip(table[a], table[b])]
 
-    rows = []  # (label, (median, lowest, highest), ratio text, memory text)
+    rows = []  # (label, (median, lowest, highest), system part, ratio text, memory text)
 
-    def row(label, values, ratio="", mem=""):
-        rows.append((label, spread(values), ratio, mem))
+    def row(label, values, ratio="", mem="", system=None):
+        rows.append((label, spread(values), "" if system is None else "%6.3f" % statistics.median(system),
+                     ratio, mem))
+
+    def program_row(label, a, b, ratio=""):
+        values = cpu[a] if b is None else less(a, b)
+        system = sys_cpu[a] if b is None else less(a, b, sys_cpu)
+        row(label, values, ratio, kb(a), system)
 
     def over(a, b, what):
         """The ratio of the medians of a and b, as a text."""
@@ -133,28 +141,28 @@ def main():
         return "%d kB" % statistics.median(rss[name])
 
     t_read, t_wide, t_narrow = less("read", "idle"), less("bonds", "read"), less("narrow", "read")
+    t_poly, t_apply, t_list = less("poly", "read"), less("apply", "symm_read"), less("list", "expanded_read")
     g = {}
     if peer_wide:
         g["read"] = [p["read"][0] for p in peer_wide]
         g["wide"] = [p["bonds"][0] for p in peer_wide]
         g["narrow"] = [p["bonds"][0] for p in peer_narrow]
-    row("Quillmarker start and EXIT", cpu["idle"], "", kb("idle"))
-    row("Quillmarker READ CIF", t_read, over(t_read, g["read"], "gemmi C++") if g else "", kb("read"))
+    program_row("Quillmarker start and EXIT", "idle", None)
+    program_row("Quillmarker READ CIF", "read", "idle", over(t_read, g["read"], "gemmi C++") if g else "")
     if g:
         row("gemmi C++ read + small structures", g["read"])
-    row("Quillmarker CALC BONDS %s-%s A" % (dmin, dmax), t_wide,
-        over(t_wide, g["wide"], "gemmi C++") if g else "", kb("bonds"))
+    program_row("Quillmarker CALC BONDS %s-%s A" % (dmin, dmax), "bonds", "read",
+                over(t_wide, g["wide"], "gemmi C++") if g else "")
     if g:
         row("gemmi C++ bonds + angles %s-%s A" % (dmin, dmax), g["wide"], "",
             "%d kB" % statistics.median(p["maxrss"][0] for p in peer_wide))
-    row("Quillmarker CALC BONDS %s-%s A" % (nmin, nmax), t_narrow,
-        over(t_narrow, g["narrow"], "gemmi C++") if g else "", kb("narrow"))
+    program_row("Quillmarker CALC BONDS %s-%s A" % (nmin, nmax), "narrow", "read",
+                over(t_narrow, g["narrow"], "gemmi C++") if g else "")
     if g:
         row("gemmi C++ bonds + angles %s-%s A" % (nmin, nmax), g["narrow"], "",
             "%d kB" % statistics.median(p["maxrss"][0] for p in peer_narrow))
-    t_poly = less("poly", "read")
-    row("Quillmarker CALC POLY %s-%s A" % (dmin, dmax), t_poly,
-        over(t_poly, t_wide, "CALC BONDS"), kb("poly"))
+    program_row("Quillmarker CALC POLY %s-%s A" % (dmin, dmax), "poly", "read",
+                over(t_poly, t_wide, "CALC BONDS"))
 
     # The Python peer, a second row for the same work (without the angles).
     py_counts = None
@@ -164,24 +172,25 @@ def main():
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if out.returncode == 0:
             p = {w[0]: w[1:] for w in (line.split() for line in out.stdout.splitlines())}
-            rows.append(("gemmi Python parse + small structures", tuple(map(float, p["read"][:3])), "", ""))
+            rows.append(("gemmi Python parse + small structures",
+                         tuple(map(float, p["read"][:3])), "", "", ""))
             rows.append(("gemmi Python NeighborSearch %s-%s A, no angles" % (dmin, dmax),
-                         tuple(map(float, p["bonds"][:3])), "", ""))
+                         tuple(map(float, p["bonds"][:3])), "", "", ""))
             py_counts = int(p["bonds"][3])
         else:
             print(out.stdout.strip())
     except OSError as e:
         print("the Python peer could not be run: %s" % e)
 
-    t_apply, t_list = less("apply", "symm_read"), less("list", "expanded_read")
-    row("Quillmarker SYMM APPLY with its listing", t_apply,
-        over(t_apply, t_list, "LIST COORDS ALL"), kb("apply"))
-    row("Quillmarker LIST COORDS ALL of the expanded store", t_list, "", kb("list"))
+    program_row("Quillmarker SYMM APPLY with its listing", "apply", "symm_read",
+                over(t_apply, t_list, "LIST COORDS ALL"))
+    program_row("Quillmarker LIST COORDS ALL of the expanded store", "list", "expanded_read")
 
-    print("CPU seconds (user + system): median of %d runs [lowest - highest]; peak resident memory"
-          " of the whole run (median)" % runs)
-    for label, (med, lo, hi), rat, mem in rows:
-        print("%-50s %8.3f [%7.3f - %7.3f]  %-24s %s" % (label, med, lo, hi, rat, mem))
+    print("CPU seconds (user + system): median of %d runs [lowest - highest], the median system"
+          " part; peak resident memory of the whole run (median)" % runs)
+    print("%-50s %8s %19s  %6s  %-24s %s" % ("", "CPU s", "[lowest - highest]", "system", "ratio", "peak"))
+    for label, (med, lo, hi), system, rat, mem in rows:
+        print("%-50s %8.3f [%7.3f - %7.3f]  %6s  %-24s %s" % (label, med, lo, hi, system, rat, mem))
 
     # Both sides' bond counts, the program's from its report.
     for window, runs_ in ((wide, peer_wide), (narrow, peer_narrow)):
