@@ -3,11 +3,13 @@
 
 Usage: /usr/bin/python3 gemmi_reference.py SERIES.cif DMIN DMAX [REPEATS]
 
-Prints two lines, "read SECONDS" (the CIF parse plus a small structure built
-from every block) and "bonds SECONDS NEIGHBOURS" (a NeighborSearch of every
-block and the neighbours of every site within DMIN..DMAX), each the best of
-REPEATS runs (default 3), single-threaded. Exits 77 when gemmi is missing.
+Prints two lines, "read MEDIAN LOWEST HIGHEST" (the CIF parse plus a small
+structure built from every block) and "bonds MEDIAN LOWEST HIGHEST NEIGHBOURS"
+(a NeighborSearch of every block and the neighbours of every site within
+DMIN..DMAX), in CPU seconds of this process over REPEATS runs (default 3),
+single-threaded. Exits 77 when gemmi is missing.
 """
+import statistics
 import sys
 import time
 
@@ -32,23 +34,22 @@ def bonds(smalls, dmin, dmax):
     return n
 
 
-def best(f, repeats):
-    t_best, out = None, None
+def timed(f, repeats):
+    times, out = [], None
     for _ in range(repeats):
-        t = time.perf_counter()
+        t = time.process_time()
         out = f()
-        t = time.perf_counter() - t
-        t_best = t if t_best is None else min(t_best, t)
-    return t_best, out
+        times.append(time.process_time() - t)
+    return "%.3f %.3f %.3f" % (statistics.median(times), min(times), max(times)), out
 
 
 def main():
     path, dmin, dmax = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
     repeats = int(sys.argv[4]) if len(sys.argv) > 4 else 3
-    t_read, smalls = best(lambda: read(path), repeats)
-    t_bonds, n = best(lambda: bonds(smalls, dmin, dmax), repeats)
-    print(f"read {t_read:.3f}")
-    print(f"bonds {t_bonds:.3f} {n}")
+    t_read, smalls = timed(lambda: read(path), repeats)
+    t_bonds, n = timed(lambda: bonds(smalls, dmin, dmax), repeats)
+    print(f"read {t_read}")
+    print(f"bonds {t_bonds} {n}")
 
 
 main()

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Writes a CIF series of P -1 blocks for timing CALC BONDS.
 
-Usage: gen_pminus1_series.py OUT.cif [BLOCKS [ATOMS [SEED]]]   (defaults 500, 200, 1)
+Usage: gen_pminus1_series.py [--expanded] OUT.cif [BLOCKS [ATOMS [SEED]]]   (defaults 500, 200, 1)
 
 One random triclinic structure (ATOMS atoms, no two sites or inversion
 images closer than 1.6 A, about eight neighbours within 3 A) is written as
 BLOCKS blocks, a pressure series: the cell shrinks a little and the atoms
 move by up to 0.002 from block to block.
+
+With --expanded the same series is written as SYMM APPLY leaves it: each
+block in P 1 with 2 x ATOMS atoms, every atom followed by its inversion image,
+both brought into the cell and named after the atom with _1 and _2.
 """
 import math
 import random
@@ -52,10 +56,12 @@ def structure(cell, natoms, rng, dmin=1.6):
 
 
 def main():
-    out = sys.argv[1]
-    nblocks = int(sys.argv[2]) if len(sys.argv) > 2 else 500
-    natoms = int(sys.argv[3]) if len(sys.argv) > 3 else 200
-    rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+    args = [a for a in sys.argv[1:] if a != "--expanded"]
+    expanded = len(args) < len(sys.argv) - 1
+    out = args[0]
+    nblocks = int(args[1]) if len(args) > 1 else 500
+    natoms = int(args[2]) if len(args) > 2 else 200
+    rng = random.Random(int(args[3]) if len(args) > 3 else 1)
     cell0 = (17.0, 17.3, 17.6, 86.0, 94.0, 99.0)
     sites = structure(cell0, natoms, rng)
     names = [("SI" if k % 3 == 0 else "O") + str(k + 1) for k in range(natoms)]
@@ -68,13 +74,24 @@ def main():
                 f.write("_cell_%s %.4f\n" % (key, v))
             f.write("_diffrn_ambient_temperature 298\n")
             f.write("_diffrn_ambient_pressure %d\n" % (1000 * (b - 1)))
-            f.write("_symmetry_space_group_name_H-M 'P -1'\n")
-            f.write("loop_\n_symmetry_equiv_pos_as_xyz\n  'x,y,z'\n  '-x,-y,-z'\n")
+            if expanded:
+                f.write("_symmetry_space_group_name_H-M 'P 1'\n")
+                f.write("loop_\n_symmetry_equiv_pos_as_xyz\n  'x,y,z'\n")
+            else:
+                f.write("_symmetry_space_group_name_H-M 'P -1'\n")
+                f.write("loop_\n_symmetry_equiv_pos_as_xyz\n  'x,y,z'\n  '-x,-y,-z'\n")
             f.write("loop_\n_atom_site_label\n_atom_site_type_symbol\n"
                     "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n")
             for name, p in zip(names, sites):
                 q = [x + rng.uniform(-0.002, 0.002) for x in p]
-                f.write("%-6s %-2s %.5f %.5f %.5f\n" % (name, "Si" if name.startswith("SI") else "O", *q))
+                element = "Si" if name.startswith("SI") else "O"
+                if not expanded:
+                    f.write("%-6s %-2s %.5f %.5f %.5f\n" % (name, element, *q))
+                    continue
+                q = [float("%.5f" % x) for x in q]
+                for k, image in enumerate((q, [-x for x in q]), 1):
+                    f.write("%-6s %-2s %.5f %.5f %.5f\n" % ("%s_%d" % (name, k), element,
+                                                             *(x % 1.0 for x in image)))
             f.write("\n")
 
 
