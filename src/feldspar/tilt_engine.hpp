@@ -22,11 +22,12 @@ extern const FArray<float, 3, 16> REF16;
 // Appends the copy of block IPHASE tilted by ANGLE degrees in system ISYS
 // (any other number gives an untilted copy in the rebuilt cell); every atom
 // within 0.01 A of a framework atom (a site two species share) takes that
-// atom's new coordinates. The fourth argument is not read. Returns false, and leaves the store as it was, when
-// the store is full, when a framework position finds no atom, when the
-// distance-restoring passes of systems 3 and 4 do not settle within 1000
-// passes, or when the rebuilt cell is degenerate (an edge below 1 A, a
-// volume below 1 A^3, or a value that is not a number).
+// atom's new coordinates. The fourth argument is not read. Returns false,
+// and leaves the store as it was, when the store is full, when a framework
+// position finds no atom, when the distance-restoring passes of systems 3
+// and 4 do not settle within 1000 passes, or when the rebuilt cell is
+// degenerate (an edge below 1 A, a volume below 1 A^3, or a value that is
+// not a number).
 bool TILT_FELDSPAR(int32_t ISYS, float ANGLE, int32_t IPHASE, int32_t UNUSED = 0);
 // Turns position IAT of the N Cartesian positions XYZO by ANGLE degrees
 // about the line from position I1 to position I2 (right-handed). Nothing
