@@ -18,6 +18,11 @@ constexpr int MAX_TRIES = 100;  // a system is given up when the count reaches i
 void failed_warning(int32_t inew) {
     WRITE_OUT("*****WARNING: FAILED TO SET TILTS IN BLOCK #" + fmt::I(inew, 4));
 }
+// A system that reached its target and was moved off it by a later one.
+void moved_off_warning(int32_t system, float target, float measured, int32_t inew) {
+    WRITE_OUT("*****WARNING: TILT SYSTEM" + fmt::I(system, 3) + " MOVED OFF ITS TARGET" + fmt::F(target, 8, 3) +
+              " TO" + fmt::F(measured, 8, 3) + " IN BLOCK #" + fmt::I(inew, 4));
+}
 }  // namespace
 
 TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, float& TOL, int32_t FORCE) {
@@ -96,13 +101,14 @@ TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, 
     BLOCKNAME(next).assign("TILTED " + fmt::I(next, 3));
     NBLOCK = next;
     ++STORE_SERIAL;
-    // The result measured once: a system that a later one moved off its
-    // target is reported too.
+    // The result measured once: a system that reached its target and that a
+    // later one moved off it gets a line of its own (a system given up has
+    // had its line).
     ONE_FELDSPAR_TILT_PATCH(next, REF2, test, NTILT_SLOTS);
     for (int k = 1; k <= 6; ++k) {
         const int32_t s = order[k];
         if (s == 0 || warned[k]) continue;
-        if (!(std::fabs(measured(s) - t(s)) <= TOL)) failed_warning(next);
+        if (!(std::fabs(measured(s) - t(s)) <= TOL)) moved_off_warning(s, t(s), measured(s), next);
     }
     return TILT_APPENDED;
 }

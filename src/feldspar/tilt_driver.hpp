@@ -22,9 +22,11 @@ enum TiltOutcome : int32_t {
 // read) within |TOL| degrees (TOL is set to its absolute value). Systems 4
 // and 3 are always visited, FORCE (a tilt system, 0 none) is visited even
 // when its target is 0, the others when their targets exceed TOL. A system
-// missed after 99 tries, or left off its target at the end, gives the line
-// "*****WARNING: FAILED TO SET TILTS IN BLOCK #" and the result's number.
-// The fourth argument is not read.
+// missed after 99 tries gives the line "*****WARNING: FAILED TO SET TILTS IN
+// BLOCK #" and the result's number; one that reached its target and ends
+// more than TOL off it (a later system moved it) gives "*****WARNING: TILT
+// SYSTEM" with the system, "MOVED OFF ITS TARGET", the target, "TO", the
+// result's value and the result's number. The fourth argument is not read.
 TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t N, int32_t IPHASE, int32_t UNUSED, float& TOL,
                           int32_t FORCE = 0);
 

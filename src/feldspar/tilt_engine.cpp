@@ -31,11 +31,41 @@ FArray<float, 3, 16> make_ref16() {
 
 constexpr int NPOS = 16;
 constexpr int MAX_PASSES = 1000;  // restoring passes of systems 3 and 4
+constexpr float SAME_SITE = 0.01f;  // atoms closer than this (A) share a site
 
 // Work tables of the engine.
 FArray<int32_t, NPOS> IFATOM;    // atom number found for each position
 FArray<float, 3, NPOS> XYZO;     // found positions, fractional, then Cartesian
 FArray<float, 3, NPOS> XYZR;     // new fractional coordinates
+FArray<int32_t, MAXATOM> FOLLOWS;  // position whose new coordinates atom I takes (0 none)
+
+// FOLLOWS for the atoms of block IB: the atom found for each position and
+// every atom that shares its site (stored position within SAME_SITE, up to a
+// lattice translation) follow that position, the highest-numbered one when
+// several claim an atom. Returns the atom count of the block.
+int32_t find_followers(int32_t IB) {
+    const int32_t natom = DNATOM(IB) < MAXATOM ? DNATOM(IB) : MAXATOM;
+    FArray<float, 3, 3> g;
+    GET_METRIC(IB, g);
+    for (int32_t j = 1; j <= natom; ++j) FOLLOWS(j) = 0;
+    for (int n = 1; n <= NPOS; ++n) {
+        const int32_t i = IFATOM(n);
+        for (int32_t j = 1; j <= natom; ++j) {
+            if (j != i) {
+                float d[3], gd[3];
+                for (int k = 1; k <= 3; ++k) {
+                    d[k - 1] = DATOM_XYZ(IB, j, k, 1) - DATOM_XYZ(IB, i, k, 1);
+                    d[k - 1] -= std::nearbyint(d[k - 1]);
+                }
+                for (int r = 1; r <= 3; ++r) gd[r - 1] = g(r, 1) * d[0] + g(r, 2) * d[1] + g(r, 3) * d[2];
+                const float dd = d[0] * gd[0] + d[1] * gd[1] + d[2] * gd[2];
+                if (!(dd < SAME_SITE * SAME_SITE)) continue;
+            }
+            FOLLOWS(j) = n;
+        }
+    }
+    return natom;
+}
 
 // Column n of XYZO as a vector, and back.
 void col(int n, float v[3]) {
@@ -244,6 +274,7 @@ bool TILT_FELDSPAR(int32_t ISYS, float ANGLE, int32_t IPHASE, int32_t) {
             set_col(n, f);
         }
     }
+    const int32_t natom = find_followers(IPHASE);
     // 3-4. Origin at the mean of the ring oxygens; Cartesian.
     float ori[3];
     for (int k = 1; k <= 3; ++k) ori[k - 1] = (XYZO(k, 7) + XYZO(k, 8) + XYZO(k, 11) + XYZO(k, 12)) * 0.25f;
@@ -298,9 +329,12 @@ bool TILT_FELDSPAR(int32_t ISYS, float ANGLE, int32_t IPHASE, int32_t) {
     for (int k = 1; k <= 6; ++k) DCELL(inew, k, 1) = cell[k - 1];
     SET_VOLUME(inew);
     set_reciprocal_cell(inew);
-    for (int n = 1; n <= NPOS; ++n) {
+    // Every atom of a moved site: the framework atom and its partners.
+    for (int32_t j = 1; j <= natom; ++j) {
+        const int32_t n = FOLLOWS(j);
+        if (n == 0) continue;
         const float x[3] = {XYZR(1, n), XYZR(2, n), XYZR(3, n)};
-        REPLACE_ATOM_COORDS(inew, IFATOM(n), x);
+        REPLACE_ATOM_COORDS(inew, j, x);
     }
     return true;
 }

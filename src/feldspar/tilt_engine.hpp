@@ -5,7 +5,8 @@
 // the store as block NBLOCK + 1 named "TILTED nnn".
 // Reads: the source block (atoms, cell, conditions, symmetry). Writes:
 // NBLOCK and the new block (through COPY_BLOCK, then BLOCKNAME, DCELL
-// values, RCELL and the coordinate values of the sixteen framework atoms).
+// values, RCELL and the coordinate values of the sixteen framework atoms and
+// of the atoms that share their sites).
 #pragma once
 #include <cstdint>
 
@@ -19,12 +20,14 @@ namespace qm {
 extern const FArray<float, 3, 16> REF16;
 
 // Appends the copy of block IPHASE tilted by ANGLE degrees in system ISYS
-// (any other number gives an untilted copy in the rebuilt cell); the fourth
-// argument is not read. Returns false, and leaves the store as it was, when
-// the store is full, when a framework position finds no atom, when the
-// distance-restoring passes of systems 3 and 4 do not settle within 1000
-// passes, or when the rebuilt cell is degenerate (an edge below 1 A, a
-// volume below 1 A^3, or a value that is not a number).
+// (any other number gives an untilted copy in the rebuilt cell); every atom
+// within 0.01 A of a framework atom (a site two species share) takes that
+// atom's new coordinates. The fourth argument is not read. Returns false,
+// and leaves the store as it was, when the store is full, when a framework
+// position finds no atom, when the distance-restoring passes of systems 3
+// and 4 do not settle within 1000 passes, or when the rebuilt cell is
+// degenerate (an edge below 1 A, a volume below 1 A^3, or a value that is
+// not a number).
 bool TILT_FELDSPAR(int32_t ISYS, float ANGLE, int32_t IPHASE, int32_t UNUSED = 0);
 // Turns position IAT of the N Cartesian positions XYZO by ANGLE degrees
 // about the line from position I1 to position I2 (right-handed). Nothing

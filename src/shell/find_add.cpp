@@ -32,10 +32,15 @@ constexpr float ADDED_OCCUPANCY = 1.0f;
 
 // Appends the atom to every block 1..NBLOCK, or, when some block is full, to
 // none (with a warning naming the first full block). The new slot starts as a
-// never-used one, in use.
+// never-used one. The use flags are one per atom number, and the new atom's
+// number differs between blocks of different atom counts: a number that an
+// atom of some block already bears keeps its flag (a deleted atom stays
+// deleted); a number no block used before is put in use.
 void ADD_ATOM(const float XYZ[3], const Text10& NAME, const Text10&, float OCC) {
     const int32_t nb = NBLOCK > MAXBLOCK ? MAXBLOCK : NBLOCK;
+    int32_t most = 0;
     for (int32_t b = 1; b <= nb; ++b) {
+        if (DNATOM(b) > most) most = DNATOM(b);
         if (DNATOM(b) + 1 > MAXATOM) {
             WARNING("MORE THAN " + fmt::I(MAXATOM, 3) + " ATOMS CREATED IN DATA BLOCK " + fmt::I(b, 3) +
                     ": NO ATOMS ADDED");
@@ -58,7 +63,7 @@ void ADD_ATOM(const float XYZ[3], const Text10& NAME, const Text10&, float OCC) 
         DATOM_OCC(b, n, 1) = OCC;
         DATOM_OCC(b, n, 2) = 0.0f;
         clear_atom_bonds(b, n);
-        DATOM_USE(n) = 1;
+        if (n > most) DATOM_USE(n) = 1;
     }
     ++STORE_SERIAL;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ciflib/atom_labels.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/atom_lookup.hpp"
@@ -109,6 +110,9 @@ void store_images(int32_t B, int32_t N) {
         DATOM_NAME(B, n) = TEMPNAME(n);
     }
     DNATOM(B) = N;
+    // Labels that share their first six characters give equal names: the
+    // later ones are numbered as the import numbers repeated labels.
+    UNIQUE_ATOM_LABELS(B);
     // The stored bonds, angles and polyhedra name the old atom numbers.
     if (N != n0) forget_atom_bonds(B, N > n0 ? N : n0);
     SET_SYMMETRY_P1(B);

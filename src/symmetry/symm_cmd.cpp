@@ -42,14 +42,15 @@ float mean_or_zero(float sum, int32_t n) { return n > 0 ? sum / static_cast<floa
 // Finds the equivalents of every atom of block B (cell and atoms in the
 // working tables, the group in the working symmetry tables), marks them in
 // IEQUIV, sums the offsets of their nearest images into AVEPOS and their
-// distances into DEV.
+// distances into DEV. Only atoms of one type are paired: two species that
+// share a site (Al and Si, K and Na) stay two atoms.
 void find_equivalents(int32_t B, int32_t N) {
     for (int32_t i = 1; i <= MAXATOM; ++i) IEQUIV(B, i) = 0;
     for (int32_t i1 = 1; i1 <= N; ++i1) {
         if (IEQUIV(B, i1) != 0) continue;
         for (int k = 1; k <= 3; ++k) AVEPOS(B, i1, k) = 0.0f;
         for (int32_t i2 = i1 + 1; i2 <= N; ++i2) {
-            if (IEQUIV(B, i2) != 0) continue;
+            if (IEQUIV(B, i2) != 0 || DATOM_TYPE(B, i2) != DATOM_TYPE(B, i1)) continue;
             // Every pair starts its own count of images.
             NEW_BOND_START(B, i1);
             NBONDS(i1) = 0;

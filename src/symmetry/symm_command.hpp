@@ -42,7 +42,8 @@ extern CheckRun LAST_CHECK;
 void RUN_CHECKSYM(int32_t& IERR);
 // One step of the ADD dialogue (IOPTION 2 while it waits).
 void RUN_ADDSYM(int32_t& IERR);
-// Expands every block to its full cell in P 1 and lists the coordinates.
+// Expands every block to its full cell in P 1 (each image named after its
+// atom, every name of a block unique) and lists the coordinates.
 void RUN_APPLYSYM(int32_t& IERR);
 
 // ADD on every block in use that the last check processed: keeps the

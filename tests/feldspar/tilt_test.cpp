@@ -14,6 +14,7 @@
 
 #include "../ciflib/cif_test_util.hpp"
 #include "bonds/calc_allphases.hpp"
+#include "common/fortran_format.hpp"
 #include "ciflib/cif_export.hpp"
 #include "console/console.hpp"
 #include "console/open_files.hpp"
@@ -155,6 +156,23 @@ TEST_F(TiltTest, TwistAndDistortionReachTheirTargetsOrWarn) {
                 << "TILT " << s << " " << a << " gives " << v[s - 1];
             EXPECT_NEAR(v[s - 1], a, 0.05f);
         }
+}
+
+TEST_F(TiltTest, ASystemMovedOffItsTargetIsNamed) {
+    // Tilt3 to 0 on albite moves T4, reached first, off its target: the
+    // closing check names T4 with both values, and no system was given up.
+    const float t4 = tilts_of(1)[3];
+    tilt_command("3 0", "1");
+    ASSERT_EQ(NBLOCK, 2);
+    const std::vector<float> v = tilts_of(2);
+    EXPECT_NEAR(v[2], 0.0f, 0.004f);
+    ASSERT_GT(std::fabs(v[3] - t4), 0.004f);
+    EXPECT_NEAR(v[3], 2.90f, 0.01f);
+    EXPECT_EQ(count_of(out, "*****WARNING: TILT SYSTEM  4 MOVED OFF ITS TARGET" + fmt::F(t4, 8, 3) + " TO" +
+                                fmt::F(v[3], 8, 3) + " IN BLOCK #   2\n"),
+              1)
+        << out;
+    EXPECT_EQ(count_of(out, "WARNING"), 1) << out;
 }
 
 TEST_F(TiltTest, TiltingBackGivesTheSource) {
@@ -553,5 +571,77 @@ TEST_F(TiltTest, DriverCopiesWhenOnTargetAndWarnsWithTheResultNumber) {
     EXPECT_EQ(TILT_MULTIPLE(target.data(), NTILT_SLOTS, 1, 0, tol), TILT_APPENDED);
     EXPECT_EQ(NBLOCK, 6);
     EXPECT_EQ(count_of(out, "*****WARNING: FAILED TO SET TILTS IN BLOCK #   6\n"), 1) << out;
+    EXPECT_EQ(count_of(out, "WARNING"), 1) << out;
+}
+
+// Feldspars whose T sites (and K/Na site) are written as two atoms of two
+// species at one position: a rigid tilt moves both atoms of every moved
+// site, so each keeps its four T-O lengths.
+TEST(TiltSharedSites, BothAtomsOfASiteMoveWithTheFramework) {
+    struct Case {
+        const char* file;
+        std::vector<int32_t> systems;
+    };
+    const Case cases[] = {
+        {"sanidine.cif", {1, 2}},
+        {"orthoclase.cif", {1, 2}},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
+        IREF = 1;
+        ASSERT_EQ(test::import_file(test::data_file(c.file)), 2);
+        ASSERT_EQ(NBLOCK, 1);
+        // The atoms that share a site with another atom of the source.
+        std::vector<int32_t> shared;
+        for (int32_t a = 1; a <= DNATOM(1); ++a)
+            for (int32_t o = 1; o <= DNATOM(1); ++o) {
+                float d[3];
+                for (int k = 0; k < 3; ++k) d[k] = DATOM_XYZ(1, a, k + 1, 1) - DATOM_XYZ(1, o, k + 1, 1);
+                if (o != a && std::sqrt(SCALAR_METRIC(d, d, 1)) < 0.01f) {
+                    shared.push_back(a);
+                    break;
+                }
+            }
+        ASSERT_GE(shared.size(), 2u);
+        std::string out;
+        capture_console(&out);
+        for (int32_t s : c.systems) {
+            float target[NTILT_SLOTS];
+            // The target TILT makes: the measured tilts, the system 6 degrees on.
+            ASSERT_TRUE(ONE_FELDSPAR_TILT_PATCH(1, REF2, target, NTILT_SLOTS));
+            for (int slot : s <= 4 ? std::vector<int>{11, 12, 21, 22} : std::vector<int>{1, 2})
+                target[slot - 1] = 0.0f;
+            target[s - 1] += 6.0f;
+            float tol = 0.004f;
+            EXPECT_EQ(TILT_MULTIPLE(target, NTILT_SLOTS, 1, 0, tol, s), TILT_APPENDED);
+        }
+        capture_console(nullptr);
+        EXPECT_EQ(count_of(out, "WARNING"), 0) << out;
+        ASSERT_EQ(NBLOCK, static_cast<int32_t>(c.systems.size()) + 1);
+        BONDMIN = 1.5f;
+        BONDMAX = 1.9f;
+        for (int a = 1; a <= MAXATOM; ++a) DATOM_USE(a) = 1;
+        capture_console(&out);
+        CALC_BONDS_ALLPHASES();
+        capture_console(nullptr);
+        int32_t t_atoms = 0;
+        for (int32_t a : shared) {
+            const std::vector<float> d0 = bond_lengths(1, a);
+            if (d0.empty()) continue;  // K and Na: no bond in the window
+            ASSERT_EQ(d0.size(), 4u) << DATOM_NAME(1, a).trimmed();
+            ++t_atoms;
+            for (int32_t b = 2; b <= NBLOCK; ++b) {
+                const std::vector<float> d = bond_lengths(b, a);
+                ASSERT_EQ(d.size(), 4u) << "system " << c.systems[b - 2] << " atom " << DATOM_NAME(1, a).trimmed();
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(d[k], d0[k], 0.002f)
+                        << "system " << c.systems[b - 2] << " atom " << DATOM_NAME(1, a).trimmed();
+            }
+        }
+        EXPECT_GE(t_atoms, 2);
+        NBLOCK = 0;
+    }
 }
 }  // namespace

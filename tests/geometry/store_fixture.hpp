@@ -53,6 +53,7 @@ inline void set_op(int32_t b, int op, std::initializer_list<float> R, std::initi
 
 inline int32_t add_atom(int32_t b, float x, float y, float z) {
     const int32_t n = ++DNATOM(b);
+    DATOM_TYPE(b, n) = 0;  // no element, whatever an earlier test left in the slot
     DATOM_XYZ(b, n, 1, 1) = x;
     DATOM_XYZ(b, n, 2, 1) = y;
     DATOM_XYZ(b, n, 3, 1) = z;

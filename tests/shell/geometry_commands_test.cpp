@@ -193,7 +193,9 @@ TEST(AddAtom, NewSlotIsCleanAndInUse) {
     EXPECT_EQ(DBONDS(1, 3, 1, 2), 0.0f);
     EXPECT_EQ(POLYHEDRON(1, 3, 2), 0.0f);
     EXPECT_EQ(DATOM_OCC(1, 3, 1), 1.0f);
-    EXPECT_EQ(DATOM_USE(3), 1);
+    // Number 3 is block 2's third atom, which stays deleted; no block had
+    // an atom 31, which comes into use.
+    EXPECT_EQ(DATOM_USE(3), 0);
     EXPECT_EQ(DATOM_USE(31), 1);
 }
 

@@ -1,4 +1,6 @@
-// SORT, UNSO, RENA, USE, OMIT, DEL and UNDE on a store filled directly.
+// SORT, UNSO, RENA, USE, OMIT, DEL and UNDE on a store filled directly, and
+// ADD ATOM after DEL on the lawsonite series.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,38 @@ TEST_F(StoreEdit, DeleteAndUndeleteBySubstringOfTheBlockOneNames) {
     type("DEL");
     type("O");
     EXPECT_EQ(flags(), (std::vector<int32_t>{1, 1, 0, 1, 0, 1}));
+}
+
+// The lawsonite blocks hold 19, 17 and 10 atoms: the added atom is number
+// 20, 18 and 11, and 11 is O3 of block 1. Deleted atoms stay deleted, so
+// Al keeps the four bonds it has without O3.
+TEST_F(StoreEdit, AddAtomKeepsTheDeletedAtomsOfTheLawsoniteSeries) {
+    std::filesystem::copy_file(std::string(QM_TEST_DATA) + "/cif/lawsonite_T_series.cif", "lawsonite.cif");
+    keyboard("lawsonite\n");
+    type("READ CIF");
+    ASSERT_EQ(NBLOCK, 6);
+    ASSERT_EQ(DNATOM(6), 10);
+    ASSERT_EQ(name(1, 11), "O3");
+    ASSERT_EQ(name(1, 2), "AL");
+    type("DEL");
+    type("O3");
+    type("");
+    ASSERT_EQ(DATOM_USE(11), 0);
+    ASSERT_EQ(DATOM_USE(12), 0);
+    type("CALC BONDS");
+    type("1.5,2.1");
+    const int32_t before = DNBONDS(1, 2);
+    EXPECT_EQ(before, 4);
+    type("ADD ATOM");
+    type("NEW 0.5,0.5,0.5");
+    EXPECT_EQ(DNATOM(1), 20);
+    EXPECT_EQ(DNATOM(6), 11);
+    EXPECT_EQ(DATOM_USE(11), 0);
+    EXPECT_EQ(DATOM_USE(12), 0);
+    EXPECT_EQ(DATOM_USE(20), 1);  // the new atom of block 1
+    type("CALC BONDS");
+    type("1.5,2.1");
+    EXPECT_EQ(DNBONDS(1, 2), before);
 }
 
 }  // namespace

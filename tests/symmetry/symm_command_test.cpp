@@ -588,6 +588,76 @@ TEST_F(Symm, ApplyTakesTheWholeAtomRecordAndComparesAcrossCellFaces) {
     EXPECT_EQ(notes, 6u);
 }
 
+// Feldspars with sites that two species share: APPLY, a CHECK with the
+// structure's own group and ADD give back every atom of the source, the
+// first image of each (the atom itself), its type and its position.
+TEST_F(Symm, ApplyCheckAndAddKeepBothSpeciesOfASharedSite) {
+    struct Case {
+        const char* file;
+        const char* group;
+    };
+    const Case cases[] = {
+        {"sanidine.cif", "C 1 2/m 1"},
+        {"orthoclase.cif", "C 1 2/m 1"},
+        {"microcline.cif", "C -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        type("");
+        read_cif(DATA_CIF + "/" + c.file);
+        const int32_t n0 = DNATOM(1);
+        std::vector<int32_t> types;
+        std::vector<std::string> names;
+        float xyz[MAXATOM][3];
+        for (int32_t i = 1; i <= n0; ++i) {
+            types.push_back(DATOM_TYPE(1, i));
+            names.push_back(DATOM_NAME(1, i).trimmed());
+            for (int k = 0; k < 3; ++k) xyz[i - 1][k] = DATOM_XYZ(1, i, k + 1, 1);
+        }
+        lines({"SYMM", "APPLY"});
+        ASSERT_GT(DNATOM(1), n0);
+        lines({"CHECK", c.group, "0.05", "ADD", "YES", "F"});
+        ASSERT_EQ(DNATOM(1), n0) << out;
+        for (int32_t i = 1; i <= n0; ++i) {
+            EXPECT_EQ(DATOM_NAME(1, i).trimmed(), names[i - 1].substr(0, 6) + "_1");
+            EXPECT_EQ(DATOM_TYPE(1, i), types[i - 1]) << names[i - 1];
+            const float p[3] = {DATOM_XYZ(1, i, 1, 1), DATOM_XYZ(1, i, 2, 1), DATOM_XYZ(1, i, 3, 1)};
+            EXPECT_LT(distance(1, p, xyz[i - 1]), 1.0e-4f) << names[i - 1];
+        }
+    }
+}
+
+// Names made from the first six characters of labels that share them are
+// numbered within the block as the import numbers repeated labels.
+TEST_F(Symm, ApplyNamesAreUniqueWithinEachBlock) {
+    test::reset_store(1);
+    test::set_cell(1, 5, 6, 7, 90, 100, 90);
+    store_group(1, "P -1");
+    IUSE(1) = 1;
+    DATOM_NAME(1, test::add_atom(1, 0.1f, 0.2f, 0.3f)) = "OXYGEN1";
+    DATOM_NAME(1, test::add_atom(1, 0.3f, 0.1f, 0.2f)) = "OXYGEN2";
+    BLOCKNAME(1) = "OX";
+    lines({"SYMM", "APPLY"});
+    ASSERT_EQ(DNATOM(1), 4);
+    const char* want[4] = {"OXYGEN_1", "OXYGEN_2", "OXYGEN_1_2", "OXYGEN_2_2"};
+    for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(DATOM_NAME(1, i).trimmed(), want[i - 1]);
+    EXPECT_TRUE(shown("DATA BLOCK OX: 2 ATOMS SHARED A LABEL; RENAMED OXYGEN_1 TO OXYGEN_1_2 ...\n")) << out;
+    type("");
+
+    // A second APPLY on microcline: ALT1O_1 to ALT1O_4 all give ALT1O__1.
+    read_cif(DATA_CIF + "/microcline.cif");
+    lines({"SYMM", "APPLY", "APPLY"});
+    ASSERT_EQ(DNATOM(1), 72);
+    std::vector<std::string> all;
+    for (int32_t i = 1; i <= 72; ++i) all.push_back(DATOM_NAME(1, i).trimmed());
+    EXPECT_EQ(all[8], "ALT1O__1");
+    EXPECT_EQ(all[9], "ALT1O__1_2");
+    EXPECT_EQ(all[11], "ALT1O__1_4");
+    EXPECT_EQ(all[0], "KM_1_1");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+}
+
 TEST_F(Symm, ApplyRefusesWhenABlockWouldPassTheAtomLimit) {
     test::reset_store(2);
     for (int32_t b = 1; b <= 2; ++b) {
