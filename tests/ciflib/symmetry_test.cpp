@@ -202,9 +202,10 @@ TEST(CifSymmetry, ListsBeyondTheLimitsAreRefusedWithoutEndingTheProgram) {
 TEST(CifSymmetry, UnreadableSymbolWithoutOperatorsGivesP1AndSaysSo) {
     struct Case { const char* symbol; bool refused; };
     const Case cases[] = {
-        {"Pnma", true},                       // compact
+        {"Cmce", true},                       // the newer glide letter e
         {"P 21/c              X", true},  // its first 20 characters alone would read
         {"P n m a", false},
+        {"Pnma", false},                      // without blanks: the one table symbol of that form
     };
     for (const Case& c : cases) {
         std::string out;
