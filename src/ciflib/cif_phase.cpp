@@ -9,6 +9,7 @@
 
 #include "ciflib/cif_buffer.hpp"
 #include "ciflib/cif_geom.hpp"
+#include "ciflib/cif_rows.hpp"
 #include "ciflib/cif_symmetry.hpp"
 #include "ciflib/elements.hpp"
 #include "console/console.hpp"
@@ -184,8 +185,9 @@ void READ_UIJ_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
 void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     NATOM = 0;
     int32_t nitems = 0;
+    CifRowStream rows(ILOOP, cif_loop_name());
     for (;;) {
-        if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
+        if (!rows.next(g_items, nitems, IERR)) return;
         if (NATOM + 1 > MAXATOM) {
             IERR = 10;
             return;
@@ -213,7 +215,8 @@ void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     static std::vector<UijRow> rows;  // kept between calls, so its storage is reused
     rows.clear();
     int32_t nitems = 0;
-    while (cif_read_row(g_items, nitems, ILOOP, IERR)) {
+    CifRowStream stream(ILOOP, cif_loop_name());
+    while (stream.next(g_items, nitems, IERR)) {
         rows.push_back(UijRow{label_of(g_items(ISEQ(7))), g_items});
     }
     const std::vector<int32_t> target = uij_targets(rows);

@@ -390,23 +390,15 @@ TEST(CifImport, ExactlyFiveHundredBlocksThenCode15) {
 }
 
 TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
-    std::string many_angles =
-        "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
-        "_geom_angle\n";
-    for (int k = 0; k < 113; ++k) many_angles += "O1 O2 O3 90\n";
     std::string long_header = "loop_\n";
     for (int k = 0; k < 21; ++k) long_header += "_geom_bond_x" + std::to_string(k) + "\n";
     long_header += "1\n";
-    const std::string wide_row = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n"
-                                 "_geom_bond_distance\nO1 O2 1.5 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n";
     struct Case {
         std::string bad;
         int32_t code;
     } cases[] = {
         {block("bad", "", 201), 10},
-        {block("bad", "", 3) + many_angles, 12},
         {block("bad", "", 3) + long_header, 13},
-        {block("bad", "", 3) + wide_row, 14},
     };
     for (const Case& c : cases) {
         std::string console;
@@ -418,6 +410,33 @@ TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
         ASSERT_GE(console.size(), bounds.size()) << c.code;
         EXPECT_EQ(console.substr(console.size() - bounds.size()), bounds) << c.code;
     }
+}
+
+// More than 112 angles on one atom, or a bond row whose line holds more than
+// 20 values, no longer stop the import: the block is stored and the blocks
+// after it are read.
+TEST(CifImport, LongAngleListsAndWideLinesAreRead) {
+    std::string many_angles =
+        "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
+        "_geom_angle\n";
+    for (int k = 0; k < 130; ++k) many_angles += "O1 O2 O3 90\n";
+    std::string wide_line = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n"
+                            "_geom_bond_distance\n";
+    for (int k = 0; k < 8; ++k) wide_line += "O1 O" + std::to_string(2 + k % 2) + " 1." + std::to_string(k) + " ";
+    wide_line += "\n";
+    std::string console;
+    EXPECT_EQ(import_text(block("one") + block("angles", "", 3) + many_angles + block("bonds", "", 3) + wide_line +
+                              block("after"),
+                          &console),
+              2);
+    ASSERT_EQ(NBLOCK, 4);
+    EXPECT_EQ(BLOCKNAME(4).trimmed(), "AFTER");
+    EXPECT_EQ(DNANGLES(2, 2), 112);
+    ASSERT_EQ(DNBONDS(3, 1), 8);
+    EXPECT_FLOAT_EQ(DBONDS(3, 1, 8, 2), 1.7f);
+    EXPECT_EQ(DBONDS(3, 1, 8, 1), 3.0f);
+    EXPECT_EQ(console, " **********WARNING**********\nMORE THAN 112 ANGLES LISTED ON ATOM O2 IN DATA BLOCK ANGLES: THE "
+                       "FIRST 112 ARE KEPT\n");
 }
 
 TEST(CifImport, CellVolumeReciprocalCellAndEquivalentU) {
