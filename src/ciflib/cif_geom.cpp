@@ -1,6 +1,8 @@
 // The bond and angle loops (see cif_geom.hpp).
 #include "ciflib/cif_geom.hpp"
 
+#include "ciflib/cif_rows.hpp"
+
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
@@ -40,8 +42,9 @@ void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) 
     for (int32_t i = 1; i <= NATOM; ++i) NBONDS(i) = 0;
     bool warned[MAXATOM + 1] = {};  // atoms whose bonds beyond the limit were reported
     int32_t nitems = 0;
+    CifRowStream rows(ILOOP, cif_loop_name());
     for (;;) {
-        if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
+        if (!rows.next(g_items, nitems, IERR)) return;
         const int32_t I = IDENT_ATOM(label_text(ISEQ(1)));
         const int32_t J = IDENT_ATOM(label_text(ISEQ(2)));
         if (I == 0 || J == 0) {
@@ -74,33 +77,36 @@ void READ_BONDS_CIF(int32_t& IERR) {
     if (IERR == 0) READ_BOND_VALUES_CIF(iseq, iloop, IERR);
 }
 
-void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& IERR) {
-    int32_t iloop = 0;
-    READ_LOOP_HEADER_CIF(ANGLE_LOOP, ISEQ, iloop, IERR);
+void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
+    ILOOP = 0;
+    READ_LOOP_HEADER_CIF(ANGLE_LOOP, ISEQ, ILOOP, IERR);
 }
 
-void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t& IERR) {
+void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     for (int32_t i = 1; i <= NATOM; ++i) NANGLES(i) = 0;
-    std::string_view line;
+    bool warned[MAXATOM + 1] = {};  // central atoms whose angles beyond the limit were reported
     int32_t nitems = 0;
+    // A line that holds a ';' ends the rows, as it always has.
+    CifRowStream rows(ILOOP, cif_loop_name(), false, true);
     for (;;) {
-        GETLINE(line, IERR);
-        if (IERR == 2 || IERR == 3 || IERR == 4) return;
-        if (cif_row_end(line)) return;
-        if (line.find(';') != std::string_view::npos) return;
-        // A row is one line; a code 14 of an over-long row stays in IERR
-        // until the next line is read.
-        READITEMS(line, g_items, nitems, 0, IERR);
-        if (nitems == 0) continue;
+        if (!rows.next(g_items, nitems, IERR)) return;
         const int32_t K = IDENT_ATOM(label_text(ISEQ(2)));
         const int32_t I = IDENT_ATOM(label_text(ISEQ(1)));
         const int32_t J = IDENT_ATOM(label_text(ISEQ(3)));
-        if (K == 0 || I == 0 || J == 0) return;
+        if (K == 0 || I == 0 || J == 0) {
+            IERR = 0;
+            return;
+        }
         float v = 0.0f, e = 0.0f;
         if (!cif_item_value(g_items, ISEQ(4), v, e)) continue;
         if (NANGLES(K) + 1 > MAXANGLE) {
-            IERR = 12;
-            return;
+            // The angle list is optional data: the first 112 angles are kept.
+            if (!warned[K]) {
+                warned[K] = true;
+                WARNING("MORE THAN " + fmt::I(MAXANGLE, 3) + " ANGLES LISTED ON ATOM " + ATOM_NAME(K).trimmed() +
+                        " IN DATA BLOCK " + cif_block_name() + ": THE FIRST " + fmt::I(MAXANGLE, 3) + " ARE KEPT");
+            }
+            continue;
         }
         NANGLES(K) = NANGLES(K) + 1;
         const int32_t n = NANGLES(K);
@@ -113,8 +119,9 @@ void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t& IERR) {
 
 void READ_ANGLES_CIF(int32_t& IERR) {
     CifLoopMap iseq;
-    READ_ANGLE_LOOP_HEADER_CIF(iseq, IERR);
-    if (IERR == 0) READ_ANGLE_VALUES_CIF(iseq, IERR);
+    int32_t iloop = 0;
+    READ_ANGLE_LOOP_HEADER_CIF(iseq, iloop, IERR);
+    if (IERR == 0) READ_ANGLE_VALUES_CIF(iseq, iloop, IERR);
 }
 
 }  // namespace qm

@@ -3,7 +3,7 @@
 // symmetry codes of the listed atoms are not read.
 // Reads: the line image (cif_scanner.hpp), NATOM, ATOM_NAME.
 // Writes: NBONDS, BONDS fields 1-3, NANGLES, ANGLES fields 1-4; WARNING for
-// bonds beyond the limit.
+// bonds and angles beyond the limits and for rows cut short.
 #pragma once
 #include <cstdint>
 
@@ -12,10 +12,11 @@
 namespace qm {
 
 // The bond loop: each row adds a bond to the atom of its first label, with
-// the atom of the second label as partner. IERR 5 no bond loop (with both
-// labels and the distance), 13 a header beyond 20 lines, 14 a row beyond 20
-// items, else the code the rows ended on. Bonds beyond 15 on one atom are
-// passed over with one WARNING for that atom (the first 15 are kept).
+// the atom of the second label as partner; rows are read as a stream of
+// values (cif_rows.hpp). IERR 5 no bond loop (with both labels and the
+// distance), 13 a header beyond 20 lines, else the code the rows ended on.
+// Bonds beyond 15 on one atom are passed over with one WARNING for that atom
+// (the first 15 are kept).
 void READ_BONDS_CIF(int32_t& IERR);
 // Header of the bond loop: slots 1, 2 the labels, 3 the distance; ILOOP its lines.
 void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
@@ -23,15 +24,17 @@ void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
 // not both name atoms; a row without a readable distance is passed over.
 void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 
-// The angle loop: each row (one line) adds an angle to its central atom (the
-// second label), the first and third labels its outer atoms. IERR 5 no angle
-// loop (with three labels and the angle), 13, 12 a 113th angle on one central
-// atom (112 kept), else the code the rows ended on (0, 2, 4; 14 when that last
-// line held more than 20 items).
+// The angle loop: each row adds an angle to its central atom (the second
+// label), the first and third labels its outer atoms; rows are read as a
+// stream of values, and a line that holds a ';' ends them. IERR 5 no angle
+// loop (with three labels and the angle), 13, else the code the rows ended on
+// (0, 2, 4, 3). Angles beyond 112 on one central atom are passed over with one
+// WARNING for that atom (the first 112 are kept).
 void READ_ANGLES_CIF(int32_t& IERR);
-// Header of the angle loop: slots 1-3 the labels, 4 the angle value.
-void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& IERR);
-// The angle rows that follow the header.
-void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t& IERR);
+// Header of the angle loop: slots 1-3 the labels, 4 the angle value; ILOOP its lines.
+void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
+// The angle rows that follow the header. The rows end at a row whose labels
+// do not all name atoms; a row without a readable angle is passed over.
+void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "bonds/polyhedra.hpp"
 #include "ciflib/atom_labels.hpp"
+#include "ciflib/cell_check.hpp"
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_scanner.hpp"
 #include "common/fortran_format.hpp"
@@ -219,6 +220,19 @@ void cif_import_image(int32_t& IERR) {
             global_met = true;
         }
         if (NATOM == 0) continue;
+        // A block whose cell cannot be used is not stored.
+        float cell[6];
+        bool given[6];
+        for (int k = 0; k < 6; ++k) {
+            cell[k] = UNITCELL(k + 1, 1);
+            given[k] = cif_cell_given(k + 1);
+        }
+        const std::string fault = CELL_FAULT(cell, given);
+        if (!fault.empty()) {
+            WARNING("DATA BLOCK " + cif_block_name() + " NOT STORED: " + fault);
+            if (IERR == 2) return;
+            continue;
+        }
         const std::string name = cif_block_name_field();
         if (stored_names.count(block_key(name, false)) > 0) {
             IERR = 45;

@@ -13,18 +13,21 @@ namespace qm {
 
 // Empties the store and reads every data block of the open CIF into it.
 // IERR 2 (the normal end of the file) on success; 3 when the file cannot be
-// read to its end (the block in which that happened is not stored); 10, 12-14
+// read to its end (the block in which that happened is not stored); 10, 13
 // a reader limit, 15 more than 500 blocks, 45 a block name twice, 46 a
 // second data_global block with atoms, each already reported. A block whose
 // operator list is refused (more than 48 operators or 4 centring vectors) is
-// skipped after its WARNING. Blocks stored
+// skipped after its WARNING, and so is a block whose cell cannot be used
+// (CELL_FAULT: its WARNING names the block and the fault). Blocks stored
 // before an error stay. The caller closes the file.
 void READ_CIF_FOR_QUILLMARKER(int32_t& IERR);
 // The import of READ_CIF_FOR_QUILLMARKER on a line image already loaded
 // (cif_scanner.hpp); the image is kept.
 void cif_import_image(int32_t& IERR);
 // The same for a GSAS EXP file (asks for the phase number on the console;
-// see exp_import.hpp).
+// see exp_import.hpp). A section whose cell cannot be used (CELL_FAULT) is
+// not stored, with a WARNING; a last section that the end of the file cuts
+// off is stored as read, with a WARNING.
 void READ_EXP_FOR_QUILLMARKER(int32_t& IERR);
 // Copies the one-phase buffer into block NB under NAME (80 columns): atoms,
 // bonds and angles, the cell with its volume (computed when below 1) and

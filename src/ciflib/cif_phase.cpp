@@ -9,6 +9,7 @@
 
 #include "ciflib/cif_buffer.hpp"
 #include "ciflib/cif_geom.hpp"
+#include "ciflib/cif_rows.hpp"
 #include "ciflib/cif_symmetry.hpp"
 #include "ciflib/elements.hpp"
 #include "console/console.hpp"
@@ -64,18 +65,21 @@ std::string_view atom_name_of(const CifItem& item, char (&name)[10]) {
 constexpr float B_TO_U = 78.957f;
 
 // The value of the data name on LINE (just read) into VAL and SIG, when it
-// has one that reads.
-void read_named_value(std::string_view line, float& VAL, float& SIG) {
+// has one that reads (true).
+bool read_named_value(std::string_view line, float& VAL, float& SIG) {
     std::string value;
-    if (!cif_data_value(line, value)) return;
+    if (!cif_data_value(line, value)) return false;
     float v = 0.0f, e = 0.0f;
     int32_t flag = 0;
     GETVALUE(std::string_view(value).substr(0, std::min<std::size_t>(value.size(), 20)), v, e, flag);
-    if (flag == 0) {
-        VAL = v;
-        SIG = e;
-    }
+    if (flag != 0) return false;
+    VAL = v;
+    SIG = e;
+    return true;
 }
+
+// The cell values of the block read last that the file stated (slots 1-7).
+bool g_cell_given[7] = {};
 
 // Hands every data-name line of the block in hand to EACH, from its header
 // on (EACH looks at no other line). IERR the code on which the block ended
@@ -184,8 +188,9 @@ void READ_UIJ_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
 void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     NATOM = 0;
     int32_t nitems = 0;
+    CifRowStream rows(ILOOP, cif_loop_name());
     for (;;) {
-        if (!cif_read_row(g_items, nitems, ILOOP, IERR)) return;
+        if (!rows.next(g_items, nitems, IERR)) return;
         if (NATOM + 1 > MAXATOM) {
             IERR = 10;
             return;
@@ -213,7 +218,8 @@ void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     static std::vector<UijRow> rows;  // kept between calls, so its storage is reused
     rows.clear();
     int32_t nitems = 0;
-    while (cif_read_row(g_items, nitems, ILOOP, IERR)) {
+    CifRowStream stream(ILOOP, cif_loop_name());
+    while (stream.next(g_items, nitems, IERR)) {
         rows.push_back(UijRow{label_of(g_items(ISEQ(7))), g_items});
     }
     const std::vector<int32_t> target = uij_targets(rows);
@@ -249,16 +255,19 @@ void READ_CELL_CIF(int32_t& IERR) {
         {"_CELL_LENGTH_C", "_CELL.LENGTH_C"},       {"_CELL_ANGLE_ALPHA", "_CELL.ANGLE_ALPHA"},
         {"_CELL_ANGLE_BETA", "_CELL.ANGLE_BETA"},   {"_CELL_ANGLE_GAMMA", "_CELL.ANGLE_GAMMA"},
         {"_CELL_VOLUME", "_CELL.VOLUME"}};
+    for (bool& g : g_cell_given) g = false;
     scan_block(IERR, [](std::string_view line) {
         const std::string_view first = cif_first_item(line);
         if (first.substr(0, 5) != "_CELL") return;
         for (int slot = 1; slot <= 7; ++slot)
             if (first == names[slot - 1][0] || first == names[slot - 1][1]) {
-                read_named_value(line, UNITCELL(slot, 1), UNITCELL(slot, 2));
+                if (read_named_value(line, UNITCELL(slot, 1), UNITCELL(slot, 2))) g_cell_given[slot - 1] = true;
                 return;
             }
     });
 }
+
+bool cif_cell_given(int SLOT) { return SLOT >= 1 && SLOT <= 7 && g_cell_given[SLOT - 1]; }
 
 namespace {
 

@@ -48,6 +48,9 @@ void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 // Cell lengths, angles and volume with esds into UNITCELL. IERR the code on
 // which the block ended (2, 4, 3).
 void READ_CELL_CIF(int32_t& IERR);
+// True when the file stated cell value SLOT (1-7, as UNITCELL) of the block
+// that READ_CELL_CIF read last, in a form that reads.
+bool cif_cell_given(int SLOT);
 // Temperature (default 298 K) and pressure in kPa (default 0) into
 // CONDITIONS slots 1 and 2. IERR the code on which the block ended.
 void READ_CONDITIONS_CIF(int32_t& IERR);

@@ -46,6 +46,8 @@ struct LineImage {
     std::vector<std::size_t> start;   // offset of line k in text
     std::vector<uint16_t> length;     // characters of line k (at most 256)
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
+    std::vector<uint16_t> fields;     // text fields (';' lines) between line k and the line before it
+    uint16_t fields_at_end = 0;       // text fields after the last line
     std::vector<int32_t> headers;     // indices of the header lines, ascending
     std::vector<int32_t> loops;       // indices of the loop_ lines, ascending
     std::vector<int32_t> names;       // indices of the lines whose first item is a data name, ascending
@@ -132,6 +134,7 @@ std::size_t item_end(std::string_view line, std::size_t b) {
 // it covers.
 struct LineSplitter {
     bool in_header = false;  // within the data names after loop_
+    uint16_t text_fields = 0;  // text fields met since the last line added
 
     // PIECE: a line of the image; FIRST: its first item.
     void add_line(std::string_view piece, std::string_view first) {
@@ -146,6 +149,8 @@ struct LineSplitter {
         g_image.start.push_back(from);
         g_image.length.push_back(static_cast<uint16_t>(piece.size()));
         g_image.code.push_back(header ? 4 : 0);
+        g_image.fields.push_back(text_fields);
+        text_fields = 0;
     }
 
     // LINE: an accepted record, within the image's text.
@@ -199,6 +204,7 @@ public:
         g_image.length.reserve(t.size / 24 + 2);
         g_image.code.reserve(t.size / 24 + 2);
         split(std::string_view(t.buf.get(), t.size));
+        g_image.fields_at_end = splitter_.text_fields;
     }
 
 private:
@@ -251,9 +257,11 @@ private:
             }
             if (rec.size() > static_cast<std::size_t>(CIF_LINE_LENGTH)) rec = rec.substr(0, CIF_LINE_LENGTH);
             if (!rec.empty() && rec[0] == ';') {
-                // A text field is a value: it ends a loop header.
+                // A text field is a value: it ends a loop header, and the
+                // next line keeps count of it for the loop rows.
                 in_text_field = true;
                 splitter_.in_header = false;
+                if (splitter_.text_fields < UINT16_MAX) ++splitter_.text_fields;
                 continue;
             }
             const std::ptrdiff_t n = accepted_length(rec.data(), rec.size(), hash.from(from) < from + rec.size());
@@ -447,6 +455,12 @@ void GETLINE(std::string_view& LINE, int32_t& IERR) {
     LINE = line_at(g_image.pos);
     IERR = g_image.code[g_image.pos];
     ++g_image.pos;
+}
+
+int32_t cif_text_fields_before() {
+    if (g_image.end_read) return g_image.fields_at_end;
+    if (g_image.pos == 0 || g_image.pos > line_count()) return 0;
+    return g_image.fields[g_image.pos - 1];
 }
 
 void BACKSPACE_CIF() {
@@ -860,6 +874,12 @@ void cif_next_name_line(std::string_view& LINE, int32_t& IERR) {
 
 void FIND_LOOP_CIF(int32_t& IERR) { next_indexed_line(g_image.loops, g_image.loops_at, nullptr, IERR); }
 
+namespace {
+std::string g_loop_name;  // the first data name of the loop header taken last
+}  // namespace
+
+const std::string& cif_loop_name() { return g_loop_name; }
+
 void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
     auto begins_with_key = [&KIND](std::string_view name) {
         for (std::string_view k : KIND.keys)
@@ -888,6 +908,7 @@ void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& IL
             return;
         }
         if (!begins_with_key(first_token(line))) continue;
+        const std::string_view first_name = first_token(line);
         ILOOP = 0;
         ISEQ.clear();
         // The header: one data name a line (cif_load_file), each matched whole.
@@ -907,6 +928,7 @@ void READ_LOOP_HEADER_CIF(const CifLoopKind& KIND, CifLoopMap& ISEQ, int32_t& IL
         for (int k : KIND.required)
             if (ISEQ(k) == 0) found = false;
         if (found) {
+            g_loop_name.assign(first_name);
             BACKSPACE_CIF();
             IERR = code;
             return;
@@ -947,31 +969,6 @@ bool cif_row_end(std::string_view LINE) {
     std::string_view t = first_token(LINE);
     if (t.empty()) return false;
     return t[0] == '_' || t == "LOOP_";
-}
-
-bool cif_read_row(CifItems& ITEMS, int32_t& NITEMS, int32_t ILOOP, int32_t& IERR) {
-    std::string_view line;
-    for (;;) {
-        int32_t code = 0;
-        GETLINE(line, code);
-        IERR = code;
-        if (code != 0) return false;
-        if (cif_row_end(line)) return false;
-        READITEMS(line, ITEMS, NITEMS, 0, IERR);
-        if (IERR != 0) return false;
-        if (NITEMS == 0) continue;
-        while (NITEMS < ILOOP) {
-            GETLINE(line, code);
-            IERR = code;
-            if (code != 0) return false;
-            if (cif_row_end(line)) return false;
-            const int32_t before = NITEMS;
-            READITEMS(line, ITEMS, NITEMS, 1, IERR);
-            if (IERR != 0) return false;
-            if (NITEMS == before) return false;
-        }
-        return true;
-    }
 }
 
 bool cif_data_value(std::string_view LINE, std::string& VALUE) {

@@ -68,6 +68,9 @@ void GETLINE(std::string_view& LINE, int32_t& IERR);
 // (does not begin with '_'): the next data-name line (IERR 0), the next
 // header line (4) or the end, where reading on line by line would stop.
 void cif_next_name_line(std::string_view& LINE, int32_t& IERR);
+// The text fields (passed over by GETLINE) that stood just before the line
+// the last GETLINE returned, or after the last line when it returned the end.
+int32_t cif_text_fields_before();
 // Steps back one line, so that the next GETLINE returns the line just read
 // again (after the end of the file: the end again).
 void BACKSPACE_CIF();
@@ -117,6 +120,8 @@ struct CifLoopKind {
     std::initializer_list<std::pair<std::string_view, int>> names;
     std::initializer_list<int> required;
 };
+// The first data name of the loop header that READ_LOOP_HEADER_CIF took last.
+const std::string& cif_loop_name();
 // Finds the first loop of the block in hand that KIND accepts and maps its
 // columns into ISEQ (cleared first), ILOOP the header lines. IERR 0 with the
 // file at its first row; 4 or 2 when the header runs into the next block or the
@@ -133,11 +138,6 @@ char cif_column(std::string_view LINE, int I);
 // True when LINE ends the rows of a loop: its first item is a data name
 // (begins with '_') or the word LOOP_.
 bool cif_row_end(std::string_view LINE);
-// Reads the next row of a loop of ILOOP columns into ITEMS (rows may run over
-// several lines; blank lines are passed over). True with the row in ITEMS;
-// false when the rows end, IERR then 0 (a data name or loop_ follows, or a
-// row could not be completed), 4, 2, 3, or 14.
-bool cif_read_row(CifItems& ITEMS, int32_t& NITEMS, int32_t ILOOP, int32_t& IERR);
 // The value text of the data name on LINE (read just before): its second item,
 // or, when the name stands alone, the single item of the next ordinary line
 // that is no data name (that line is then consumed). False when there is none.

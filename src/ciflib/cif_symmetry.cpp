@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ciflib/cif_rows.hpp"
 #include "console/console.hpp"
 #include "geometry/symmetry_matrix.hpp"
 #include "records/records.hpp"
@@ -278,19 +279,22 @@ void READ_SYMLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
 void READ_SYMMETRY_XYZ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR, int32_t& NVALID) {
     NVALID = 0;
     const int32_t col = ISEQ(1);
-    const std::size_t columns = static_cast<std::size_t>(ILOOP < 1 ? 1 : ILOOP);
-    std::string_view line;
+    const int32_t columns = ILOOP < 1 ? 1 : ILOOP;
     std::vector<std::string> items, texts;
     float R[3][3], T[3];
+    // A loop of several columns: its rows are a stream of values.
+    CifRowStream rows(columns, cif_loop_name(), true);
+    static CifItems row;
     for (;;) {
-        GETLINE(line, IERR);
-        if (IERR != 0) return;
-        if (cif_row_end(line)) return;
-        if (line.find_first_not_of(' ') == std::string_view::npos) continue;
-        items.clear();
         texts.clear();
-        cif_values(line, items);
         if (columns == 1) {
+            std::string_view line;
+            GETLINE(line, IERR);
+            if (IERR != 0) return;
+            if (cif_row_end(line)) return;
+            if (line.find_first_not_of(' ') == std::string_view::npos) continue;
+            items.clear();
+            cif_values(line, items);
             // Several operators on one line ('x,y,z' '-x,-y,-z') when each item
             // is one; else the whole line is one operator, written with blanks.
             bool each = items.size() > 1;
@@ -299,17 +303,9 @@ void READ_SYMMETRY_XYZ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR,
             if (each) texts = items;
             else texts.emplace_back(line);
         } else {
-            while (items.size() < columns) {
-                GETLINE(line, IERR);
-                if (IERR != 0) return;
-                if (cif_row_end(line)) return;
-                const std::size_t before = items.size();
-                cif_values(line, items);
-                if (items.size() == before) return;
-            }
-            // A line of several whole rows gives each row's operator.
-            const std::size_t rows = items.size() % columns == 0 ? items.size() / columns : 1;
-            for (std::size_t r = 0; r < rows; ++r) texts.push_back(items[r * columns + static_cast<std::size_t>(col - 1)]);
+            int32_t nitems = 0;
+            if (!rows.next(row, nitems, IERR)) return;
+            texts.push_back(rows.text(col));
         }
         for (const std::string& text : texts) {
             int32_t ierr = 0, reason = 0;

@@ -3,10 +3,12 @@
 #include "ciflib/exp_import.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "ciflib/cell_check.hpp"
 #include "ciflib/cif_buffer.hpp"
 #include "ciflib/cif_import.hpp"
 #include "ciflib/elements.hpp"
@@ -49,10 +51,34 @@ int32_t read_record(std::FILE* F, std::string& LINE) {
 }
 
 // Reads COUNT F10.0 fields starting at column COL (1-based) of LINE into
-// OUT(1..COUNT, 1) or (..., 2) of UNITCELL and the like.
+// OUT(1..COUNT, 1) or (..., 2) of UNITCELL and the like. False when a field
+// does not read, or reads as a value that is not finite (1.0E+39 overflows).
 bool read_f10(const std::string& LINE, int col, int count, float* out) {
-    return fmt::read_fixed_reals(std::string_view(LINE).substr(static_cast<std::size_t>(col - 1)), count, 10, out);
+    if (!fmt::read_fixed_reals(std::string_view(LINE).substr(static_cast<std::size_t>(col - 1)), count, 10, out))
+        return false;
+    for (int k = 0; k < count; ++k)
+        if (!std::isfinite(out[k])) return false;
+    return true;
 }
+
+// Which cell records the section read last held: ABC (the lengths) and ANGLES.
+bool g_lengths_given = false, g_angles_given = false;
+
+// The phase number asked for, for the warnings.
+int32_t g_phase = 0;
+
+// The block and phase a warning names: the section's title (the block name)
+// and the phase number.
+std::string block_words() {
+    const std::string title = CURRENT_DATA_BLOCK.trimmed();
+    const std::size_t b = title.find_first_not_of(' ');
+    const std::string phase = "PHASE " + std::to_string(g_phase);
+    return b == std::string::npos ? phase : "DATA BLOCK " + title.substr(b) + " (" + phase + ")";
+}
+
+// The first column of the label field of an atom record: a record that ends
+// before it does not hold the atom's fields.
+constexpr std::size_t LABEL_COLUMN = 63;
 
 // Three cell values of a record (12X,3F10.0) into UNITCELL(first..first+2, v).
 bool read_cell_triple(const std::string& LINE, int first, int v) {
@@ -133,8 +159,22 @@ void import_sections(int32_t iphase, int32_t& IERR) {
             return;
         }
         if (IERR == EXP_ERR_READ) return;
-        // A last section without its ZZZZZZ record is stored like the others.
         if (NATOM > 0) {
+            // A last section without its ZZZZZZ record is stored like the
+            // others, and the user is told.
+            if (IERR == 2)
+                WARNING("THE FILE ENDS WITHIN THE SECTION OF " + block_words() +
+                        ", WITHOUT ITS ZZZZZZ RECORD: THE SECTION IS READ AS IT STANDS");
+            float cell[6];
+            const bool given[6] = {g_lengths_given, g_lengths_given, g_lengths_given,
+                                   g_angles_given,  g_angles_given,  g_angles_given};
+            for (int k = 0; k < 6; ++k) cell[k] = UNITCELL(k + 1, 1);
+            const std::string fault = CELL_FAULT(cell, given);
+            if (!fault.empty()) {
+                WARNING(block_words() + " NOT STORED: " + fault);
+                if (IERR == 2) return;
+                continue;
+            }
             if (NBLOCK >= MAXBLOCK) {
                 IERR = 15;
                 WARNING("MORE THAN " + fmt::I(MAXBLOCK, 3) + " PHASE BLOCKS. TRUNCATED TO " + fmt::I(MAXBLOCK, 3));
@@ -203,6 +243,8 @@ int32_t ask_exp_phase() {
 void READ_ONEPHASE_EXP(int32_t IPHASE, int32_t& IERR) {
     IERR = 0;
     CLEAR_CIFATOMS();
+    g_lengths_given = g_angles_given = false;
+    g_phase = IPHASE;
     std::string key = "CRS";
     key += (IPHASE >= 0 && IPHASE <= 9) ? static_cast<char>('0' + IPHASE) : '*';
     std::FILE* F = channel_file(ICIFIN);
@@ -221,14 +263,23 @@ void READ_ONEPHASE_EXP(int32_t IPHASE, int32_t& IERR) {
         bool ok = true;
         if (LINE.find("ABC   ") != std::string::npos) {
             ok = read_cell_triple(LINE, 1, 1);
+            g_lengths_given = true;
         } else if (LINE.find("ABCSIG") != std::string::npos) {
             ok = read_cell_triple(LINE, 1, 2);
         } else if (LINE.find("ANGLES") != std::string::npos) {
             ok = read_cell_triple(LINE, 4, 1);
+            g_angles_given = true;
         } else if (LINE.find("ANGSIG") != std::string::npos) {
             ok = read_cell_triple(LINE, 4, 2);
         } else if (LINE.compare(6, 2, "AT") == 0) {
             if (LINE[11] == 'A') {
+                const std::size_t end = LINE.find_last_not_of(' ');
+                if (end == std::string::npos || end + 1 < LABEL_COLUMN) {
+                    // A record cut before its label: no atom of it.
+                    WARNING(block_words() + ": ATOM RECORD SHORTER THAN ITS FIELDS, NOT STORED AS AN ATOM: " +
+                            LINE.substr(0, end + 1));
+                    continue;
+                }
                 if (NATOM >= MAXATOM) {
                     IERR = EXP_ERR_ATOMS;
                     return;

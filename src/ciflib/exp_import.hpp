@@ -18,7 +18,8 @@ namespace qm {
 
 // Error codes of the EXP reader: 0 the section ended at a ZZZZZZ record, 2 the
 // end of the file, 1 a line that cannot be read or a cell or atom number
-// field that is not an F10.0 number, 10 a 201st atom record in one section.
+// field that is not an F10.0 number or not finite (1.0E+39), 10 a 201st atom
+// record in one section.
 constexpr int32_t EXP_ERR_READ = 1;
 constexpr int32_t EXP_ERR_ATOMS = 10;
 
@@ -33,6 +34,7 @@ int32_t ask_exp_phase();
 // 1-10) the cell with its esds, the atoms (label, element, x, y, z,
 // occupancy) and the space-group symbol, which is loaded into the working
 // symmetry tables at once (an unsupported symbol loads P 1, with a warning).
+// An atom record that ends before its label field is no atom (WARNING).
 // IERR as the codes above.
 void READ_ONEPHASE_EXP(int32_t IPHASE, int32_t& IERR);
 

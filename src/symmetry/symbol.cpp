@@ -1,9 +1,11 @@
 // The check that refuses symbols the interpreter cannot read correctly (every
 // symbol outside the table of symbols), the warning for them, and
 // SYMMETRY_FROM_SYMBOL, which expands a symbol into the working symmetry tables.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "console/console.hpp"
@@ -107,15 +109,95 @@ std::string trimmed_symbol(std::string_view symbol) {
     return std::string(symbol.substr(b, e - b));
 }
 
+// The blank-free form of a symbol: blanks, zero bytes and underscores
+// dropped, letters lowered ("P 4_2/m n m" and "p42/mnm" give "p42/mnm").
+std::string blank_free(std::string_view symbol) {
+    std::string out;
+    for (char c : symbol)
+        if (!is_blank(c) && c != '_') out += lower(c);
+    return out;
+}
+
+// The blank-free forms under which a table symbol is found: its own, and for
+// a monoclinic symbol of unique axis b ("P 1 21/c 1") that of the one-field
+// form the interpreter reads as it ("P 21/c"; not for B, whose one-field
+// symbols are read with unique axis c).
+std::vector<std::string> blank_free_forms(std::string_view entry) {
+    std::vector<std::string> forms{blank_free(entry)};
+    std::vector<std::string_view> parts;
+    for (std::size_t b = 0; b < entry.size();) {
+        const std::size_t e = std::min(entry.find(' ', b), entry.size());
+        if (e > b) parts.push_back(entry.substr(b, e - b));
+        b = e + 1;
+    }
+    if (parts.size() == 4 && parts[0] != "B" && parts[1] == "1" && parts[3] == "1" && parts[2][0] != '1' &&
+        parts[2][0] != '-' && parts[2].find_first_of("346") == std::string_view::npos)
+        forms.push_back(blank_free(std::string(parts[0]) + std::string(parts[2])));
+    return forms;
+}
+
+// The table symbols by their blank-free forms, built once.
+const std::unordered_map<std::string, std::vector<std::string_view>>& blank_free_index() {
+    static const std::unordered_map<std::string, std::vector<std::string_view>> index = [] {
+        std::unordered_map<std::string, std::vector<std::string_view>> m;
+        for (std::string_view entry : SYMBOL_TABLE())
+            for (const std::string& form : blank_free_forms(entry)) {
+                std::vector<std::string_view>& v = m[form];
+                if (std::find(v.begin(), v.end(), entry) == v.end()) v.push_back(entry);
+            }
+        return m;
+    }();
+    return index;
+}
+
+// TEXT (not blank, at most 20 characters) as the interpreter reads it.
+bool read_as_written(std::string_view text) { return IN_SYMBOL_TABLE(table_form(text)); }
+
+// The table symbol that TEXT stands for: TEXT itself when the interpreter
+// reads it as written, else the one table symbol of the same blank-free
+// form; empty when there is none or more than one. A blank text stands for
+// itself.
+std::string symbol_read(std::string_view text) {
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (!is_blank(text[k])) last = k + 1;
+    if (last == 0) return std::string(text);
+    if (last > Text20::length) return std::string();
+    text = text.substr(0, last);
+    if (read_as_written(text)) return std::string(text);
+    std::string entry;
+    return BLANK_FREE_MATCHES(text, SYMBOL_TABLE(), entry) == 1 ? entry : std::string();
+}
+
 }  // namespace
+
+int32_t BLANK_FREE_MATCHES(std::string_view text, std::span<const std::string_view> table, std::string& entry) {
+    const std::string key = blank_free(text);
+    entry.clear();
+    if (key.empty()) return 0;
+    std::vector<std::string_view> hits;
+    if (table.data() == SYMBOL_TABLE().data() && table.size() == SYMBOL_TABLE().size()) {
+        const auto& index = blank_free_index();
+        const auto it = index.find(key);
+        if (it != index.end()) hits = it->second;
+    } else {
+        for (std::string_view e : table) {
+            const std::vector<std::string> forms = blank_free_forms(e);
+            if (std::find(forms.begin(), forms.end(), key) != forms.end() &&
+                std::find(hits.begin(), hits.end(), e) == hits.end())
+                hits.push_back(e);
+        }
+    }
+    if (hits.size() == 1) entry = std::string(hits[0]);
+    return static_cast<int32_t>(hits.size());
+}
 
 int32_t CHECK_SYMBOL(std::string_view text) {
     std::size_t last = 0;
     for (std::size_t k = 0; k < text.size(); ++k)
         if (!is_blank(text[k])) last = k + 1;
     if (last == 0) return 0;
-    if (last > Text20::length) return SYMBOL_UNSUPPORTED;
-    return IN_SYMBOL_TABLE(table_form(text.substr(0, last))) ? 0 : SYMBOL_UNSUPPORTED;
+    return symbol_read(text).empty() ? SYMBOL_UNSUPPORTED : 0;
 }
 
 std::string unsupported_symbol_text(std::string_view symbol) {
@@ -150,6 +232,9 @@ void SYMMETRY_FROM_SYMBOL(Text20& SPG, int32_t& IERR, bool quiet) {
         if (!quiet) WARN_UNSUPPORTED_SYMBOL(SPG.str());
         return;
     }
+    // A symbol written without its blanks ("Pnma") is read as the table
+    // symbol it stands for, which then replaces it.
+    if (!SPG.is_blank() && !read_as_written(SPG.str())) SPG.assign(symbol_read(SPG.str()));
     for (std::size_t k = 1; k <= Text20::length; ++k) {
         char& c = SPG(k);
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

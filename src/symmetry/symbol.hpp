@@ -8,6 +8,7 @@
 // Operator n maps x to x'(i) = sum_j SS(n,i,j) x(j) + TS(n,i) (row i, column j).
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,10 +39,20 @@ void SYMGEN(int32_t& ISYSTM, int32_t& ICET, int32_t& IBRAVL, int32_t& MLT, const
 // its case and the blanks around its parts and beside a slash ("P 21 / c"),
 // a first field standing against the lattice letter ("P21/c"), a one-field
 // monoclinic symbol read with unique axis b, and a table symbol with the
-// setting suffix the table gives it ("F d -3 m :2", "R -3 m:H"). SYMBOL_UNSUPPORTED for every other text, among them a text
-// that does not fit the 20 characters of the work tables. A blank text is
-// supported (it is read as P 1).
+// setting suffix the table gives it ("F d -3 m :2", "R -3 m:H"); and a text
+// the interpreter refuses as written whose blank-free form matches exactly
+// one table symbol (BLANK_FREE_MATCHES: "Pnma", "Fd-3m", "P4_2/mnm"), which
+// is then read as that symbol. SYMBOL_UNSUPPORTED for every other text,
+// among them a text that does not fit the 20 characters of the work tables.
+// A blank text is supported (it is read as P 1).
 int32_t CHECK_SYMBOL(std::string_view text);
+
+// The number of symbols of TABLE whose blank-free form (blanks and
+// underscores dropped, letters in either case) equals that of TEXT; a
+// monoclinic symbol of unique axis b ("P 1 21/c 1") is also found by the
+// form of its one-field symbol ("P21/c", "P2_1/c"). ENTRY receives the symbol
+// when there is exactly one, else it is emptied.
+int32_t BLANK_FREE_MATCHES(std::string_view text, std::span<const std::string_view> table, std::string& entry);
 
 // The lines of the warning for an unsupported symbol: they name SYMBOL and say
 // to write it with blanks between its parts in the older glide letters.
@@ -54,7 +65,9 @@ void WARN_UNSUPPORTED_SYMBOL(std::string_view symbol, std::string_view extra = {
 // Replaces the working symmetry tables by the group of the symbol in SPG:
 // lowers its letters in place (an all-blank SPG becomes "p 1"), adds the
 // centring vectors of the lattice letter and, for a centric group, each
-// operator's negation directly after it; SYMINV_STATE = 1. IERR 0.
+// operator's negation directly after it; SYMINV_STATE = 1. IERR 0. A symbol
+// read through its blank-free form is first replaced in SPG by the table
+// symbol it stands for ("PNMA" becomes "p n m a").
 // An unsupported symbol (CHECK_SYMBOL): IERR = SYMBOL_UNSUPPORTED, SPG and
 // the working tables are left as they were, and WARN_UNSUPPORTED_SYMBOL(SPG)
 // is shown unless QUIET (a caller that adds words of its own passes true and

@@ -336,12 +336,15 @@ TEST(ExpImportFaults, EachEndsWithItsCodeAndKeepsTheBlocksBefore) {
     for (int n = 1; n <= 201; ++n) big += atom_record(1, n % 1000, "C", "  0.100000  0.100000  0.100000  1.000000", "C");
     const std::string ok = section("first") + ZZZ + section("second") + ZZZ;
     const std::string third = section("third");
+    const std::string cut_off = " **********WARNING**********\nTHE FILE ENDS WITHIN THE SECTION OF DATA BLOCK third "
+                                "(PHASE 1), WITHOUT ITS ZZZZZZ RECORD: THE SECTION IS READ AS IT STANDS\n";
     struct Case {
         const char* what;
         std::string text;
         int32_t ierr;
         int blocks;
-        const char* message;
+        std::string message;
+        int last_atoms = 2;  // atoms of the last block
     } cases[] = {
         {"201 atoms", ok + big + ZZZ, 10, 2, " **********WARNING**********\nIERR = 10 ARRAY BOUNDS EXCEEDED\n"},
         {"letters in a coordinate", ok + section("bad").replace(section("bad").find("0.200000"), 8, "0.2OOOOO"), 1, 2,
@@ -350,11 +353,27 @@ TEST(ExpImportFaults, EachEndsWithItsCodeAndKeepsTheBlocksBefore) {
          ""},
         {"letters in an occupancy", ok + section("bad").replace(section("bad").find("0.500000"), 8, "half    "), 1, 2,
          ""},
-        {"cut in a record", ok + third.substr(0, third.find("0.500000  0.600000") + 4), 2, 3, ""},
-        {"cut in a section", ok + third.substr(0, third.find("CRS1  SG SYM")), 2, 3, ""},
-        {"cut before ZZZZZZ", ok + third, 2, 3, ""},
+        {"a coordinate beyond the range of a real", ok + section("bad").replace(section("bad").find("0.200000"), 8,
+                                                                                  " 1.0E+39"),
+         1, 2, ""},
+        {"a cell length beyond it", ok + section("bad").replace(section("bad").find("6.000000"), 8, "  -1E+50"), 1, 2,
+         ""},
+        {"cut in a record", ok + third.substr(0, third.find("0.500000  0.600000") + 4), 2, 3,
+         " **********WARNING**********\nDATA BLOCK third (PHASE 1): ATOM RECORD SHORTER THAN ITS FIELDS, NOT STORED AS "
+         "AN ATOM: CRS1  AT  2A  O         0.400000  0.50\n" +
+             cut_off,
+         1},
+        {"cut before the label", ok + third.substr(0, third.find("O1")), 2, 3,
+         " **********WARNING**********\nDATA BLOCK third (PHASE 1): ATOM RECORD SHORTER THAN ITS FIELDS, NOT STORED AS "
+         "AN ATOM: CRS1  AT  2A  O         0.400000  0.500000  0.600000  0.500000\n" +
+             cut_off,
+         1},
+        {"cut in a section", ok + third.substr(0, third.find("CRS1  SG SYM")), 2, 3, cut_off},
+        {"cut before ZZZZZZ", ok + third, 2, 3, cut_off},
         {"cut in the first title", section("x").substr(0, 20), 2, 0, ""},
-        {"no ZZZZZZ at all", section("only"), 2, 1, ""},
+        {"no ZZZZZZ at all", section("only"), 2, 1,
+         " **********WARNING**********\nTHE FILE ENDS WITHIN THE SECTION OF DATA BLOCK only (PHASE 1), WITHOUT ITS "
+         "ZZZZZZ RECORD: THE SECTION IS READ AS IT STANDS\n"},
         {"empty file", "", 2, 0, ""},
     };
     for (const Case& c : cases) {
@@ -363,9 +382,44 @@ TEST(ExpImportFaults, EachEndsWithItsCodeAndKeepsTheBlocksBefore) {
         EXPECT_EQ(NBLOCK, c.blocks) << c.what;
         for (int b = 1; b <= NBLOCK; ++b) {
             EXPECT_EQ(IUSE(b), 1) << c.what;
-            EXPECT_EQ(DNATOM(b), 2) << c.what;
+            EXPECT_EQ(DNATOM(b), b == NBLOCK ? c.last_atoms : 2) << c.what;
         }
-        EXPECT_EQ(console.substr(console.find(':') + 1), std::string(*c.message ? "\n" : "") + c.message) << c.what;
+        EXPECT_EQ(console.substr(console.find(':') + 1), (c.message.empty() ? "" : "\n") + c.message) << c.what;
+    }
+}
+
+// A section whose cell cannot be used is not stored; the sections after it are.
+TEST(ExpImportFaults, SectionsWhoseCellCannotBeUsedAreNotStored) {
+    const std::string good = section("good") + ZZZ;
+    const std::string plain = section("bad");
+    auto without = [&plain](const char* key) {
+        const std::size_t b = plain.rfind('\n', plain.find(key)) + 1;
+        return plain.substr(0, b) + plain.substr(plain.find('\n', b) + 1);
+    };
+    auto with_angles = [&plain](const char* angles) {
+        std::string s = plain;
+        const std::size_t b = s.find("ANGLES") + 6;
+        return s.replace(b, 30, angles);
+    };
+    struct Case {
+        std::string bad;
+        const char* fault;
+    } cases[] = {
+        {without("ANGLES"), "CELL ANGLE ALPHA IS MISSING, CELL ANGLE BETA IS MISSING, CELL ANGLE GAMMA IS MISSING"},
+        {without("ABC   "), "CELL LENGTH A IS MISSING, CELL LENGTH B IS MISSING, CELL LENGTH C IS MISSING"},
+        {with_angles("   90.0000    0.0000  180.0000"),
+         "CELL ANGLE BETA 0.0000 IS NOT STRICTLY BETWEEN 0 AND 180 DEGREES, CELL ANGLE GAMMA 180.0000 IS NOT STRICTLY "
+         "BETWEEN 0 AND 180 DEGREES"},
+        {with_angles("  120.0000  120.0000  120.0000"), "THE CELL ANGLES GIVE A METRIC DETERMINANT THAT IS NOT ABOVE 0"},
+        {std::string(plain).replace(plain.find("5.000000"), 8, "-5.00000"), "CELL LENGTH A -5.0000 IS NOT ABOVE 0"},
+    };
+    for (const Case& c : cases) {
+        std::string console;
+        EXPECT_EQ(import_exp_text(good + c.bad + ZZZ + section("after") + ZZZ, "1\n", &console), 2) << c.fault;
+        ASSERT_EQ(NBLOCK, 2) << c.fault;
+        EXPECT_EQ(BLOCKNAME(2).trimmed(), "   after");
+        EXPECT_EQ(console.substr(console.find(':') + 1),
+                  std::string("\n **********WARNING**********\nDATA BLOCK bad (PHASE 1) NOT STORED: ") + c.fault + "\n");
     }
 }
 

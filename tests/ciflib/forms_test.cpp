@@ -129,8 +129,8 @@ const std::map<std::string, std::vector<std::string>> MESSAGES = {
       "The block RHOMB has no operator list: it is stored with the symmetry P 1."}},
     {"temperature_in_celsius.cif", {"TEMPERATURE -300 C IS BELOW 0 K IN DATA BLOCK WRONG: NOT STORED"}},
     {"unquoted_symbol.cif",
-     {" Space group symbol \"PBCA\" is not supported.",
-      "The block PBCA has no operator list: it is stored with the symmetry P 1."}},
+     {" Space group symbol \"CMCE\" is not supported.",
+      "The block CMCE has no operator list: it is stored with the symmetry P 1."}},
     {"whole_names.cif", {}},
 };
 

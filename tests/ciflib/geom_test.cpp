@@ -97,11 +97,47 @@ TEST(CifAngles, RowsStoreOnTheCentralAtom) {
     EXPECT_EQ(NANGLES(3), 0);
 }
 
-TEST(CifAngles, HundredThirteenthAngleGivesCode12) {
+// Angles beyond 112 on one central atom are passed over with one warning for
+// that atom; the rows after them are read and the block is complete.
+TEST(CifAngles, AnglesBeyondOneHundredTwelveKeepTheFirst112) {
     std::string text = std::string(ATOMS) + ANGLE_HEADER;
-    for (int k = 0; k < 113; ++k) text += "O1 Si1 O2 109.5 .\n";
-    EXPECT_EQ(read_block(text), 12);
+    for (int k = 0; k < 115; ++k) text += "O1 Si1 O2 " + std::to_string(100 + k) + ".5 .\n";
+    text += "O1 O2 O11 95.0 .\n_cell_length_a 5\n";
+    load(text);
+    std::string console;
+    capture_console(&console);
+    int32_t ierr = 0;
+    READ_ONEPHASE_CIF(ierr);
+    capture_console(nullptr);
+    EXPECT_EQ(ierr, 2);
     EXPECT_EQ(NANGLES(1), 112);
+    EXPECT_FLOAT_EQ(ANGLES(1, 112, 3), 211.5f);
+    ASSERT_EQ(NANGLES(4), 1);
+    EXPECT_FLOAT_EQ(ANGLES(4, 1, 3), 95.0f);
+    EXPECT_FLOAT_EQ(UNITCELL(1, 1), 5.0f);
+    EXPECT_EQ(console, " **********WARNING**********\nMORE THAN 112 ANGLES LISTED ON ATOM SI1 IN DATA BLOCK A: THE "
+                       "FIRST 112 ARE KEPT\n");
+}
+
+// Bond and angle rows are a stream of values: a row may run over lines, and
+// the next row may begin on the line where one ends.
+TEST(CifGeom, RowsOverSeveralLinesAndSeveralRowsOnALine) {
+    read_block(std::string(ATOMS) + BOND_HEADER + "Si1 O1\n1.61(1)\n.\nSi1 O2 1.62(1) . Si1\nO_3 1.63(1) .\n" +
+               ANGLE_HEADER + "O1 Si1\n O2 109.5(1) . O2 Si1 O_3\n110.5(2)\n.\n");
+    ASSERT_EQ(NBONDS(1), 3);
+    const float d[] = {1.61f, 1.62f, 1.63f};
+    const float partner[] = {3, 4, 5};
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(BONDS(1, n, 1), partner[n - 1]) << n;
+        EXPECT_FLOAT_EQ(BONDS(1, n, 2), d[n - 1]) << n;
+        EXPECT_FLOAT_EQ(BONDS(1, n, 3), 0.01f) << n;
+    }
+    ASSERT_EQ(NANGLES(1), 2);
+    EXPECT_FLOAT_EQ(ANGLES(1, 1, 3), 109.5f);
+    EXPECT_EQ(ANGLES(1, 2, 1), 4.0f);
+    EXPECT_EQ(ANGLES(1, 2, 2), 5.0f);
+    EXPECT_FLOAT_EQ(ANGLES(1, 2, 3), 110.5f);
+    EXPECT_FLOAT_EQ(ANGLES(1, 2, 4), 0.2f);
 }
 
 TEST(CifGeom, BlockWithoutLoopsHasEmptyListsAndIsReadOn) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cif_test_util.hpp"
+#include "ciflib/cell_check.hpp"
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_symmetry.hpp"
 
@@ -390,23 +391,15 @@ TEST(CifImport, ExactlyFiveHundredBlocksThenCode15) {
 }
 
 TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
-    std::string many_angles =
-        "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
-        "_geom_angle\n";
-    for (int k = 0; k < 113; ++k) many_angles += "O1 O2 O3 90\n";
     std::string long_header = "loop_\n";
     for (int k = 0; k < 21; ++k) long_header += "_geom_bond_x" + std::to_string(k) + "\n";
     long_header += "1\n";
-    const std::string wide_row = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n"
-                                 "_geom_bond_distance\nO1 O2 1.5 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n";
     struct Case {
         std::string bad;
         int32_t code;
     } cases[] = {
         {block("bad", "", 201), 10},
-        {block("bad", "", 3) + many_angles, 12},
         {block("bad", "", 3) + long_header, 13},
-        {block("bad", "", 3) + wide_row, 14},
     };
     for (const Case& c : cases) {
         std::string console;
@@ -418,6 +411,33 @@ TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
         ASSERT_GE(console.size(), bounds.size()) << c.code;
         EXPECT_EQ(console.substr(console.size() - bounds.size()), bounds) << c.code;
     }
+}
+
+// More than 112 angles on one atom, or a bond row whose line holds more than
+// 20 values, no longer stop the import: the block is stored and the blocks
+// after it are read.
+TEST(CifImport, LongAngleListsAndWideLinesAreRead) {
+    std::string many_angles =
+        "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
+        "_geom_angle\n";
+    for (int k = 0; k < 130; ++k) many_angles += "O1 O2 O3 90\n";
+    std::string wide_line = "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n"
+                            "_geom_bond_distance\n";
+    for (int k = 0; k < 8; ++k) wide_line += "O1 O" + std::to_string(2 + k % 2) + " 1." + std::to_string(k) + " ";
+    wide_line += "\n";
+    std::string console;
+    EXPECT_EQ(import_text(block("one") + block("angles", "", 3) + many_angles + block("bonds", "", 3) + wide_line +
+                              block("after"),
+                          &console),
+              2);
+    ASSERT_EQ(NBLOCK, 4);
+    EXPECT_EQ(BLOCKNAME(4).trimmed(), "AFTER");
+    EXPECT_EQ(DNANGLES(2, 2), 112);
+    ASSERT_EQ(DNBONDS(3, 1), 8);
+    EXPECT_FLOAT_EQ(DBONDS(3, 1, 8, 2), 1.7f);
+    EXPECT_EQ(DBONDS(3, 1, 8, 1), 3.0f);
+    EXPECT_EQ(console, " **********WARNING**********\nMORE THAN 112 ANGLES LISTED ON ATOM O2 IN DATA BLOCK ANGLES: THE "
+                       "FIRST 112 ARE KEPT\n");
 }
 
 TEST(CifImport, CellVolumeReciprocalCellAndEquivalentU) {
@@ -435,16 +455,55 @@ TEST(CifImport, CellVolumeReciprocalCellAndEquivalentU) {
     EXPECT_FLOAT_EQ(DCELL(1, 7, 2), 0.3f);
 }
 
-TEST(CifImport, NoCellNeverDividesByZero) {
-    const std::string text =
-        "data_nocell\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-        "O1 0.1 0.2 0.3\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
-        "_atom_site_aniso_U_33\nO1 0.02 0.02 0.02\n";
-    ASSERT_EQ(import_text(text), 2);
-    ASSERT_EQ(NBLOCK, 1);
-    EXPECT_EQ(DCELL(1, 7, 1), 0.0f);
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(RCELL(1, k), 0.0f);
-    EXPECT_EQ(DATOM_BISO(1, 1, 1), 0.0f);
+// A block whose cell cannot be used is not stored: the warning names the
+// block and the fault, and the blocks after it are read.
+TEST(CifImport, BlocksWhoseCellCannotBeUsedAreNotStored) {
+    const std::string lengths = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n";
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nO1 0.1 0.2 0.3\n";
+    auto angles = [](const char* al, const char* be, const char* ga) {
+        return std::string("_cell_angle_alpha ") + al + "\n_cell_angle_beta " + be + "\n_cell_angle_gamma " + ga + "\n";
+    };
+    struct Case {
+        std::string cell;
+        const char* fault;
+    } cases[] = {
+        {CELL_ANGLES, "CELL LENGTH A IS MISSING, CELL LENGTH B IS MISSING, CELL LENGTH C IS MISSING"},
+        {lengths, "CELL ANGLE ALPHA IS MISSING, CELL ANGLE BETA IS MISSING, CELL ANGLE GAMMA IS MISSING"},
+        {"_cell_length_a ?\n_cell_length_b 5\n_cell_length_c 5\n" + CELL_ANGLES, "CELL LENGTH A IS MISSING"},
+        {"_cell_length_a 5\n_cell_length_b 0\n_cell_length_c -5.5\n" + CELL_ANGLES,
+         "CELL LENGTH B 0.0000 IS NOT ABOVE 0, CELL LENGTH C -5.5000 IS NOT ABOVE 0"},
+        {lengths + angles("90", "180", "0"),
+         "CELL ANGLE BETA 180.0000 IS NOT STRICTLY BETWEEN 0 AND 180 DEGREES, CELL ANGLE GAMMA 0.0000 IS NOT STRICTLY "
+         "BETWEEN 0 AND 180 DEGREES"},
+        {lengths + angles("-90", "90", "90"), "CELL ANGLE ALPHA -90.0000 IS NOT STRICTLY BETWEEN 0 AND 180 DEGREES"},
+        {lengths + angles("120", "120", "120"), "THE CELL ANGLES GIVE A METRIC DETERMINANT THAT IS NOT ABOVE 0"},
+        {lengths + angles("30", "30", "150"), "THE CELL ANGLES GIVE A METRIC DETERMINANT THAT IS NOT ABOVE 0"},
+    };
+    for (const Case& c : cases) {
+        std::string console;
+        EXPECT_EQ(import_text(block("one") + "data_bad\n" + c.cell + atoms + block("after"), &console), 2) << c.fault;
+        ASSERT_EQ(NBLOCK, 2) << c.fault;
+        EXPECT_EQ(BLOCKNAME(2).trimmed(), "AFTER");
+        EXPECT_EQ(console, std::string(" **********WARNING**********\nDATA BLOCK BAD NOT STORED: ") + c.fault + "\n");
+    }
+    // The last block of the file, and the only one.
+    std::string console;
+    EXPECT_EQ(import_text("data_bad\n" + lengths + atoms, &console), 2);
+    EXPECT_EQ(NBLOCK, 0);
+    EXPECT_NE(console.find("DATA BLOCK BAD NOT STORED: CELL ANGLE ALPHA IS MISSING"), std::string::npos);
+    // A cell written with esds and a triclinic metric is used.
+    EXPECT_EQ(import_text("data_ok\n" + lengths + angles("60.5(1)", "70", "80") + atoms), 2);
+    EXPECT_EQ(NBLOCK, 1);
+}
+
+TEST(CellFault, ValuesThatAreNotFinite) {
+    const bool given[6] = {true, true, true, true, true, true};
+    const float cell[6] = {INFINITY, 5, NAN, 90, NAN, 90};
+    EXPECT_EQ(CELL_FAULT(cell, given), "CELL LENGTH A Infinity IS NOT FINITE, CELL LENGTH C NaN IS NOT FINITE, CELL "
+                                       "ANGLE BETA NaN IS NOT FINITE");
+    const float ok[6] = {5, 5, 5, 90, 90, 90};
+    EXPECT_EQ(CELL_FAULT(ok, given), "");
 }
 
 TEST(CifImport, NothingOfAnEarlierStructureFeedsThePolyhedra) {

@@ -12,9 +12,12 @@ using qm::test::import_text;
 
 namespace {
 
+// A cell and one atom.
 std::string atoms(const std::string& label) {
-    return "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n" + label +
-           " 0.1 0.2 0.3\n";
+    return "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+           "_cell_angle_gamma 90\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+           "_atom_site_fract_z\n" +
+           label + " 0.1 0.2 0.3\n";
 }
 
 }  // namespace

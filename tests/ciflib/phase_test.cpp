@@ -145,6 +145,87 @@ TEST(CifAtoms, RowsSplitOverLinesAndRowEnds) {
     EXPECT_EQ(NATOM, 1);
 }
 
+// The atom rows are a stream of values: however the lines break, every row
+// takes as many values as the loop has names, and a text field is one value.
+TEST(CifAtoms, RowsAreAStreamOfValues) {
+    const std::string header =
+        "data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    struct Case {
+        const char* what;
+        std::string rows;
+    } cases[] = {
+        {"each z on the next line", "C1 -.0010(3) -.01550(10)\n.05890(10)\nC2 0.1 0.2\n0.3\nO1 0.4 0.5\n0.6\n"},
+        {"a row ends where the next begins", "C1 -.0010(3) -.01550(10)\n.05890(10) C2\n0.1 0.2 0.3 O1 0.4\n0.5 0.6\n"},
+        {"all rows on one line", "C1 -.0010(3) -.01550(10) .05890(10) C2 0.1 0.2 0.3 O1 0.4 0.5 0.6\n"},
+        {"one value a line, blank lines between", "C1\n-.0010\n(3)\n\n-.01550(10)\n.05890(10)\nC2\n0.1\n0.2\n0.3\n"
+                                                 "O1\n0.4\n0.5\n0.6\n"},
+    };
+    for (const Case& c : cases) {
+        std::string console;
+        load(header + c.rows + "_cell_length_a 5\n");
+        capture_console(&console);
+        int32_t ierr = 0;
+        READ_ONEPHASE_CIF(ierr);
+        capture_console(nullptr);
+        EXPECT_EQ(ierr, 2) << c.what;
+        ASSERT_EQ(NATOM, 3) << c.what;
+        EXPECT_EQ(ATOM_NAME(1).trimmed(), "C1") << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 1, 1), -0.001f) << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 1, 2), 0.0003f) << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 2, 1), -0.0155f) << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 3, 1), 0.0589f) << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 3, 2), 0.0001f) << c.what;
+        EXPECT_EQ(ATOM_NAME(2).trimmed(), "C2") << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(2, 3, 1), 0.3f) << c.what;
+        EXPECT_EQ(ATOM_NAME(3).trimmed(), "O1") << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(3, 1, 1), 0.4f) << c.what;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(3, 3, 1), 0.6f) << c.what;
+        EXPECT_FLOAT_EQ(UNITCELL(1, 1), 5.0f) << c.what;
+        EXPECT_EQ(console, "") << c.what;
+    }
+}
+
+TEST(CifAtoms, TextFieldInARowIsOneValue) {
+    // The flag column holds a text field in the first row and ends the
+    // second; the coordinates after it stay in their columns.
+    read_phase("data_a\nloop_\n_atom_site_label\n_atom_site_refinement_flags\n_atom_site_fract_x\n"
+               "_atom_site_fract_y\n_atom_site_fract_z\nSi1\n;\n a flag written as text\n;\n0.1 0.2 0.3\n"
+               "O1 . 0.4 0.5 0.6\nO2\n;\nx\n;\n0.7 0.8 0.9\n");
+    ASSERT_EQ(NATOM, 3);
+    EXPECT_FLOAT_EQ(ATOM_XYZ(1, 1, 1), 0.1f);
+    EXPECT_FLOAT_EQ(ATOM_XYZ(1, 3, 1), 0.3f);
+    EXPECT_EQ(ATOM_NAME(2).trimmed(), "O1");
+    EXPECT_FLOAT_EQ(ATOM_XYZ(2, 3, 1), 0.6f);
+    EXPECT_EQ(ATOM_NAME(3).trimmed(), "O2");
+    EXPECT_FLOAT_EQ(ATOM_XYZ(3, 1, 1), 0.7f);
+    // A text field that completes the last row before the next data name.
+    read_phase("data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+               "_atom_site_refinement_flags\nSi1 0.1 0.2 0.3\n;\ntext\n;\n_cell_length_a 5\n");
+    EXPECT_EQ(NATOM, 1);
+    EXPECT_FLOAT_EQ(UNITCELL(1, 1), 5.0f);
+}
+
+// Values that run out within a row: the rows before it stay, and the warning
+// names the loop and the block.
+TEST(CifAtoms, ValuesEndingWithinARowKeepTheRowsBefore) {
+    const std::string header =
+        "data_cut\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    const std::string warning =
+        " **********WARNING**********\nTHE VALUES OF LOOP _ATOM_SITE_LABEL IN DATA BLOCK CUT END WITHIN A ROW: THE ROWS "
+        "BEFORE IT ARE KEPT\n";
+    for (const char* end : {"_cell_length_a 5\n", "loop_\n_x\n1\n", "data_b\n", ""}) {
+        std::string console;
+        load(header + "Si1 0.1 0.2 0.3 O1 0.4\n0.5\n" + end);
+        capture_console(&console);
+        int32_t ierr = 0;
+        READ_ONEPHASE_CIF(ierr);
+        capture_console(nullptr);
+        EXPECT_EQ(NATOM, 1) << end;
+        EXPECT_FLOAT_EQ(ATOM_XYZ(1, 3, 1), 0.3f) << end;
+        EXPECT_EQ(console, warning) << end;
+    }
+}
+
 TEST(CifAtoms, AnisotropicLoopWhereverItStands) {
     const char* const aniso =
         "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
@@ -207,9 +288,6 @@ TEST(CifAtoms, LimitsAndMissingLoop) {
     for (int i = 1; i <= 201; ++i) text += "O" + std::to_string(i) + " O 0 0 0 0 1\n";
     EXPECT_EQ(read_phase(text), 10);
     EXPECT_EQ(NATOM, 200);
-    EXPECT_EQ(read_phase(std::string("data_a\n") + ATOM_HEADER +
-                         "O1 O 0 0 0 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14\n"),
-              14);
     EXPECT_EQ(read_phase("data_a\n_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\nO1 0\n"), 5);
     EXPECT_EQ(NATOM, 0);
     EXPECT_EQ(UNITCELL(1, 1), 0.0f);

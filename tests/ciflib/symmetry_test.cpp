@@ -104,6 +104,18 @@ TEST(CifSymmetry, QuotedOperatorsWithBlanks) {
     expect_op(2, TWO_Y, {0.5f, 0.5f, 0.5f});
 }
 
+// A loop of id and operator is a stream of values: a row may end on the line
+// where the next begins, or run on to the next line.
+TEST(CifSymmetry, OperatorRowsOverLines) {
+    read_sym("data_a\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n"
+             "1 'x, y, z' 2\n'-x+1/2, y+1/2, -z+1/2' 3\n\n\"-x, -y, -z\"\n4 x+1/2,-y+1/2,z+1/2\n" +
+             std::string(ATOMS));
+    ASSERT_EQ(NOP, 4);
+    expect_op(2, TWO_Y, {0.5f, 0.5f, 0.5f});
+    expect_op(3, INV, {0, 0, 0});
+    expect_op(4, M_Y, {0.5f, 0.5f, 0.5f});
+}
+
 TEST(CifSymmetry, OperatorLoopWinsAlsoAsTheBlocksLastItem) {
     read_sym("data_a\n_symmetry_space_group_name_H-M 'P 21/c'\n" + std::string(ATOMS) +
              loop_of("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-x,-y,-z"}));
@@ -202,9 +214,10 @@ TEST(CifSymmetry, ListsBeyondTheLimitsAreRefusedWithoutEndingTheProgram) {
 TEST(CifSymmetry, UnreadableSymbolWithoutOperatorsGivesP1AndSaysSo) {
     struct Case { const char* symbol; bool refused; };
     const Case cases[] = {
-        {"Pnma", true},                       // compact
+        {"Cmce", true},                       // the newer glide letter e
         {"P 21/c              X", true},  // its first 20 characters alone would read
         {"P n m a", false},
+        {"Pnma", false},                      // without blanks: the one table symbol of that form
     };
     for (const Case& c : cases) {
         std::string out;

@@ -21,6 +21,10 @@ Every line is  number | kind | status | symbol | centring vectors | operators
                    and ":H" name the setting read, ":1" and ":R" another
           extra    gemmi's further cells of the higher types ("C 4 2 2") and
                    its shifted origins ("C 2 2 2a")
+          gsas     GSAS's second settings of P a -3 and I a -3 (x and y
+                   exchanged), as GSAS writes them ("P b 3") and with the bar;
+                   operations of the first setting's Hall symbol with the
+                   change of basis (y,x,z)
   status  read     the symbol must give exactly these operations
           refused  the interpreter cannot express this form; the symbol
                    must be refused (the operations say what it stands for)
@@ -56,6 +60,10 @@ REFUSED |= {s.replace(" -3", " 3") for s in REFUSED}
 # The settings of type 64 written with the other letter of their e plane: the
 # generators put the origin on another centre of symmetry.
 REFUSED |= {"C m c b", "C c m a", "A c m a", "A b a m", "B b a m", "B m c b"}
+
+# GSAS's second settings of P a -3 and I a -3: the cubic generator has no rule
+# for a b glide in the first field and reads these as P m -3 and I m -3.
+REFUSED |= {"P b 3", "P b -3", "I b 3", "I b -3"}
 
 # gemmi's further cells that the interpreter reads into another group, and its
 # shifted origins (suffixes the symbol check refuses).
@@ -296,6 +304,15 @@ def main():
         if sg.number > 15 and sg.hm not in seen:
             seen.add(sg.hm)
             entry(sg.number, "extra", sg.hm, sg.operations())
+
+    # GSAS's second settings of the cubic types 205 and 206, x and y exchanged.
+    for number, hall, letter in ((205, "-P 2ac 2ab 3", "P"), (206, "-I 2b 2c 3", "I")):
+        ops = gemmi.symops_from_hall(hall + " (y,x,z)")
+        if spacegroup_number(ops) != number or same_operations(ops, reference(number).operations()):
+            raise SystemExit("second setting of %d is not a setting of its own" % number)
+        for text in (letter + " b 3", letter + " b -3"):
+            seen.add(text)
+            entry(number, "gsas", text, ops)
 
     with open(os.path.join(here, "spacegroups_expected.txt"), "w") as out:
         out.write("\n".join(lines) + "\n")

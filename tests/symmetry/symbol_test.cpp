@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 #include "group_sets.hpp"
+#include "symmetry/symbol_table.hpp"
 
 using namespace qmtest;
 
@@ -144,6 +145,64 @@ TEST(SymmetryFromSymbol, CaseAndBlanksDoNotMatter) {
     EXPECT_TRUE(same_tables("R 3 C:H", "R 3 C"));
 }
 
+// A symbol the interpreter refuses as written is read, without a warning, as
+// the one table symbol of the same form without blanks and underscores, in
+// either case; the caller's text becomes that symbol.
+TEST(SymmetryFromSymbol, SymbolsWithoutBlanksReadAsTheirTableSymbol) {
+    const char* pairs[][2] = {
+        {"Pnma", "p n m a"},         {"PBCA", "p b c a"},       {"P21/c", "p 21/c"},       {"I432", "i 4 3 2"},
+        {"P432", "p 4 3 2"},         {"Fd-3m", "f d -3 m"},     {"P4_2/mnm", "p 42/m n m"}, {"FM-3M", "f m -3 m"},
+        {"P63/MMC", "p 63/m m c"},   {"P212121", "p 21 21 21"}, {"P2_12_12_1", "p 21 21 21"},
+        {"I41/AMD", "i 41/a m d"},   {"PNA21", "p n a 21"},     {"R-3M", "r -3 m"},        {"P4/MMM", "p 4/m m m"},
+        {"CMCM", "c m c m"},         {"P-42C", "p -4 2 c"},     {"P2_1/C", "p 1 21/c 1"},  {"P 2_1 2_1 2_1", "p 21 21 21"},
+        {"P121/C1", "p 1 21/c 1"},   {"P 42/MN M", "p 42/m n m"}, {"Ia-3d", "i a -3 d"},   {"P-3m1", "p -3 m 1"},
+        {"R-3c:H", "r -3 c :h"},     {"Fd-3m:2", "f d -3 m :2"}, {"C2/c", "c 2/c"},        {"Pa3", "p a 3"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p[0]);
+        EXPECT_EQ(qm::CHECK_SYMBOL(p[0]), 0);
+        std::string sink;
+        qm::capture_console(&sink);
+        qm::Text20 t;
+        EXPECT_EQ(load(p[0], &t), 0);
+        qm::Text20 loud;
+        loud.assign(p[0]);
+        int32_t ierr = -1;
+        qm::SYMMETRY_FROM_SYMBOL(loud, ierr);
+        qm::capture_console(nullptr);
+        EXPECT_EQ(ierr, 0);
+        EXPECT_EQ(sink, "") << "no warning";
+        EXPECT_TRUE(same_tables(p[0], p[1]));
+        // Forms the interpreter reads as written keep their own text.
+        const bool as_written = std::string(p[0]) == "P21/c" || std::string(p[0]) == "C2/c";
+        EXPECT_EQ(t.trimmed(), as_written ? trim(lower(p[0])) : std::string(p[1]));
+    }
+}
+
+// The blank-free comparison counts the table symbols of the same form: only
+// exactly one is read.
+TEST(SymmetryFromSymbol, BlankFreeFormMatchingSeveralOrNoTableSymbols) {
+    std::string entry = "x";
+    EXPECT_EQ(qm::BLANK_FREE_MATCHES("Pnma", qm::SYMBOL_TABLE(), entry), 1);
+    EXPECT_EQ(entry, "P n m a");
+    EXPECT_EQ(qm::BLANK_FREE_MATCHES("P2_1/n", qm::SYMBOL_TABLE(), entry), 1);
+    EXPECT_EQ(entry, "P 1 21/n 1");
+    EXPECT_EQ(qm::BLANK_FREE_MATCHES("Cmce", qm::SYMBOL_TABLE(), entry), 0);
+    EXPECT_EQ(entry, "");
+    EXPECT_EQ(qm::BLANK_FREE_MATCHES("   ", qm::SYMBOL_TABLE(), entry), 0);
+    // No two symbols of the table share a blank-free form.
+    for (std::string_view s : qm::SYMBOL_TABLE()) {
+        EXPECT_EQ(qm::BLANK_FREE_MATCHES(s, qm::SYMBOL_TABLE(), entry), 1) << s;
+        EXPECT_EQ(entry, s);
+    }
+    // In a table where two symbols share one, neither is taken.
+    const std::string_view two[] = {"P 4 2 2", "P 42 2", "P 4 3 2"};
+    EXPECT_EQ(qm::BLANK_FREE_MATCHES("P422", two, entry), 2);
+    EXPECT_EQ(entry, "");
+    EXPECT_EQ(qm::BLANK_FREE_MATCHES("p4_32", two, entry), 1);
+    EXPECT_EQ(entry, "P 4 3 2");
+}
+
 // Full symbols of the higher systems that the generators read like their
 // short symbols are accepted.
 TEST(SymmetryFromSymbol, FullSymbolsReadLikeShortOnes) {
@@ -182,21 +241,18 @@ TEST(SymmetryFromSymbol, UnsupportedFormsRefusedWithWarning) {
         "Q 21/C", "H 3", "S 1", "1 2 3", "-1", "/ M", "P",
         // more than three fields
         "P 1 21/C 1 1", "F D -3 M 1", "P N N N 2", "P 2 2 2 2",
-        // a field longer than four characters
-        "P 42/MN M", "P 121/C1", "P 21/CC",
+        // a field longer than four characters, of no table symbol
+        "P 21/CC",
         // characters outside the symbol alphabet, origin and axes suffixes
         "P N N N:1", "P N N N :1", "R -3 M :R", "R 3:R", "P 21/C :2", "P 1 :H", "R 3 H", "F D -3 M S", "P 21/X", "P 21.C", "P 21/C #",
         "P 4/M M M\t", "P 7", "P 0",
         // newer glide letter e
         "C M C E", "A E M 2", "C M M E", "C C C E", "A E A 2",
-        // underscores
-        "P 21_1", "P2_1/C", "P 2_1 2_1 2_1", "P 21/C_",
-        // compact symbols of several parts
-        "PNMA", "FM-3M", "P63/MMC", "P212121", "I41/AMD", "PNA21", "R-3M", "FD-3M", "P4/MMM", "CMCM", "P-42C",
-        "P21C", "P2/M/M",
+        // written without blanks or with underscores, matching no table symbol
+        "P21C", "P2/M/M", "CMCE", "AEM2", "P2_1/Q", "PNMA1", "PB3", "IB-3",
         // forms outside the table: texts that are no space-group symbol, and
         // cells the generators read into another group
-        "P 1 1 1", "P 1 2", "P 2 2", "P 2 1", "P 4 M", "P 3 M", "P 6 M", "R 3 M 1", "R 2 2 2", "P 2 2 M",
+        "P 1 1 1", "P 1 2", "P 2 2", "P 4 M", "P 3 M", "P 6 M", "R 3 M 1", "R 2 2 2", "P 2 2 M",
         "P 1 -1 1", "P D", "P 1 D 1", "R 1", "R -1", "A 2 3", "P 3/M",
         "P -1 2 2", "P -4/M", "C 4 2 21", "C -4 2 B",
         // texts outside the table that the generators read into a wrong
@@ -237,7 +293,7 @@ TEST(SymmetryFromSymbol, QuietLoadWritesNothing) {
     std::string sink;
     qm::capture_console(&sink);
     qm::Text20 t;
-    t.assign("PNMA");
+    t.assign("CMCE");
     int32_t ierr = 0;
     qm::SYMMETRY_FROM_SYMBOL(t, ierr, true);
     qm::capture_console(nullptr);

@@ -188,8 +188,8 @@ TEST_F(Symm, SymbolIsKeptInLowerCaseAndSmallToleranceChecksNothing) {
 TEST_F(Symm, UnsupportedSymbolIsRefusedAndChecksNothing) {
     read_cif(DATA_CIF + "/diopside.cif");
     out.clear();
-    lines({"SYMM", "CHECK", "Pnma"});
-    EXPECT_TRUE(shown("\"PNMA\" is not supported"));
+    lines({"SYMM", "CHECK", "Cmce"});
+    EXPECT_TRUE(shown("\"CMCE\" is not supported"));
     EXPECT_EQ(IOPTION, 0);
     EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
     EXPECT_FALSE(shown("Enter spatial tolerance:"));

@@ -43,8 +43,9 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 FORMS = os.path.join(HERE, "..", "fixtures", "forms")
 
-# Symbols the import refuses (the interpreter's table does not hold them).
-REFUSED = {"Pbca"}
+# Symbols the import refuses (no symbol of the interpreter's table has their
+# form without blanks).
+REFUSED = {"Cmce"}
 # Settings that gemmi's table does not name, by their Hall symbol.
 HALL = {"B 1 21 1": "B 2yb"}
 
