@@ -137,7 +137,7 @@ TEST(CifWriter, OneBlockLayout) {
         "",
         "_cell_length_a                    8.5612(12)",
         "_cell_length_b                    12.9800(12)",
-        "_cell_length_c                    7.210(5)",
+        "_cell_length_c                    7.210(4)",
         "_cell_angle_alpha                  90",
         "_cell_angle_beta                 116.050(10)",
         "_cell_angle_gamma                  90",
@@ -152,7 +152,7 @@ TEST(CifWriter, OneBlockLayout) {
         "    _atom_site_occupancy",
         "",
         "",
-        "SI1         SI  0.1235(12)  -.1234(6)   0.12346     1.00000",
+        "SI1         SI  0.1235(12)  -.1234(5)   0.12346     1.00000",
         "O1          O   0.00000     0.50000     -.25000     0.50(10)",
     };
     EXPECT_EQ(lines, expected);

@@ -183,8 +183,8 @@ TEST(Tables, CoordinatesByAtomNumberInBlocksInUse) {
         }
     }
     add_atom(1, "H1", 0.5f, 0.5f, 0.5f);  // only block 1 has a third atom
-    const std::string si = col("0.1234(6)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(1";
-    const std::string o = col("0.3000(11)", 12) + col("0.60000", 12) + col("0.00000", 12) + "1.00000";
+    const std::string si = col("0.1234(5)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(1";
+    const std::string o = col("0.3000(10)", 12) + col("0.60000", 12) + col("0.00000", 12) + "1.00000";
     EXPECT_EQ(test::console_of(TABLE_COORDS),
               lines({"", "", "        T    P     ATOM     TYPE     X           Y           Z         OCC",
                      "  1:  298.0  0.00 :SI1       (SI)  " + si, "  2:  400.0  1.25 :SI1       (SI)  " + si, "",
