@@ -105,9 +105,9 @@ TEST(Tables, BondColumnsHoldOneLigandName) {
                            "1.6200(11)" + "  4  1.6108  1.0042  16.812   2.137";
     const std::string b2 = "  " + col("2.50(10)", 10) + col("  400", 10) + "1.6090(11)" + std::string(10, ' ') +
                            col("1.60600", 10) + "1.6210(11)" + "  3  1.6120  1.0051  20.344   2.121";
-    const std::string b3 = "  " + col("0.00000", 10) + "  500";
+    // Block 3 has no SI1: no row.
     const std::string expected =
-        lines({"", "", "     BONDS FROM CENTRAL ATOM SI1", "", head, b1, b2, b3}) +
+        lines({"", "", "     BONDS FROM CENTRAL ATOM SI1", "", head, b1, b2}) +
         // The duplicate: no bond columns; only block 1 has bonds stored.
         lines({"", "", "     BONDS FROM CENTRAL ATOM O1", "",
                "  Press       Temp      N  AVERAGE   QE      AV    VOLUME",
