@@ -140,7 +140,10 @@ void OPEN_FILE(int32_t, int32_t IUNIT, Text255& FNAME, int32_t& IERR) {
     }
     IERR = 0;
     stage = 0;
-    std::string name = fmt::first_free_item(STRINGIN.str(), false);
+    // The answer's bytes as they stand: a zero byte in a name is one (a
+    // field never written, all zero bytes, is no answer).
+    const std::string answer = STRINGIN.is_blank() ? std::string() : std::string(STRINGIN.raw(), 80);
+    std::string name = fmt::first_free_item(answer, false);
     const bool refused = has_control_character(name);
     if (refused) {
         WRITE_OUT(FILE_NAME_REFUSED);

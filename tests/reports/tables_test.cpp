@@ -1,6 +1,6 @@
 // The TABL command and its four value(esd) tables: option words, column
-// ranges, ligand matching by name, angle columns over the whole list, rows
-// of blocks that lack the atom, atoms beyond a block's count.
+// ranges, ligand matching by name, angle columns over the whole list, no
+// rows for blocks that lack the atom, atoms beyond a block's count.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -161,6 +161,30 @@ TEST(Tables, AngleLigandsMatchInOrder) {
     add_angle(2, 1, 3, 2, 108.5f);  // the reversed pair
     const std::string out = test::console_of(TABLE_ANGLES);
     EXPECT_NE(out.find("\n  0.00000   0.00000   109.50000\n  0.00000   0.00000\n"), std::string::npos) << out;
+}
+
+// A block without an atom of the central atom's name gets no angle row (a
+// row of its conditions alone would read as a block whose atom has no
+// angles); the others keep theirs, in display order.
+TEST(Tables, BlockWithoutTheCentralAtomHasNoAngleRow) {
+    test::reset_store(3);
+    test::set_block(1, "A", 0.0f, 298.0f);
+    test::set_block(2, "B", 1.5f, 400.0f);
+    test::set_block(3, "C", 3.0f, 500.0f);
+    for (int b = 1; b <= 3; ++b) {
+        if (b != 2) add_atom(b, "SI1", 0.0f, 0.0f, 0.0f);
+        add_atom(b, "O1", 0.3f, 0.0f, 0.0f);
+        add_atom(b, "O2", 0.0f, 0.3f, 0.0f);
+    }
+    add_angle(1, 1, 2, 3, 109.5f);
+    add_angle(3, 1, 2, 3, 108.25f);
+    const std::string out = test::console_of(TABLE_ANGLES);
+    EXPECT_EQ(out, lines({"", "", "     ANGLES AROUND CENTRAL ATOM SI1", "",
+                          "  Press       Temp       O1", std::string(22, ' ') + "   O2",
+                          "  " + col("0.00000", 10) + col("  298", 10) + "109.50000",
+                          "  " + col("  3", 10) + col("  500", 10) + "108.25000",
+                          "", "", "     NO ANGLES FOUND AROUND CENTRAL ATOM O1",
+                          "", "", "     NO ANGLES FOUND AROUND CENTRAL ATOM O2"}));
 }
 
 TEST(Tables, CoordinatesByAtomNumberInBlocksInUse) {
