@@ -38,7 +38,10 @@ bool bond_cosine(float d1, float d2, float d1sq, float d2sq, float d1twice, floa
     if (!(d1 > 0.0f && d2 > 0.0f)) return false;
     c = (d1sq + d2sq - e2) / (d1twice * d2);
     if (!(std::fabs(c) < 1.001f)) return false;
-    if (std::fabs(c) > 0.99999f) c = c >= 0.0f ? 1.0f : -1.0f;
+    // A cosine beyond 1 in magnitude (rounding) is taken as exactly 1 or -1;
+    // one just within keeps its angle (a bridge of 179.75 degrees is no 180).
+    if (c > 1.0f) c = 1.0f;
+    if (c < -1.0f) c = -1.0f;
     return true;
 }
 

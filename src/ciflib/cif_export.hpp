@@ -15,6 +15,8 @@ namespace qm {
 // to the new CIF open on ICIFOUT, then closes it. The block codes behind
 // data_ are the block names made valid and unique ("Albite 300K" gives
 // Albite_300K, a second QUARTZ gives QUARTZ_2, an empty name block_<n>).
+// Pressures go back from GPa to kPa as the decimal that reads back to the
+// stored value (a CIF's 130000 kPa is written as 130000).
 // IERR (0 on entry after a good open) becomes 51 when a record or the close
 // fails; every block is still attempted.
 void WRITE_CIF_FOR_QUILLMARKER(int32_t& IERR);

@@ -365,6 +365,7 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
                     "\" stands on a rhombohedral cell (a = b = c, equal angles");
             WRITE_OUT(" other than 90): only its hexagonal axes can be built.");
             WRITE_OUT(stored);
+            SPGP_SYMBOL.assign("P 1");  // the symbol of what the tables hold
             return;
         }
         int32_t serr = CHECK_SYMBOL(g_full_symbol);
@@ -373,7 +374,10 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
             copy.assign(SPGP_SYMBOL.str());
             SYMMETRY_FROM_SYMBOL(copy, serr, true);
         }
-        if (serr != 0) WARN_UNSUPPORTED_SYMBOL(g_full_symbol, stored);
+        if (serr != 0) {
+            WARN_UNSUPPORTED_SYMBOL(g_full_symbol, stored);
+            SPGP_SYMBOL.assign("P 1");
+        }
     }
 }
 

@@ -16,7 +16,9 @@ namespace qm {
 // The block's symmetry: the operator loop when it gives at least one valid
 // operator, else the quoted symbol (_symmetry_space_group_name_H-M, or
 // _space_group_name_H-M_alt when that name is absent), else P 1. The symbol
-// goes to SPGP_SYMBOL either way. IERR 0 when the block has a symbol line,
+// goes to SPGP_SYMBOL either way, except a symbol that is refused (the block
+// without operators is then stored in P 1, with a WARNING): SPGP_SYMBOL is
+// then "P 1", the symbol of the tables. IERR 0 when the block has a symbol line,
 // else the code on which that search ended (2, 4, 3); 16 when the operator
 // list goes beyond 48 operators or 4 centring vectors (after a WARNING naming
 // the block; the tables are then incomplete).

@@ -146,6 +146,8 @@ std::string cif_value_token(std::string_view text) {
             plain = false;
         for (std::string_view w : {"DATA_", "LOOP_", "SAVE_", "GLOBAL_", "STOP_"})
             if (starts_with_word(text, w)) plain = false;
+        // Unquoted, these two are a CIF's unknown and inapplicable values.
+        if (text == "?" || text == ".") plain = false;
     }
     if (plain) return std::string(text);
     const char q = text.find('\'') == std::string_view::npos ? '\'' : '"';

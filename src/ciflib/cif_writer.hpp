@@ -51,7 +51,8 @@ void GET_ATOM_TYPE_CHAR(int32_t Z, std::string& SYMB);
 // header this program's reader sees); an empty name gives "block_<NUMBER>".
 std::string cif_block_code(std::string_view name, int32_t number);
 // TEXT as one CIF value: as it stands when it is a plain word, else between
-// quotes (an empty text gives '').
+// quotes (an empty text gives '', and "?" and "." are quoted, since bare
+// they mean unknown and inapplicable).
 std::string cif_value_token(std::string_view text);
 
 }  // namespace qm

@@ -10,6 +10,9 @@ namespace qm {
 namespace {
 
 constexpr int OUT_WIDTH = 20;
+// The relative error of an esd held in single precision, as its scaling by
+// powers of ten leaves it (a few units of 6E-8).
+constexpr float SCALED_ESD_ERROR = 1.0e-6f;
 // The whole-number forms hold 32-bit integers.
 constexpr float INT_LIMIT = 2147483648.0f;
 
@@ -47,6 +50,10 @@ std::string fixed_field(float v, int w, int d) {
     return s[0] == '*' ? strip_left(fmt::F(v, 60, d)) : s;
 }
 
+// A value rounded to zero is shown without a sign: -0.00004 at four
+// decimals is 0.0000, not -.0000.
+float unsigned_zero(float v) { return v == 0.0f ? 0.0f : v; }
+
 // The value alone in exponent form, seven significant digits.
 std::string exponent_form(float v) { return strip_left(fmt::E(v, 14, 7)); }
 
@@ -67,7 +74,7 @@ std::string value_text(float VAL, float SIG) {
         ROUND_SIGMA(sig, ndec, isig, ndig);
         float v = VAL;
         ROUND_VALUE(v, ndec);
-        return fixed_field(v, ndec + J, ndec) + "(" + int_field(isig, ndig) + ")";
+        return fixed_field(unsigned_zero(v), ndec + J, ndec) + "(" + int_field(isig, ndig) + ")";
     }
     const float a = std::fabs(VAL);
     bool whole = a > 999.99f;
@@ -81,7 +88,7 @@ std::string value_text(float VAL, float SIG) {
     }
     float v = VAL;
     ROUND_VALUE(v, 5);
-    return fixed_field(v, J + 5, 5);
+    return fixed_field(unsigned_zero(v), J + 5, 5);
 }
 
 }  // namespace
@@ -105,11 +112,16 @@ void ROUND_SIGMA(float& SIG, int32_t& NDEC, int32_t& ISIG, int32_t& NDIG) {
         ++n;
         x = x * 10.0f;
     } while (!(x > 1.0f));
-    if (x <= 1.9f) {
+    // Most decimal esds are held slightly above their decimal value (0.004 as
+    // 0.0040000002, which scales to 4.0000005): a scaled esd within that
+    // error of 1.9 or of a whole number counts as that number, so only an
+    // esd truly beyond it gets the second digit withheld or is rounded up.
+    if (x <= 1.9f || x - 1.9f <= x * SCALED_ESD_ERROR) {
         x = x * 10.0f;
         ++n;
     }
-    ISIG = static_cast<int32_t>(std::ceil(x));
+    const float below = std::floor(x);
+    ISIG = static_cast<int32_t>(x - below > x * SCALED_ESD_ERROR ? below + 1.0f : below);
     NDIG = ISIG > 9 ? 2 : 1;
     NDEC = n;
     SIG = static_cast<float>(ISIG) / ten_power(n);

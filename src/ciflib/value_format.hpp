@@ -11,7 +11,8 @@ namespace qm {
 // OUTSTRING = the value(esd) text of VAL and SIG, left-aligned and padded to
 // 20 characters. An esd above 0.9 gives whole numbers, an esd above 2.0E-5
 // the value to the esd's last decimal with the esd (one digit, two when the
-// first is 1) rounded up in parentheses, a smaller esd the value alone. A
+// first is 1) rounded up in parentheses, a smaller esd the value alone; a
+// value that rounds to zero is shown without a minus sign. A
 // NaN or infinite value gives "?"; a text that would not fit the 20
 // characters gives the value alone in E form. An esd that is not finite
 // counts as none.
@@ -20,7 +21,9 @@ void FORMAT_VALUE(float VAL, float SIG, std::string& OUTSTRING);
 std::string format_value(float VAL, float SIG);
 
 // For SIG below 1: NDEC = decimals of the esd, ISIG = the esd in units of
-// that decimal (rounded up), NDIG = its digit count (1 or 2), and SIG
+// that decimal (rounded up, but a scaled esd within a relative 1E-6 of a
+// whole number, or of 1.9, counts as that number: 0.004 gives 4, 0.0019
+// gives 19), NDIG = its digit count (1 or 2), and SIG
 // becomes ISIG / 10^NDEC. For SIG of 1 or more only NDEC = 0 and NDIG = 1.
 // A SIG that is not above 0 (or NaN) gives NDEC = 0, ISIG = 0, NDIG = 1 and
 // stays as it is.

@@ -282,6 +282,14 @@ bool channel_open(int unit, const std::string& name, const char* mode) {
     return true;
 }
 
+bool channel_open_regular(int unit, const std::string& name, const char* mode, bool& not_regular) {
+    channel_close(unit);
+    FILE* f = open_regular_file(name, mode, &not_regular);
+    if (!f) return false;
+    g_channels[unit] = f;
+    return true;
+}
+
 void channel_close(int unit) {
     auto it = g_channels.find(unit);
     if (it == g_channels.end()) return;

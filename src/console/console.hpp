@@ -76,6 +76,11 @@ void CHANNEL_OUT(int unit, std::string_view text);
 // Opens a file on a channel with an fopen mode ("r", "a", "w", or "wx" to
 // create a new file only). Only regular files are opened for reading.
 bool channel_open(int unit, const std::string& name, const char* mode);
+// Opens a file on a channel with mode "r", "a" or "w" as the user log is
+// opened (open_regular_file): only a regular file, or to write a name that
+// does not exist yet; a FIFO, device or folder of that name is never opened
+// nor waited on, and NOT_REGULAR is then set. True when open.
+bool channel_open_regular(int unit, const std::string& name, const char* mode, bool& not_regular);
 // Opens NAME with mode "r", "a" or "w" only when it is a regular file (or,
 // to write, does not exist yet); a FIFO or device of that name is never
 // opened nor waited on, and *NOT_REGULAR (when given) is set. Null when not

@@ -37,11 +37,27 @@ int32_t name_stem_length(std::string_view name) {
     return static_cast<int32_t>(len < 255 ? len : 255);
 }
 
-std::string read_typed_file_name() {
+bool has_control_character(std::string_view name) {
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+std::string ask_file_name(std::string_view question) {
     for (;;) {
-        std::string line = read_keyboard_or_exit();
+        CONSOLE_PROMPT(question);
+        const std::string line = read_keyboard_or_exit();
         std::string name = fmt::first_free_item(line, false);
-        if (!name.empty()) return name;
+        // No name (an empty line, a lone quote, '', a leading comma): the
+        // question again, so that no later line is taken unasked.
+        if (fmt::trim_right(name).empty()) continue;
+        if (has_control_character(name)) {
+            CONSOLE_OUT(FILE_NAME_REFUSED);
+            continue;
+        }
+        return name;
     }
 }
 
@@ -50,8 +66,7 @@ void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
     static std::string full;   // the name opened, kept between calls
     ICIFIN = DATA_FILE_UNIT;
     IERR = 0;
-    CONSOLE_PROMPT(" Enter name of data file: ");
-    typed = read_typed_file_name();
+    typed = ask_file_name(" Enter name of data file: ");
     std::size_t c = last_component(typed);
     if (typed.find('.', c) != std::string::npos) {
         full = typed;
@@ -82,8 +97,7 @@ void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
 void OPEN_CIFOUT(int32_t& IERR) {
     ICIFOUT = NEW_CIF_UNIT;
     IERR = 0;
-    CONSOLE_PROMPT(" Enter name of new cif to be written: ");
-    std::string name = read_typed_file_name();
+    std::string name = ask_file_name(" Enter name of new cif to be written: ");
     // A name that ends with a dot gets "cif" after it.
     if (name.back() == '.') name += "cif";
     if (!channel_open(NEW_CIF_UNIT, name, "wx")) {
@@ -126,9 +140,17 @@ void OPEN_FILE(int32_t, int32_t IUNIT, Text255& FNAME, int32_t& IERR) {
     }
     IERR = 0;
     stage = 0;
-    std::string name = fmt::first_free_item(STRINGIN.str(), false);
+    // The answer's bytes as they stand: a zero byte in a name is one (a
+    // field never written, all zero bytes, is no answer).
+    const std::string answer = STRINGIN.is_blank() ? std::string() : std::string(STRINGIN.raw(), 80);
+    std::string name = fmt::first_free_item(answer, false);
+    const bool refused = has_control_character(name);
+    if (refused) {
+        WRITE_OUT(FILE_NAME_REFUSED);
+        name.clear();
+    }
     FNAME.assign(name);
-    if (!name.empty() && open_any_case(IUNIT, name)) {
+    if (!refused && !fmt::trim_right(name).empty() && open_any_case(IUNIT, name)) {
         WRITE_OUT("SUCCESSFULLY OPENED FILE " + fmt::A(FNAME.trimmed(), 20));
         WRITE_OUT_CR(1);
         return;

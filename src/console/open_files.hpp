@@ -35,7 +35,9 @@ void OPEN_CIFOUT(int32_t& IERR);
 // returns IERR -1; the next call reads the name from STRINGIN into FNAME and
 // opens it read-only on IUNIT: IERR 0 when open, 1 when not. The first
 // argument is not used. A name that does not match a file exactly is looked
-// up without regard to letter case (STRINGIN arrives upper-cased).
+// up without regard to letter case (STRINGIN arrives upper-cased). A name
+// holding a control character is refused (FILE_NAME_REFUSED, then the
+// failure), as an answer without a name is.
 void OPEN_FILE(int32_t IGNORED, int32_t IUNIT, Text255& FNAME, int32_t& IERR);
 // Rewrites SYSTEM_DIR//"oldparm.sav" with two lines: ROOT_NAME(1:LROOT) and
 // WORKING_DIR(1:LWORK). A file that cannot be written is skipped silently.
@@ -49,8 +51,17 @@ void SET_DIRECTORY();
 // of its last path component ("../data/q.cif" gives 9, "a.b/q.cif" 5,
 // "quartz" 6, ".cif" 0).
 int32_t name_stem_length(std::string_view name);
-// Reads one file name typed at a console question: empty lines and lines
-// without a name are skipped; end of input ends the session with status 0.
-std::string read_typed_file_name();
+// Shows QUESTION on the console and reads one file name typed as its answer
+// (not logged). An answer that gives no name (an empty line, a lone quote,
+// '', a leading comma) brings the question again; a name holding a control
+// character (a zero byte, a tab within quotes, ...) is refused with
+// FILE_NAME_REFUSED on the console and the question comes again. End of
+// input ends the session with status 0.
+std::string ask_file_name(std::string_view question);
+// True when NAME holds a control character (codes 0 to 31 and 127), which no
+// file name typed here may hold: it would be cut there or hidden on screen.
+bool has_control_character(std::string_view name);
+// The message that refuses such a name.
+inline constexpr const char* FILE_NAME_REFUSED = " FILE NAME REFUSED: IT HOLDS A CONTROL CHARACTER";
 
 }  // namespace qm

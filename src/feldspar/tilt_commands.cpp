@@ -276,8 +276,9 @@ void RUN_TILTSET(int32_t& IERR) {
     }
     if (tset_stage == 1) {
         // The name as typed (a path may hold lower-case folders); the file
-        // opening tries it in other letter case when it is not found.
-        STRINGIN.assign(INLINE.str().substr(0, 80));
+        // opening tries it in other letter case when it is not found. A zero
+        // byte typed in it stays one, so that the name is refused, not cut.
+        STRINGIN.assign(std::string_view(INLINE.raw(), 80));
         OPEN_FILE(0, TILT_FILE_UNIT, fname, IERR);
         if (IERR != 0) {
             end_tset();

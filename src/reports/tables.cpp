@@ -152,27 +152,26 @@ void TABLE_BONDS() {
         FArray<int32_t, MAXBOND> mark;
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
-            put_conditions(line, ib);
             const int32_t a = atom_named(ib, DATOM_NAME(1, c));
-            if (a != 0) {
-                const int32_t m = loop_count(DNBONDS(ib, a), MAXBOND);
-                for (int32_t k = 1; k <= m; ++k) {
-                    mark(k) = 0;
-                    have[k - 1] = ligand(ib, DBONDS(ib, a, k, 1));
-                }
-                for (int32_t n = 1; n <= nb; ++n) {
-                    for (int32_t k = 1; k <= m; ++k) {
-                        if (mark(k) != 0 || have[k - 1] != want[n - 1]) continue;
-                        line.put(23 + 10 * (n - 1), vesd(DBONDS(ib, a, k, 2), DBONDS(ib, a, k, 3)), 10);
-                        mark(k) = 1;
-                        break;
-                    }
-                }
-                line.put(tail,
-                         I(DNBONDS(ib, a), 3) + F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4) +
-                             F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3),
-                         36);
+            if (a == 0) continue;  // a block without the central atom has no row
+            put_conditions(line, ib);
+            const int32_t m = loop_count(DNBONDS(ib, a), MAXBOND);
+            for (int32_t k = 1; k <= m; ++k) {
+                mark(k) = 0;
+                have[k - 1] = ligand(ib, DBONDS(ib, a, k, 1));
             }
+            for (int32_t n = 1; n <= nb; ++n) {
+                for (int32_t k = 1; k <= m; ++k) {
+                    if (mark(k) != 0 || have[k - 1] != want[n - 1]) continue;
+                    line.put(23 + 10 * (n - 1), vesd(DBONDS(ib, a, k, 2), DBONDS(ib, a, k, 3)), 10);
+                    mark(k) = 1;
+                    break;
+                }
+            }
+            line.put(tail,
+                     I(DNBONDS(ib, a), 3) + F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4) +
+                         F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3),
+                     36);
             line.write();
         }
     }
@@ -212,9 +211,10 @@ void TABLE_ANGLES() {
             line.write();
             for (int32_t i = 1; i <= NBLOCK; ++i) {
                 const int32_t ib = IPOINT(i);
-                put_conditions(line, ib);
                 const int32_t a = g_angle_centre(ib);
-                for (int32_t col = first; a != 0 && col <= last; ++col) {
+                if (a == 0) continue;  // a block without the central atom has no row
+                put_conditions(line, ib);
+                for (int32_t col = first; col <= last; ++col) {
                     const int32_t k = g_angle_taken(ib, col);
                     if (k != 0)
                         line.put(13 + 10 * (col - first + 1), vesd(DANGLES(ib, a, k, 3), DANGLES(ib, a, k, 4)), 10);

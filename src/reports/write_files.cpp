@@ -22,6 +22,12 @@ std::string g_report_name;
 
 bool has_word(const char* word) { return STRINGIN.str().find(word) != std::string::npos; }
 
+// A report or metric file name taken by a FIFO, device or folder: it is
+// never opened (a FIFO without a reader would hold the session for ever).
+void warn_not_regular(const std::string& name) {
+    WARNING(" " + fmt::trim_right(name) + " is not a regular file: nothing is written to it.");
+}
+
 // The esd question: ESDANS = the first character of the answer (a blank for
 // an empty line); a lower-case "n" becomes "N".
 void ask_esds() {
@@ -57,14 +63,15 @@ void write_report_file(int32_t n, Report report, const char* done) {
 
 void OPEN_OUTPUT_FILE(int32_t& IERR) {
     IERR = 0;
-    CONSOLE_PROMPT(" Input name of output file: ");
-    g_report_name = read_typed_file_name();
+    g_report_name = ask_file_name(" Input name of output file: ");
     IOUT = REPORT_UNIT;
-    if (channel_open(IOUT, g_report_name, "a")) {
+    bool not_regular = false;
+    if (channel_open_regular(IOUT, g_report_name, "a", not_regular)) {
         CONSOLE_OUT("****Output file " + fmt::trim_right(g_report_name) + " opened");
     } else {
         IERR = 1;
-        CONSOLE_OUT("****Error opening file " + fmt::trim_right(g_report_name));
+        if (not_regular) warn_not_regular(g_report_name);
+        else CONSOLE_OUT("****Error opening file " + fmt::trim_right(g_report_name));
     }
 }
 
@@ -82,8 +89,10 @@ void WRITE_TO_METRIC() {
     const std::string root = ROOT_NAME.str().substr(0, lroot);
     const std::string name = root + ".met";
     IOUT = REPORT_UNIT;
-    if (!channel_open(IOUT, name, "w")) {
-        CONSOLE_OUT("****Error opening file " + name);
+    bool not_regular = false;
+    if (!channel_open_regular(IOUT, name, "w", not_regular)) {
+        if (not_regular) warn_not_regular(name);
+        else CONSOLE_OUT("****Error opening file " + name);
         return;
     }
     const std::string source = "Data taken from cif named: " + root.substr(0, lroot < 60 ? lroot : 60);

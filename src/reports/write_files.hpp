@@ -18,7 +18,9 @@ namespace qm {
 void WRITE_DATA();
 // Asks " Input name of output file: " on the console, reads a file name as
 // typed (it may hold '/' or be quoted) and opens it for appending on channel
-// IOUT = 25. IERR 0 when open, 1 when not (the console says which).
+// IOUT = 25. Only a regular file is opened (an existing one is appended to):
+// a FIFO, device or folder of that name gets a WARNING naming it. IERR 0
+// when open, 1 when not (the console says which).
 void OPEN_OUTPUT_FILE(int32_t& IERR);
 // The bond report file: the name, the esd question, WRITE_BONDS1 of every
 // atom of block 1 on channel 25, then "*****Bonds written to file".
@@ -28,7 +30,8 @@ void WRITE_BONDS_TO_FILE();
 void WRITE_ANGLES_TO_FILE();
 // Rewrites ROOT_NAME(1:LROOT)//".met" with every block in number order: the
 // data-file line, the block name, an empty line, the cell (6F8.4), each atom's
-// name and x, y, z (3F10.5), and "END". No message when it is written.
+// name and x, y, z (3F10.5), and "END". No message when it is written; a
+// name taken by a FIFO, device or folder gets a WARNING and is not opened.
 void WRITE_TO_METRIC();
 
 }  // namespace qm

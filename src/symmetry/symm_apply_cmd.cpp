@@ -144,6 +144,7 @@ void RUN_APPLYSYM(int32_t&) {
     for (int32_t i = 1; i <= most; ++i) DATOM_USE(i) = 1;
     ++STORE_SERIAL;
 
+    const ScopedLogHold hold;  // the listing is a line per atom and block
     WRITE_OUT(" ATOM COORDINATES GENERATED FOR COMPLETE UNIT CELL");
     WRITE_OUT("AND SYMMETRY SET TO P1");
     WRITE_OUT("        T    P     ATOM     TYPE     X           Y           Z         OCC");

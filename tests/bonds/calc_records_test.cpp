@@ -4,6 +4,7 @@
 // centre reduced into the cell, CALC POLY where the block holds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -170,4 +171,77 @@ TEST(CalcRecords, PolyCentreThatIsASymmetryImageOfAnEarlierOne) {
     EXPECT_GT(DNBONDS(1, 4), 0);
     EXPECT_NE(console.find("CENTRAL ATOM A2         IN REFERENCE DATA BLOCK"), std::string::npos);
     EXPECT_EQ(console.find("BOTH MATCH"), std::string::npos);
+}
+
+namespace {
+
+// Block IB: a P 1 cube of 10 A with O1 at its centre and two ligands in the
+// xy plane, SI1 at 1.6 A along x and SI2 at R2 A in the direction THETA
+// degrees from it.
+void two_bond_block(int ib, double theta, double r2) {
+    const double t = theta * 3.14159265358979323846 / 180.0;
+    const std::array<std::array<double, 3>, 3> xyz = {{{0.5, 0.5, 0.5},
+                                                       {0.5 + 0.16, 0.5, 0.5},
+                                                       {0.5 + r2 * std::cos(t) / 10.0, 0.5 + r2 * std::sin(t) / 10.0, 0.5}}};
+    const char* names[3] = {"O1", "SI1", "SI2"};
+    for (int k = 1; k <= 3; ++k) {
+        DCELL(ib, k, 1) = 10.0f;
+        DCELL(ib, k + 3, 1) = 90.0f;
+    }
+    DCELL(ib, 7, 1) = 1000.0f;
+    IUSE(ib) = 1;
+    SYM_NOP(ib) = 1;
+    SYM_NLAT(ib) = 1;
+    SYM_NCENT(ib) = 1;
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 3; ++c) SYMOPS(ib, r, c, 1) = r == c ? 1.0f : 0.0f;
+        SYMTRANS(ib, r, 1) = 0.0f;
+        SYMLAT(ib, r, 1) = 0.0f;
+    }
+    DNATOM(ib) = 3;
+    for (int a = 1; a <= 3; ++a) {
+        DATOM_NAME(ib, a).assign(names[a - 1]);
+        for (int k = 1; k <= 3; ++k) DATOM_XYZ(ib, a, k, 1) = static_cast<float>(xyz[a - 1][k - 1]);
+    }
+}
+
+}  // namespace
+
+// The angle of two bonds near 180 or 0 degrees keeps its value: only a
+// cosine beyond 1 in magnitude is taken as exactly 1 or -1. The expected
+// angles come from the stored coordinates in double precision.
+TEST(CalcRecords, AnglesNearStraightOrZeroKeepTheirValue) {
+    struct Case {
+        double theta, r2;
+    } cases[] = {{179.75, 1.6}, {179.9, 1.6}, {179.5, 1.7}, {180.0, 1.6}, {0.2, 1.9}, {0.5, 1.9}, {90.0, 1.6}};
+    init_records();
+    LROOT = 0;
+    NBLOCK = static_cast<int32_t>(std::size(cases));
+    IREF = 1;
+    SYMOPS.clear();
+    SYMTRANS.clear();
+    SYMLAT.clear();
+    for (int b = 1; b <= NBLOCK; ++b) two_bond_block(b, cases[b - 1].theta, cases[b - 1].r2);
+    for (int a = 1; a <= MAXATOM; ++a) DATOM_USE(a) = a <= 3 ? 1 : 0;
+    BONDMIN = 1.5f;
+    BONDMAX = 2.0f;
+    std::string console;
+    capture_console(&console);
+    CALC_BONDS_ALLPHASES();
+    capture_console(nullptr);
+    for (int b = 1; b <= NBLOCK; ++b) {
+        double u[3], v[3], uu = 0, vv = 0, uv = 0;
+        for (int k = 1; k <= 3; ++k) {
+            u[k - 1] = 10.0 * (static_cast<double>(DATOM_XYZ(b, 2, k, 1)) - DATOM_XYZ(b, 1, k, 1));
+            v[k - 1] = 10.0 * (static_cast<double>(DATOM_XYZ(b, 3, k, 1)) - DATOM_XYZ(b, 1, k, 1));
+            uu += u[k - 1] * u[k - 1];
+            vv += v[k - 1] * v[k - 1];
+            uv += u[k - 1] * v[k - 1];
+        }
+        const double expected = std::acos(std::clamp(uv / std::sqrt(uu * vv), -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+        SCOPED_TRACE("theta " + std::to_string(cases[b - 1].theta));
+        ASSERT_EQ(DNBONDS(b, 1), 2);
+        ASSERT_EQ(DNANGLES(b, 1), 1);
+        EXPECT_NEAR(DANGLES(b, 1, 1, 3), expected, 0.02);
+    }
 }

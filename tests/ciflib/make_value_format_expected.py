@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes value_format_expected.txt: value/esd pairs and their value(esd)
-texts, computed here independently of the program in exact single-precision
-steps (numpy.float32, one operation at a time), for the formatter's table test.
+texts, computed here independently of the program, for the formatter's table
+test: the choice of form and the rounding of the value in exact
+single-precision steps (numpy.float32, one operation at a time), the esd's
+decimals and digits in exact decimal arithmetic on the esd as written.
 
 Run with the system python:  /usr/bin/python3 make_value_format_expected.py
 With --check it compares the committed file with a fresh computation instead
@@ -11,15 +13,17 @@ Rules, for a value V and esd S (single precision):
   J      = 2 + the number of times V can be divided by 10 while it is >= 10
   S > 0.9            whole numbers: trunc(V) in J+1 columns, "(", trunc(S) in
                      1 + (times S divides by 10 while >= 10) columns, ")"
-  2.0E-5 < S <= 0.9  S scaled by 10 until above 1 (n steps), once more when
-                     then <= 1.9; I = ceiling; V rounded to n decimals
+  2.0E-5 < S <= 0.9  the decimal esd as written (not its single-precision
+                     value) scaled by 10 until above 1 (n steps), once more
+                     when then <= 1.9; I = ceiling; V rounded to n decimals
                      (product, nearest whole, halves away from zero,
                      quotient); V with n decimals in n+J columns, "(", I, ")"
   S <= 2.0E-5        |V| > 999.99, or |V| > 2 and int(|V|*10000) equals
                      10000*int(|V|): trunc(V) in J+1 columns; otherwise V
                      rounded to 5 decimals with 5 decimals in J+5 columns
 A number too wide for its columns takes the columns it needs; a fixed-point
-number below 1 loses its leading zero only when the columns are too few.
+number below 1 loses its leading zero only when the columns are too few; a
+value that rounds to zero has no minus sign.
 A NaN or infinite value gives "?"; an esd that is not finite counts as none;
 a text longer than 20 characters, and whole-number forms of 2^31 or more,
 give the value alone as 0.ddddddd E+xx (seven significant digits).
@@ -28,6 +32,7 @@ import math
 import os
 import random
 import sys
+from decimal import ROUND_CEILING, Decimal
 
 try:
     import numpy as np
@@ -53,7 +58,7 @@ def in_columns(text, w):
 
 def fixed(v, w, d):
     t = "%.*f" % (d, abs(float(v)))
-    if math.copysign(1.0, float(v)) < 0:
+    if float(v) < 0:
         t = "-" + t
     if len(t) > w:
         t = t.replace("0.", ".", 1) if t.lstrip("-").startswith("0.") else t
@@ -92,8 +97,22 @@ def round_to(v, n):
     return f32(r / p)
 
 
-def expected(v, s):
-    v, s = f32(v), f32(s)
+def esd_digits(s_text):
+    """Decimals n and digits I of the esd written S_TEXT, in exact decimal."""
+    x, n = Decimal(s_text), 0
+    while True:
+        n += 1
+        x = x * 10
+        if x > 1:
+            break
+    if x <= Decimal("1.9"):
+        x = x * 10
+        n += 1
+    return n, int(x.to_integral_value(rounding=ROUND_CEILING))
+
+
+def expected(v_text, s_text):
+    v, s = f32(v_text), f32(s_text)
     if not math.isfinite(float(v)):
         return "?"
     if not math.isfinite(float(s)):
@@ -105,16 +124,7 @@ def expected(v, s):
             return exp_form(v)
         text = whole(math.trunc(float(v)), j + 1) + "(" + whole(math.trunc(float(s)), 1 + count_tens(s)) + ")"
     elif s > f32(2.0e-5):
-        x, n = s, 0
-        while True:
-            n += 1
-            x = f32(x * TEN)
-            if x > f32(1.0):
-                break
-        if x <= f32(1.9):
-            x = f32(x * TEN)
-            n += 1
-        isig = math.ceil(float(x))
+        n, isig = esd_digits(s_text)
         text = fixed(round_to(v, n), n + j, n) + "(" + str(isig) + ")"
     else:
         a = f32(abs(v))
@@ -166,6 +176,12 @@ def pairs():
               "1e-4", "1e-3", "1e-2", "1e-1", "1.9e-3", "1.91e-3", "9.5e-3", "9.99e-4"]:
         out.append(("5.4321", s))
         out.append(("-123.456", s))
+    # Esds held above their decimal value, and values that round to zero.
+    for v, s in [("5.43", "0.004"), ("-0.1234", "0.0005"), ("0.0", "0.001"), ("1.5", "0.00041"),
+                 ("1.5", "0.0019"), ("1.5", "0.00191"), ("1.5", "0.19"), ("1.5", "0.019"), ("1.5", "1.9e-5"),
+                 ("-0.00004", "0.0006"), ("-0.000001", "0"), ("-0.0", "0"), ("-0.0", "0.003"),
+                 ("-0.04", "0.5"), ("-0.00005", "0"), ("-0.0004", "0.0006")]:
+        out.append((v, s))
     # Wide values: the E form.
     for v, s in [("1e15", "0.001"), ("-3e9", "5"), ("3e9", "0"), ("12.5", "3e9"), ("123456789", "0.5"),
                  ("1e10", "0.5"), ("2147483520", "2"), ("-2147483648", "0")]:
@@ -182,7 +198,7 @@ def render():
              "# VAL bits, SIG bits (IEEE single, hex), VAL and SIG as written, [expected text]"]
     for v, s in pairs():
         fv, fs = f32(v), f32(s)
-        lines.append("%s %s  %-14s %-10s [%s]" % (bits(fv), bits(fs), v, s, expected(fv, fs)))
+        lines.append("%s %s  %-14s %-10s [%s]" % (bits(fv), bits(fs), v, s, expected(v, s)))
     return "\n".join(lines) + "\n"
 
 

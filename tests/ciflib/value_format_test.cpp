@@ -49,10 +49,10 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         {123.456f, 0.25f, "123.5(3)"},
         {7.123f, 0.095f, "7.12(10)"},
         {2.5f, 0.1f, "2.50(10)"},
-        {5.43f, 0.004f, "5.430(5)"},
+        {5.43f, 0.004f, "5.430(4)"},
         {119.87f, 0.03f, "119.87(3)"},
         {100.0f, 0.9f, "100.0(9)"},
-        {-0.1234f, 0.0005f, "-.1234(6)"},
+        {-0.1234f, 0.0005f, "-.1234(5)"},
         {-0.12345f, 0.00012f, "-.12345(12)"},
         {298.0f, 0.0f, "  298"},
         {298.0f, 2.5f, "  298(2)"},
@@ -67,7 +67,7 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         // Rounding into a new digit, negative values of magnitude 1 or more.
         {9.99f, 0.5f, "10.0(5)"},
         {9.999996f, 0.0f, "10.00000"},
-        {-1.2345f, 0.0005f, "-1.2345(6)"},
+        {-1.2345f, 0.0005f, "-1.2345(5)"},
         {-500.0f, 2.0f, "-500(2)"},
         {-12.0f, 0.0f, "-12"},
         // Whole or not in the first four decimals.
@@ -76,7 +76,7 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         {1234.9f, 12.0f, "  1234(12)"},
         // Zero and small values.
         {0.0f, 0.0f, "0.00000"},
-        {0.0f, 0.001f, "0.0000(11)"},
+        {0.0f, 0.001f, "0.0000(10)"},
         {-0.0004f, 0.0f, "-.00040"},
         // Esds that scale to exactly 1 get a second digit and a decimal more.
         {1.5f, 0.01f, "1.500(10)"},
@@ -110,6 +110,37 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
     }
 }
 
+// Decimal esds are held in single precision slightly above (or below) their
+// decimal value; the esd digits are those of the decimal: rounded up only
+// when the esd truly exceeds them.
+TEST(ValueFormat, EsdDigitsAreThoseOfTheDecimalEsd) {
+    const Case cases[] = {
+        {2.5f, 0.0005f, "2.5000(5)"},     // held as 0.00050000002
+        {2.5f, 0.004f, "2.500(4)"},       // scales to 4.0000005
+        {2.5f, 0.001f, "2.5000(10)"},     // leading digit 1, four decimals
+        {2.5f, 0.00041f, "2.5000(5)"},    // truly above 4: rounded up
+        {2.5f, 0.0003f, "2.5000(3)"},     {2.5f, 0.007f, "2.500(7)"},
+        {2.5f, 0.06f, "2.50(6)"},         {2.5f, 0.8f, "2.5(8)"},
+        {2.5f, 0.00012f, "2.50000(12)"},  {2.5f, 0.0015f, "2.5000(15)"},
+        {2.5f, 0.0019f, "2.5000(19)"},    // 1.9 counts as 1.9, not as above it
+        {2.5f, 0.00191f, "2.500(2)"},     // above 1.9: one digit, rounded up
+        {2.5f, 0.0023f, "2.500(3)"},      // not a whole number of units
+        {1.2345678f, 0.00005f, "1.23457(5)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trimmed(format_value(c.val, c.sig)), c.text) << "SIG " << c.sig;
+}
+
+// A negative value that rounds to zero is shown without its sign; one that
+// does not keeps it.
+TEST(ValueFormat, ValueRoundedToZeroHasNoSign) {
+    const Case cases[] = {
+        {-0.00004f, 0.0006f, "0.0000(6)"}, {-0.000001f, 0.0f, "0.00000"}, {-0.000004f, 0.0f, "0.00000"},
+        {-0.0f, 0.0f, "0.00000"},          {-0.0f, 0.002f, "0.000(2)"},    {-0.04f, 0.5f, "0.0(5)"},
+        {-0.4f, 2.0f, "  0(2)"},           {-0.00005f, 0.0f, "-.00005"},  {-0.0004f, 0.0006f, "-.0004(6)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trimmed(format_value(c.val, c.sig)), c.text) << "VAL " << c.val;
+}
+
 TEST(ValueFormat, LeavesStoreValuesUnchanged) {
     DCELL(1, 1, 1) = 5.4321f;
     DCELL(1, 1, 2) = 0.0123f;
@@ -128,7 +159,8 @@ TEST(ValueFormat, RoundSigmaAndRoundValue) {
     };
     const SigCase sigs[] = {
         {0.00023f, 4, 3, 1}, {0.0012f, 4, 12, 2}, {0.1f, 2, 10, 2},
-        {0.9f, 1, 9, 1},     {0.004f, 3, 5, 1},   {0.001f, 4, 11, 2},
+        {0.9f, 1, 9, 1},     {0.004f, 3, 4, 1},   {0.001f, 4, 10, 2},
+        {0.0005f, 4, 5, 1},  {0.00041f, 4, 5, 1}, {0.0019f, 4, 19, 2}, {0.00191f, 3, 2, 1},
     };
     for (const SigCase& c : sigs) {
         float s = c.sig;

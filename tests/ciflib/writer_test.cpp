@@ -15,6 +15,7 @@
 #include "cif_test_util.hpp"
 #include "ciflib/cif_export.hpp"
 #include "ciflib/cif_writer.hpp"
+#include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 #include "symmetry/transfer.hpp"
@@ -137,7 +138,7 @@ TEST(CifWriter, OneBlockLayout) {
         "",
         "_cell_length_a                    8.5612(12)",
         "_cell_length_b                    12.9800(12)",
-        "_cell_length_c                    7.210(5)",
+        "_cell_length_c                    7.210(4)",
         "_cell_angle_alpha                  90",
         "_cell_angle_beta                 116.050(10)",
         "_cell_angle_gamma                  90",
@@ -152,7 +153,7 @@ TEST(CifWriter, OneBlockLayout) {
         "    _atom_site_occupancy",
         "",
         "",
-        "SI1         SI  0.1235(12)  -.1234(6)   0.12346     1.00000",
+        "SI1         SI  0.1235(12)  -.1234(5)   0.12346     1.00000",
         "O1          O   0.00000     0.50000     -.25000     0.50(10)",
     };
     EXPECT_EQ(lines, expected);
@@ -374,6 +375,156 @@ TEST(CifExport, FailedWritesGiveError51) {
     ierr = 0;
     WRITE_CIF_FOR_QUILLMARKER(ierr);
     EXPECT_EQ(ierr, 51);
+}
+
+// The store written to a new CIF and that file's text.
+std::string export_text() {
+    const std::string path = temp_name("qm_export_");
+    std::remove(path.c_str());
+    ICIFOUT = 29;
+    EXPECT_TRUE(channel_open(29, path, "wx"));
+    int32_t ierr = 0;
+    WRITE_CIF_FOR_QUILLMARKER(ierr);
+    EXPECT_EQ(ierr, 0);
+    std::string text = read_all(path);
+    std::remove(path.c_str());
+    return text;
+}
+
+// Reads TEXT as a CIF into the store, every atom slot in use; the import's
+// return code.
+int32_t import_cif_text(const std::string& text, std::string* console = nullptr) {
+    const int32_t ierr = test::import_text(text, console);
+    for (int i = 1; i <= MAXATOM; ++i) DATOM_USE(i) = 1;
+    return ierr;
+}
+
+// One block of a CIF with the pressure PRESSURE (kPa, as written) and one
+// atom at the coordinates XYZ (texts as written).
+std::string pressure_block(int n, const std::string& pressure, const std::string& xyz = "0.1 0.2 0.3") {
+    return "data_P" + std::to_string(n) + "\n_diffrn_ambient_pressure " + pressure +
+           "\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+           "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+           "_atom_site_fract_z\nSI1 Si " +
+           xyz + "\n";
+}
+
+// A pressure in kPa that a CIF gives is written back as given (as the
+// value(esd) text writes that number), and reads back as the same stored
+// value: the export does not cut the single-precision product of the GPa
+// value (130000 kPa would be 129999).
+TEST(CifExport, PressuresAreWrittenBackAsTheFileGaveThem) {
+    struct Case {
+        const char* given;    // in the CIF read
+        const char* written;  // the value(esd) text written
+    } cases[] = {
+        {"130000", "  130000"},
+        {"2070000(50000)", "  2070000(50000)"},
+        {"1500000(30000)", "  1500000(30000)"},
+        {"30000(3000)", "  30000(3000)"},
+        {"9999999", "  9999999"},
+        {"130", "  130"},
+        {"101.325", "101.32500"},
+        {"5.5(3)", "5.5(3)"},
+        {"0.1", "0.10000"},
+        {"0", "0.00000"},
+    };
+    std::string cif;
+    int n = 0;
+    for (const Case& c : cases) cif += pressure_block(++n, c.given);
+    ASSERT_EQ(import_cif_text(cif), 2);
+    ASSERT_EQ(NBLOCK, n);
+    float stored[20][2];
+    for (int b = 1; b <= n; ++b)
+        for (int v = 1; v <= 2; ++v) stored[b - 1][v - 1] = DCONDITIONS(b, 2, v);
+    const std::string text = export_text();
+    const std::vector<std::string> lines = lines_starting(lines_of(text), "_diffrn_ambient_pressure");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(n));
+    for (int b = 1; b <= n; ++b)
+        EXPECT_EQ(lines[static_cast<std::size_t>(b - 1)],
+                  fmt::trim_right(std::string("_diffrn_ambient_pressure  ") + cases[b - 1].written))
+            << cases[b - 1].given;
+    ASSERT_EQ(import_cif_text(text), 2);
+    for (int b = 1; b <= n; ++b) {
+        EXPECT_EQ(DCONDITIONS(b, 2, 1), stored[b - 1][0]) << cases[b - 1].given;
+        EXPECT_EQ(DCONDITIONS(b, 2, 2), stored[b - 1][1]) << cases[b - 1].given;
+    }
+}
+
+// Esds read from a CIF are written with the digits the file gave them, and
+// writing and reading again changes nothing more.
+TEST(CifExport, EsdsAreWrittenAsReadAndStayOnASecondPass) {
+    ASSERT_EQ(import_cif_text(pressure_block(1, "0", "0.1234(5) 0.567(4) 0.0000(10)") +
+                              pressure_block(2, "0", "-0.00004(60) 0.5000(19) 0.25(1)")),
+              2);
+    const std::string first = export_text();
+    const std::vector<std::string> rows = lines_starting(lines_of(first), "SI1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "SI1         SI  0.1234(5)   0.567(4)    0.0000(10)  1.00000");
+    EXPECT_EQ(rows[1], "SI1         SI  0.0000(6)   0.5000(19)  0.250(10)   1.00000");
+    ASSERT_EQ(import_cif_text(first), 2);
+    EXPECT_EQ(export_text(), first);
+}
+
+// Labels that a CIF reader takes as unknown (?) or inapplicable (.) are
+// written quoted and read back as the labels.
+TEST(CifExport, LabelsThatReadAsUnknownAreQuoted) {
+    const std::string cif = "data_L\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+                            "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "'?' 0.1 0.1 0.1\n'.' 0.2 0.2 0.2\nO1 0.3 0.3 0.3\n";
+    ASSERT_EQ(import_cif_text(cif), 2);
+    ASSERT_EQ(DNATOM(1), 3);
+    ASSERT_EQ(DATOM_NAME(1, 1).trimmed(), "?");
+    ASSERT_EQ(DATOM_NAME(1, 2).trimmed(), ".");
+    const std::string text = export_text();
+    const std::vector<std::string> lines = lines_of(text);
+    EXPECT_EQ(lines_starting(lines, "'?' ").size(), 1u) << text;
+    EXPECT_EQ(lines_starting(lines, "'.' ").size(), 1u) << text;
+    EXPECT_EQ(cif_value_token("?"), "'?'");
+    EXPECT_EQ(cif_value_token("."), "'.'");
+    EXPECT_EQ(cif_value_token("?1"), "?1");
+    ASSERT_EQ(import_cif_text(text), 2);
+    ASSERT_EQ(DNATOM(1), 3);
+    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "?");
+    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), ".");
+    EXPECT_EQ(DATOM_NAME(1, 3).trimmed(), "O1");
+}
+
+// A block whose symbol the reader refused is stored in P 1 and written with
+// the symbol P 1 beside its one operator; a symbol that was read is written
+// as read.
+TEST(CifExport, RefusedSymbolIsWrittenAsP1) {
+    const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                              "O1 0.1 0.2 0.3\n";
+    const std::string cif = "data_RHOMB\n_symmetry_space_group_name_H-M 'R -3 m'\n_cell_length_a 5\n"
+                            "_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 80\n_cell_angle_beta 80\n"
+                            "_cell_angle_gamma 80\n" +
+                            atoms +
+                            "data_LONG\n_symmetry_space_group_name_H-M 'P 21/c              X'\n_cell_length_a 5\n"
+                            "_cell_length_b 6\n_cell_length_c 7\n" +
+                            atoms +
+                            "data_READ\n_symmetry_space_group_name_H-M 'P -1'\n_cell_length_a 5\n_cell_length_b 6\n"
+                            "_cell_length_c 7\n" +
+                            atoms;
+    std::string console;
+    ASSERT_EQ(import_cif_text(cif, &console), 2);
+    ASSERT_EQ(NBLOCK, 3);
+    for (const char* name : {"RHOMB", "LONG"})
+        EXPECT_NE(console.find(std::string("The block ") + name +
+                               " has no operator list: it is stored with the symmetry P 1."),
+                  std::string::npos)
+            << console;
+    EXPECT_EQ(DSPGP_SYMBOL(1).trimmed(), "P 1");
+    EXPECT_EQ(DSPGP_SYMBOL(2).trimmed(), "P 1");
+    EXPECT_EQ(DSPGP_SYMBOL(3).trimmed(), "P -1");
+    const std::vector<std::string> lines = lines_of(export_text());
+    EXPECT_EQ(lines_starting(lines, "_symmetry_space_group_name_H-M"),
+              (std::vector<std::string>{"_symmetry_space_group_name_H-M  'P 1'",
+                                        "_symmetry_space_group_name_H-M  'P 1'",
+                                        "_symmetry_space_group_name_H-M  'P -1'"}));
+    EXPECT_EQ(lines_starting(lines, "    '"),
+              (std::vector<std::string>{"    '+x, +y, +z'", "    '+x, +y, +z'", "    '+x, +y, +z'", "    '-x, -y, -z'"}));
 }
 
 // What the round trip compares of one block.

@@ -1,6 +1,6 @@
 // The TABL command and its four value(esd) tables: option words, column
-// ranges, ligand matching by name, angle columns over the whole list, rows
-// of blocks that lack the atom, atoms beyond a block's count.
+// ranges, ligand matching by name, angle columns over the whole list, no
+// rows for blocks that lack the atom, atoms beyond a block's count.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,9 +105,9 @@ TEST(Tables, BondColumnsHoldOneLigandName) {
                            "1.6200(11)" + "  4  1.6108  1.0042  16.812   2.137";
     const std::string b2 = "  " + col("2.50(10)", 10) + col("  400", 10) + "1.6090(11)" + std::string(10, ' ') +
                            col("1.60600", 10) + "1.6210(11)" + "  3  1.6120  1.0051  20.344   2.121";
-    const std::string b3 = "  " + col("0.00000", 10) + "  500";
+    // Block 3 has no SI1: no row.
     const std::string expected =
-        lines({"", "", "     BONDS FROM CENTRAL ATOM SI1", "", head, b1, b2, b3}) +
+        lines({"", "", "     BONDS FROM CENTRAL ATOM SI1", "", head, b1, b2}) +
         // The duplicate: no bond columns; only block 1 has bonds stored.
         lines({"", "", "     BONDS FROM CENTRAL ATOM O1", "",
                "  Press       Temp      N  AVERAGE   QE      AV    VOLUME",
@@ -163,6 +163,30 @@ TEST(Tables, AngleLigandsMatchInOrder) {
     EXPECT_NE(out.find("\n  0.00000   0.00000   109.50000\n  0.00000   0.00000\n"), std::string::npos) << out;
 }
 
+// A block without an atom of the central atom's name gets no angle row (a
+// row of its conditions alone would read as a block whose atom has no
+// angles); the others keep theirs, in display order.
+TEST(Tables, BlockWithoutTheCentralAtomHasNoAngleRow) {
+    test::reset_store(3);
+    test::set_block(1, "A", 0.0f, 298.0f);
+    test::set_block(2, "B", 1.5f, 400.0f);
+    test::set_block(3, "C", 3.0f, 500.0f);
+    for (int b = 1; b <= 3; ++b) {
+        if (b != 2) add_atom(b, "SI1", 0.0f, 0.0f, 0.0f);
+        add_atom(b, "O1", 0.3f, 0.0f, 0.0f);
+        add_atom(b, "O2", 0.0f, 0.3f, 0.0f);
+    }
+    add_angle(1, 1, 2, 3, 109.5f);
+    add_angle(3, 1, 2, 3, 108.25f);
+    const std::string out = test::console_of(TABLE_ANGLES);
+    EXPECT_EQ(out, lines({"", "", "     ANGLES AROUND CENTRAL ATOM SI1", "",
+                          "  Press       Temp       O1", std::string(22, ' ') + "   O2",
+                          "  " + col("0.00000", 10) + col("  298", 10) + "109.50000",
+                          "  " + col("  3", 10) + col("  500", 10) + "108.25000",
+                          "", "", "     NO ANGLES FOUND AROUND CENTRAL ATOM O1",
+                          "", "", "     NO ANGLES FOUND AROUND CENTRAL ATOM O2"}));
+}
+
 TEST(Tables, CoordinatesByAtomNumberInBlocksInUse) {
     test::reset_store(3);
     test::set_block(1, "A", 0.0f, 298.0f);
@@ -183,8 +207,8 @@ TEST(Tables, CoordinatesByAtomNumberInBlocksInUse) {
         }
     }
     add_atom(1, "H1", 0.5f, 0.5f, 0.5f);  // only block 1 has a third atom
-    const std::string si = col("0.1234(6)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(1";
-    const std::string o = col("0.3000(11)", 12) + col("0.60000", 12) + col("0.00000", 12) + "1.00000";
+    const std::string si = col("0.1234(5)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(1";
+    const std::string o = col("0.3000(10)", 12) + col("0.60000", 12) + col("0.00000", 12) + "1.00000";
     EXPECT_EQ(test::console_of(TABLE_COORDS),
               lines({"", "", "        T    P     ATOM     TYPE     X           Y           Z         OCC",
                      "  1:  298.0  0.00 :SI1       (SI)  " + si, "  2:  400.0  1.25 :SI1       (SI)  " + si, "",

@@ -12,6 +12,7 @@ namespace qm_test {
 namespace {
 
 using namespace qm;
+using namespace std::string_literals;
 
 using Console = ShellTest;
 using OpenFiles = ShellTest;
@@ -204,6 +205,74 @@ TEST_F(OpenFiles, ParameterFileNextToTheProgram) {
         EXPECT_EQ(WORKING_DIR.trimmed(), dir);
         EXPECT_EQ(LWORK, LSYS);
     }
+}
+
+// How many times TEXT occurs in S.
+int count_of(const std::string& s, const std::string& text) {
+    int n = 0;
+    for (std::size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
+    return n;
+}
+
+// An answer that gives no name (an empty or blank line, a lone quote, '',
+// a leading comma) brings the question again at each question asked on the
+// console, so no later line is taken as a name unasked.
+TEST_F(OpenFiles, AnAnswerWithoutANameAsksAgain) {
+    const std::string no_names = "'\n''\n,name.cif\n  \n\n\"\n' '\n";
+    write_file("name.cif", "");
+    keyboard(no_names + "name.cif\n");
+    int32_t ierr = -5;
+    OPEN_INPUT(1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(ROOT_NAME.trimmed(), "name");
+    EXPECT_EQ(count_of(out, " Enter name of data file: "), 8) << out;
+    channel_close(3);
+    out.clear();
+    keyboard(no_names + "LIST\n");
+    OPEN_CIFOUT(ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(exists("LIST"));
+    EXPECT_EQ(count_of(out, " Enter name of new cif to be written: "), 8) << out;
+    channel_close(29);
+}
+
+// A name that holds a zero byte or another control character is refused
+// with a message and asked again, never cut at that character: the file
+// named by its first part is left alone.
+TEST_F(OpenFiles, NamesHoldingAControlCharacterAreRefused) {
+    write_file("victim.cif", "data_victim\n");
+    write_file("good.cif", "data_good\n");
+    const std::string refused = std::string(FILE_NAME_REFUSED) + "\n";
+    keyboard("victim.cif\0.txt\n'victim\t.cif'\nvictim\x1b.cif\ngood.cif\n"s);
+    int32_t ierr = -5;
+    OPEN_INPUT(1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(ROOT_NAME.trimmed(), "good");
+    EXPECT_EQ(count_of(out, refused), 3) << out;
+    EXPECT_EQ(count_of(out, " Enter name of data file: "), 4) << out;
+    channel_close(3);
+    out.clear();
+    keyboard("new.cif\0x\nnew2.cif\n"s);
+    OPEN_CIFOUT(ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_FALSE(exists("new.cif"));
+    EXPECT_TRUE(exists("new2.cif"));
+    EXPECT_EQ(count_of(out, refused), 1) << out;
+    channel_close(29);
+    // The name of a dialogue (TSET) arrives in STRINGIN: refused, and the
+    // dialogue fails as for a missing file.
+    out.clear();
+    Text255 name;
+    OPEN_FILE(0, 56, name, ierr);
+    STRINGIN.assign("VICTIM.CIF\0X"s);
+    OPEN_FILE(0, 56, name, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(channel_file(56), nullptr);
+    EXPECT_NE(out.find(refused + "COULD NOT OPEN FILE\n"), std::string::npos) << out;
+    EXPECT_EQ(read_file("victim.cif"), "data_victim\n");
+    EXPECT_TRUE(has_control_character("a\0b"s));
+    EXPECT_TRUE(has_control_character("a\x7f"));
+    EXPECT_FALSE(has_control_character("r\xc3\xa9sum\xc3\xa9/x.cif"));
 }
 
 // A FIFO (or a device) named as the user log or the parameter file is left

@@ -38,6 +38,11 @@ std::string name9(int32_t ib, float field_value) {
     return n.substr(0, 9);
 }
 
+// A line that follows a table's last row: an empty line or the prompt.
+bool table_ends(const std::string& line) {
+    return line.empty() || line.find(":Quillmarker>") != std::string::npos;
+}
+
 int32_t atom_named(int32_t ib, const std::string& name) {
     for (int32_t a = 1; a <= DNATOM(ib); ++a)
         if (DATOM_NAME(ib, a).str() == name) return a;
@@ -73,15 +78,17 @@ TEST_F(LawsoniteTables, BondColumnsHoldOneLigandName) {
         std::vector<std::string> ligands;
         for (int32_t n = 1; n <= nb; ++n) ligands.push_back(field(head, 23 + 10 * (n - 1), 10));
         ++sections;
+        // One row per block that holds the atom, none for the others.
+        std::size_t r = k + 2;
         for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
-            const std::string& row = v[k + 2 + ib];
             const int32_t a = atom_named(ib, DATOM_NAME(1, c).str());
+            if (a == 0) continue;
+            const std::string& row = v[++r];
             std::set<int32_t> used;
             std::map<std::string, int> shown, available;
             for (int32_t n = 1; n <= nb; ++n) {
                 const std::string text = field(row, 23 + 10 * (n - 1), 10);
                 if (text.empty()) continue;
-                ASSERT_GT(a, 0) << "a value in a block without the atom: " << row;
                 bool found = false;
                 for (int32_t m = 1; m <= DNBONDS(ib, a) && !found; ++m) {
                     if (used.count(m) || name9(ib, DBONDS(ib, a, m, 1)) != ligands[n - 1]) continue;
@@ -92,12 +99,15 @@ TEST_F(LawsoniteTables, BondColumnsHoldOneLigandName) {
                 EXPECT_TRUE(found) << centre << " block " << ib << " column " << n << ": " << text;
                 ++shown[ligands[n - 1]];
             }
-            if (a == 0) continue;
             for (int32_t m = 1; m <= DNBONDS(ib, a); ++m) ++available[name9(ib, DBONDS(ib, a, m, 1))];
             std::map<std::string, int> wanted;
             for (const std::string& l : ligands) ++wanted[l];
             for (const auto& [name, count] : wanted)
                 EXPECT_EQ(shown[name], std::min(count, available[name])) << centre << " block " << ib << " " << name;
+        }
+        // No further row: a block without the atom has none.
+        if (r + 1 < v.size()) {
+            EXPECT_TRUE(table_ends(v[r + 1])) << centre << ": " << v[r + 1];
         }
     }
     // Every atom of block 1 with bonds has its table.
@@ -124,14 +134,15 @@ TEST_F(LawsoniteTables, AngleColumnsHoldOneLigandPairOverAllGroups) {
             const int32_t last = std::min(first + 9, n);
             const std::string& h1 = v[at];
             const std::string& h2 = v[at + 1];
+            std::size_t r = at + 1;
             for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
-                const std::string& row = v[at + 1 + ib];
                 const int32_t a = atom_named(ib, DATOM_NAME(1, c).str());
+                if (a == 0) continue;  // no row
+                const std::string& row = v[++r];
                 for (int32_t col = first; col <= last; ++col) {
                     const int cpos = 13 + 10 * (col - first + 1);
                     const std::string text = field(row, cpos, 10);
                     if (text.empty()) continue;
-                    ASSERT_GT(a, 0);
                     const std::string l1 = field(h1, cpos, 10), l2 = field(h2, cpos, 10);
                     bool found = false;
                     for (int32_t m = 1; m <= DNANGLES(ib, a) && !found; ++m) {
@@ -146,7 +157,10 @@ TEST_F(LawsoniteTables, AngleColumnsHoldOneLigandPairOverAllGroups) {
                     EXPECT_TRUE(found) << centre << " block " << ib << " column " << col << ": " << text;
                 }
             }
-            at += 2 + static_cast<std::size_t>(NBLOCK);
+            at = r + 1;
+            if (at < v.size() && first + 10 > n) {
+                EXPECT_TRUE(table_ends(v[at])) << centre << ": " << v[at];
+            }
         }
     }
     int with_angles = 0;

@@ -1,6 +1,7 @@
 // The WRIT command on the lawsonite series: bond and angle report files with
 // and without esds, appended on a second run; the questions' end of input; a
-// folder that cannot be written.
+// folder that cannot be written; names of FIFOs, devices and names holding a
+// zero byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,61 @@ TEST_F(WriteCommand, FolderWithoutWritePermission) {
     EXPECT_NE(out.find("****Error opening file locked/series.met"), std::string::npos);
     LROOT = 0;
     chmod("locked", 0755);
+}
+
+// A report or metric file name taken by a FIFO or a device is never opened
+// (a FIFO without a reader would hold the session for ever): a WARNING names
+// it, nothing is written and the command ends before its esd question.
+TEST_F(WriteCommand, ReportNamedByAFifoOrDeviceIsNeverOpened) {
+    lawsonite();
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    ASSERT_EQ(mkfifo("lawsonite.met", 0600), 0);
+    alarm(20);  // a wait on a FIFO fails the test instead of hanging it
+    const auto warning = [](const std::string& name) {
+        return " **********WARNING**********\n " + name + " is not a regular file: nothing is written to it.\n";
+    };
+    struct Case {
+        const char* command;
+        const char* name;
+    } cases[] = {{"WRIT BONDS", "pipe.txt"}, {"WRIT ANGLES", "pipe.txt"}, {"WRIT BONDS", "/dev/null"}};
+    for (const Case& c : cases) {
+        out.clear();
+        keyboard(std::string(c.name) + "\nY\n");
+        type(c.command);
+        EXPECT_EQ(out, "\n Input name of output file: \n" + warning(c.name) + default_prompt_text()) << c.command;
+        std::string left;
+        EXPECT_TRUE(std::getline(keys, left) && left == "Y") << "the esd question was asked";
+    }
+    out.clear();
+    type("WRIT METRIC");
+    EXPECT_EQ(out, "\n" + warning("lawsonite.met") + default_prompt_text());
+    alarm(0);
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
+    EXPECT_TRUE(std::filesystem::is_fifo("lawsonite.met"));
+    const std::string log = read_file("lawsonite.LOG");
+    const auto count = [&log](const std::string& text) {
+        int n = 0;
+        for (std::size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(warning("pipe.txt")), 2) << log;
+    EXPECT_EQ(count(warning("/dev/null")), 1) << log;
+    EXPECT_EQ(count(warning("lawsonite.met")), 1) << log;
+}
+
+// A typed report name that holds a zero byte is refused and asked again; it
+// is never cut there, so the data file named by its first part gets nothing.
+TEST_F(WriteCommand, ReportNameWithAZeroByteIsRefused) {
+    lawsonite();
+    const std::string data = read_file("lawsonite.cif");
+    keyboard(std::string("lawsonite.cif\0.txt\nbonds.txt\nn\n", 31));
+    type("WRIT BONDS");
+    EXPECT_EQ(out, "\n Input name of output file: \n FILE NAME REFUSED: IT HOLDS A CONTROL CHARACTER\n"
+                   " Input name of output file: \n****Output file bonds.txt opened\n"
+                   " Include esd s on output <Y/N>?\n*****Bonds written to file\n" +
+                       default_prompt_text());
+    EXPECT_EQ(read_file("lawsonite.cif"), data);
+    EXPECT_FALSE(read_file("bonds.txt").empty());
 }
 
 }  // namespace
