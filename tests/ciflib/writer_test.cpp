@@ -470,7 +470,7 @@ TEST(CifExport, EsdsAreWrittenAsReadAndStayOnASecondPass) {
 // Labels that a CIF reader takes as unknown (?) or inapplicable (.) are
 // written quoted and read back as the labels.
 TEST(CifExport, LabelsThatReadAsUnknownAreQuoted) {
-    const std::string cif = "data_L\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+    const std::string cif = "data_L\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
                             "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
                             "'?' 0.1 0.1 0.1\n'.' 0.2 0.2 0.2\nO1 0.3 0.3 0.3\n";
     ASSERT_EQ(import_cif_text(cif), 2);
@@ -502,10 +502,10 @@ TEST(CifExport, RefusedSymbolIsWrittenAsP1) {
                             "_cell_angle_gamma 80\n" +
                             atoms +
                             "data_LONG\n_symmetry_space_group_name_H-M 'P 21/c              X'\n_cell_length_a 5\n"
-                            "_cell_length_b 6\n_cell_length_c 7\n" +
+                            "_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n" +
                             atoms +
                             "data_READ\n_symmetry_space_group_name_H-M 'P -1'\n_cell_length_a 5\n_cell_length_b 6\n"
-                            "_cell_length_c 7\n" +
+                            "_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n" +
                             atoms;
     std::string console;
     ASSERT_EQ(import_cif_text(cif, &console), 2);
