@@ -35,7 +35,6 @@ class ChunkedFArray {
 public:
     static constexpr int rank = 4;
     static constexpr int extent(int dim) { return dim == 1 ? E1 : dim == 2 ? E2 : dim == 3 ? E3 : E4; }
-    static constexpr int chunk_entries() { return C; }
 
     ChunkedFArray() = default;
     ChunkedFArray(const ChunkedFArray&) = delete;
