@@ -75,18 +75,17 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edge edge) {
         }
     }
     int32_t na = 0;
-    float* out = &DANGLES(ib, i, 1, 1);
     for (int q = 0; q < npairs; ++q) {
         const float theta = std::acos(pairs[q].c) * 45.0f / 0.7853982f;
         if (!(theta > 0.0f) || na >= MAXANGLE) continue;
         ++na;
+        float* out = DANGLES.entry(ib, i, na);
         out[0] = pairs[q].p1;
         out[1] = pairs[q].p2;
         out[2] = theta;
         out[3] = 0.0f;
         out[4] = pairs[q].e;
         out[5] = 0.0f;
-        out += 6;
     }
     DNANGLES(ib, i) = na;
 }
@@ -150,8 +149,10 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     constexpr int32_t KEEP = 14;
     if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);
-    for (int32_t k = 1; k <= n; ++k)
-        for (int f = 1; f <= 6; ++f) DBONDS(ib, i, k, f) = BONDS(i, k, f);
+    for (int32_t k = 1; k <= n; ++k) {
+        float* stored = DBONDS.entry(ib, i, k);
+        for (int f = 1; f <= 6; ++f) stored[f - 1] = BONDS(i, k, f);
+    }
     DNBONDS(ib, i) = n;
 
     // Angles between the stored bonds, with the edge between the ligands

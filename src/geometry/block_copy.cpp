@@ -73,10 +73,8 @@ void clear_atom_bonds(int32_t IB, int32_t IATOM) {
     if (IB < 1 || IB > MAXBLOCK || IATOM < 1 || IATOM > MAXATOM) return;
     zero_if_set(DNBONDS(IB, IATOM));
     zero_if_set(DNANGLES(IB, IATOM));
-    for (int m = 1; m <= MAXBOND; ++m)
-        for (int k = 1; k <= 6; ++k) zero_if_set(DBONDS(IB, IATOM, m, k));
-    for (int m = 1; m <= MAXANGLE; ++m)
-        for (int k = 1; k <= 6; ++k) zero_if_set(DANGLES(IB, IATOM, m, k));
+    DBONDS.clear_slot(IB, IATOM);
+    DANGLES.clear_slot(IB, IATOM);
     for (int k = 1; k <= 15; ++k) zero_if_set(POLYHEDRON(IB, IATOM, k));
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/chunked_farray.hpp"
 #include "common/farray.hpp"
 #include "common/ftext.hpp"
 
@@ -61,10 +62,16 @@ extern FArray<Text20, MAXBLOCK> DSPGP_SYMBOL;   // space-group symbol as read
 // ---- DATA_BONDS: bonds, angles and polyhedra -------------------------------------
 extern FArray<int32_t, MAXBLOCK, MAXATOM> DNBONDS;   // bonds per atom 0..15; -J duplicate of reference atom J
 extern FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;  // angles per atom 0..112
+// The bond and angle lists are indexed as (block, atom, entry, field) like
+// the other records, but stored in chunks of entries taken on the first
+// write (see common/chunked_farray.hpp): they cost memory in proportion to
+// the entries stored, not to their capacity; entries never written read 0.
 // Per bond: 1 partner atom number (a real), 2 length (A), 3 esd, 4-6 bond vector (fractional).
-extern FArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6> DBONDS;
+using BondRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6, 4>;
+extern BondRecord DBONDS;
 // Per angle: 1, 2 outer atom numbers, 3 angle (deg), 4 esd, 5 edge (A), 6 edge esd.
-extern FArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6> DANGLES;
+using AngleRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6, 8>;
+extern AngleRecord DANGLES;
 // Per atom: 1 mean bond, 2 quadratic elongation or spread, 3 angle variance,
 // 4 volume, 7-9 centre position, 10-12 barycentre; 5, 6, 13-15 reserved.
 extern FArray<float, MAXBLOCK, MAXATOM, 15> POLYHEDRON;
