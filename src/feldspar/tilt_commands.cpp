@@ -12,6 +12,7 @@
 #include "feldspar/feld_table.hpp"
 #include "feldspar/tilt_driver.hpp"
 #include "feldspar/tilt_measure.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
 
@@ -69,7 +70,7 @@ float tilt_start = 0.0f, tilt_end = 0.0f, tilt_inc = 0.0f;
 
 void end_tilt() {
     tilt_stage = 0;
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
 }
 
 // Stage 1: the tilt system and the angles; false ends the dialogue.
@@ -148,7 +149,7 @@ FArray<float, MAXSETS, NTILT_SLOTS> tset_vectors;  // (vector, slot)
 
 void end_tset() {
     tset_stage = 0;
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     channel_close(TILT_FILE_UNIT);
 }
 
@@ -231,16 +232,16 @@ void READ_TILTS_FILE(int32_t LUN, float* TILTS, int32_t N1, int32_t N2, int32_t&
 }
 
 void RUN_TILT(int32_t& IERR) {
-    if (tilt_stage == 0 || IFLOW == 0) {
+    if (tilt_stage == 0 || IFLOW == FLOW_NONE) {
         tilt_stage = 0;
         if (NBLOCK <= 0) {
             WRITE_OUT(EMPTY_STORE);
-            IFLOW = 0;
+            IFLOW = FLOW_NONE;
             return;
         }
         SET_PROMPT("Input the tilt system number (1-4) and angle (deg), or angle range + increment:");
         tilt_stage = 1;
-        IFLOW = 24;
+        IFLOW = FLOW_TILT;
         return;
     }
     if (tilt_stage == 1) {
@@ -258,14 +259,14 @@ void RUN_TILT(int32_t& IERR) {
 
 void RUN_TILTSET(int32_t& IERR) {
     static Text255 fname;
-    if (tset_stage == 0 || IFLOW == 0) {
+    if (tset_stage == 0 || IFLOW == FLOW_NONE) {
         tset_stage = 0;
         if (NBLOCK <= 0) {
             WRITE_OUT(EMPTY_STORE);
-            IFLOW = 0;
+            IFLOW = FLOW_NONE;
             return;
         }
-        IFLOW = 26;
+        IFLOW = FLOW_TSET;
         OPEN_FILE(0, TILT_FILE_UNIT, fname, IERR);
         if (IERR != -1) {
             end_tset();

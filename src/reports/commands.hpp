@@ -1,5 +1,5 @@
 // The command handlers of the listings and tables, which the dispatcher
-// calls by command word (see shell/handlers.hpp for the protocol).
+// calls by command word (see shell/commands.hpp for the protocol).
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "console/open_files.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/atom_reports.hpp"
 #include "reports/block_one_report.hpp"
@@ -115,7 +116,7 @@ void WRITE_TO_METRIC() {
 }
 
 void WRITE_DATA() {
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     if (STRINGIN.str().compare(0, 5, "     ") == 0) {
         WRITE_OUT_CR(1);
         WRITE_OUT(" OPTIONS FOR THE WRITE COMMAND ARE: ");

@@ -1,5 +1,5 @@
 // The command handler of the symmetry folder, which the dispatcher calls by
-// command word (see shell/handlers.hpp for the protocol).
+// command word (see shell/commands.hpp for the protocol).
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/working_cell.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "symmetry/commands.hpp"
 #include "symmetry/symbol.hpp"
@@ -174,15 +175,15 @@ void RUN_CHECKSYM(int32_t&) {
 }
 
 void RUN_SYMM(int32_t& IERR) {
-    if (IFLOW == 0) {
-        IFLOW = 16;
+    if (IFLOW == FLOW_NONE) {
+        IFLOW = FLOW_SYMM;
         IOPTION = 0;
         SET_PROMPT("SYMMETRY>");
         return;
     }
     const std::string line = STRINGIN.str();
     if (STRINGIN.is_blank()) {
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         IOPTION = 0;
         SYMM_DIALOGUE_RESTART();
         return;
@@ -192,7 +193,7 @@ void RUN_SYMM(int32_t& IERR) {
     } else if (IOPTION == 2) {
         RUN_ADDSYM(IERR);
     } else if (contains(line, "EXIT")) {
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         IOPTION = 0;
         return;
     } else if (contains(line, "HELP")) {
@@ -206,7 +207,7 @@ void RUN_SYMM(int32_t& IERR) {
         RUN_APPLYSYM(IERR);
     } else {
         WRITE_OUT("OPTION NOT RECOGNISED");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         IOPTION = 0;
         return;
     }
