@@ -188,4 +188,22 @@ void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_
     for (int j = 1; j <= 3; ++j) Z[j - 1] = z[0] * sinv(1, j) + z[1] * sinv(2, j) + z[2] * sinv(3, j);
 }
 
+void RECIPCELL(const float CELL[6], float RCELL6[6]) {
+    const float a = CELL[0], b = CELL[1], c = CELL[2];
+    const float ca = std::cos(CELL[3] * DEG), cb = std::cos(CELL[4] * DEG), cg = std::cos(CELL[5] * DEG);
+    const float v = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
+    if (!(v > 0.0f)) {
+        // No usable cell: nothing to divide by.
+        for (int k = 0; k < 6; ++k) RCELL6[k] = 0.0f;
+        return;
+    }
+    const float sa = std::sqrt(1.0f - ca * ca), sb = std::sqrt(1.0f - cb * cb), sg = std::sqrt(1.0f - cg * cg);
+    RCELL6[0] = b * c * sa / v;
+    RCELL6[1] = c * a * sb / v;
+    RCELL6[2] = a * b * sg / v;
+    RCELL6[3] = std::acos((cb * cg - ca) / (sb * sg)) / DEG;
+    RCELL6[4] = std::acos((cg * ca - cb) / (sg * sa)) / DEG;
+    RCELL6[5] = std::acos((ca * cb - cg) / (sa * sb)) / DEG;
+}
+
 }  // namespace qm

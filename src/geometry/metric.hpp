@@ -1,6 +1,7 @@
 // Metric geometry of a stored block: metric tensor, scalar products, angles,
 // torsions, d-spacings, cell volume, the b-axis Cartesian frame (S matrix) and
-// the cross product of two cell vectors. All single precision.
+// the cross product of two cell vectors, and the reciprocal cell of a given
+// cell (RECIPCELL, which reads no record). All single precision.
 // Reads: DCELL(IB, 1..6) values on every call. The metric, its inverse and
 // the frame matrices of the last cell are kept, keyed on the exact cell
 // values, so a changed cell is used at once and results equal a rebuild.
@@ -36,6 +37,10 @@ void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S);
 // EDGES(i, 1..3) = cell edge i of block IB in the b-axis frame, given the
 // cosine CB and sine SB of beta* (the rows of the S matrix).
 void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES);
+// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL (a, b,
+// c in A, angles in degrees), single precision. A cell without a positive
+// volume gives six zeros.
+void RECIPCELL(const float CELL[6], float RCELL6[6]);
 // Z = fractional components of the Cartesian cross product X x Y; Z may be
 // the same array as X or Y.
 void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bonds/calc_allphases.hpp"
+#include "commands/commands.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/flow.hpp"

@@ -2,7 +2,7 @@
 // ADD ATOM (a new atom appended to every block, or to none).
 #include <string>
 
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/block_copy.hpp"

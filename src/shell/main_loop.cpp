@@ -4,16 +4,12 @@
 #include <array>
 #include <string>
 
+#include "commands/commands.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/flow.hpp"
 #include "records/records.hpp"
-#include "feldspar/feld_table.hpp"
-#include "feldspar/tilt_commands.hpp"
-#include "reports/commands.hpp"
-#include "reports/write_files.hpp"
 #include "shell/commands.hpp"
-#include "symmetry/commands.hpp"
 
 namespace qm {
 

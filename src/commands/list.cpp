@@ -3,11 +3,11 @@
 // Reads: STRINGIN, IOPTION, IFLOW. Writes: IFLOW, IOPTION.
 #include <string>
 
+#include "commands/commands.hpp"
 #include "console/console.hpp"
 #include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
-#include "reports/commands.hpp"
 #include "reports/list_questions.hpp"
 
 namespace qm {
