@@ -94,14 +94,6 @@ float ANGLE(const float X[3], const float Y[3], int32_t IB) {
     return std::acos(c) / DEG;
 }
 
-float ANGLE_RECIP(const float H[3], const float K[3], int32_t IB) {
-    const float p = SCALAR_METRIC_RECIP(H, K, IB);
-    const float hh = SCALAR_METRIC_RECIP(H, H, IB);
-    const float kk = SCALAR_METRIC_RECIP(K, K, IB);
-    const float c = p / std::sqrt(hh * kk);
-    return std::acos(c) / DEG;
-}
-
 float DSPACE(const float H[3], int32_t IB) {
     if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) < 0.01f) return 0.0f;
     return 1.0f / std::sqrt(SCALAR_METRIC_RECIP(H, H, IB));

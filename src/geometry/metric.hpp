@@ -24,8 +24,6 @@ float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB);
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB);
 // Angle between X and Y in degrees, 0..180 (cosine clamped to +-1).
 float ANGLE(const float X[3], const float Y[3], int32_t IB);
-// Angle between the normals of planes H and K in degrees.
-float ANGLE_RECIP(const float H[3], const float K[3], int32_t IB);
 // d-spacing of planes H (reals) in A; 0 when |h|+|k|+|l| < 0.01.
 float DSPACE(const float H[3], int32_t IB);
 // Stores sqrt(det G) as the value of DCELL(IB, 7); the esd is left alone.
