@@ -13,9 +13,9 @@
 #include "cif_series_gen.hpp"
 #include "ciflib/cif_export.hpp"
 #include "ciflib/cif_import.hpp"
+#include "commands/symm.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
-#include "symmetry/symm_command.hpp"
 
 namespace {
 

@@ -1,14 +1,17 @@
-// CALC BONDS and CALC POLY over all blocks, with their reports, and the
-// coordination-shell routines of CALC POLY.
+// The bonds, angles, edges and polyhedra of CALC BONDS and CALC POLY over all
+// blocks, and the coordination-shell routines of CALC POLY (the commands,
+// with their reports, are in commands/calc_bonds.cpp and calc_poly.cpp).
 // Reads: NBLOCK, DCELL, DNATOM, DATOM_XYZ, DATOM_NAME, DATOM_USE, the stored
-// symmetry, BONDMIN/BONDMAX, IREF, ROOT_NAME/LROOT.
-// Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON; ESDANS; CALC BONDS
+// symmetry, BONDMIN/BONDMAX, IREF.
+// Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON; BONDS_ALLPHASES
 // also the working cell and symmetry tables and the bond-search work area,
 // which keep the last block's contents afterwards, and one cell listing per
-// block on the side listing. Warnings (console and user log): a block refused
-// for its cell (CALC BONDS); one for all atoms whose bonds were cut to the
-// nearest 14 (CALC BONDS) or 15 (CALC POLY); two reference atoms matched to
-// one atom (CALC POLY).
+// block on the side listing; POLY_ALLPHASES the image index of the last
+// block it matched (ATOM_IMAGE_INDEX), which it leaves built. Warnings
+// (console and user log): a block refused for its cell (BONDS_ALLPHASES);
+// one for all atoms whose bonds were cut to the nearest 14 (BONDS_ALLPHASES)
+// or 15 (POLY_ALLPHASES); two reference atoms matched to one atom
+// (POLY_ALLPHASES).
 #pragma once
 #include <cstdint>
 
@@ -21,13 +24,12 @@ constexpr int MAXSHELL = 20;
 using ShellPositions = FArray<float, 3, MAXSHELL>;
 
 // Bond search within the window in every block 1..NBLOCK (atoms in use),
-// angles with their edges and polyhedra, then the bond report of every atom
-// of block 1 on the console and the user log.
-void CALC_BONDS_ALLPHASES();
+// angles with their edges and polyhedra.
+void BONDS_ALLPHASES();
 // Bonds, angles, edges and polyhedra of every block from the coordination of
-// the reference block IREF, then the polyhedron report of every atom of the
-// reference block on the console and the user log.
-void CALC_POLY_ALLPHASES();
+// the reference block IREF, each block's centres matched through its image
+// index.
+void POLY_ALLPHASES();
 
 // The shell of atom I of block IB: the distinct positions (not vectors) of
 // the images of the other atoms of the block within BONDMIN..BONDMAX of the

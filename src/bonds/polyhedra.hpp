@@ -1,5 +1,5 @@
-// Coordination polyhedra of one atom of a block: tetrahedron volume, face
-// normals, convex-hull volume and the polyhedron parameters.
+// Coordination polyhedra of one atom of a block: tetrahedron volume,
+// convex-hull volume and the polyhedron parameters.
 // Reads: DCELL (metric of the block, through the geometry core), DNBONDS,
 // DBONDS fields 2 and 4-6, DNANGLES, DANGLES field 3, POLYHEDRON fields 7-9.
 // Writes: POLYHEDRON fields 1-4 and 10-12 (POLYHEDRA_CALCS,
@@ -14,23 +14,11 @@ namespace qm {
 // No vector may have zero length.
 float GET_TETVOL(int32_t IB, const float V1[3], const float V2[3], const float V3[3]);
 
-// Unit normal FNORM (fractional, metric length 1) of the plane through the
-// tips of V1, V2, V3, pointing away from the origin, and the plane's distance
-// DIST (A) from the origin; IERR 0, or 1 when the plane (nearly) passes
-// through the origin, FNORM and DIST then unchanged.
-void GET_FACE_NORMAL(int32_t IB, const float V1[3], const float V2[3], const float V3[3],
-                     float FNORM[3], float& DIST, int32_t& IERR);
-
 // Volume (A^3) of the convex hull of the ligand positions of atom I of block
 // IB (bond vectors DBONDS fields 4-6 of its DNBONDS bonds) and the atom
 // itself: the ligands' own hull whenever the atom lies inside it. 0 for fewer
 // than four ligands, a ligand within 0.01 A of the centre, or no face found.
 float GET_POLYVOL(int32_t IB, int32_t I);
-// The same volume found face by face: every triple of ligands whose plane
-// has no ligand outside it, triples in one plane merged into a polygon,
-// each face counted as a pyramid from the centre. The hull routine of
-// GET_POLYVOL is checked against it.
-float GET_POLYVOL_FACES(int32_t IB, int32_t I);
 
 // Polyhedron parameters of atom I of block IB from its stored bonds and
 // angles into POLYHEDRON: mean bond, spread or quadratic elongation, angle

@@ -15,6 +15,7 @@
 #include "common/fortran_format.hpp"
 #include "common/page_copy.hpp"
 #include "console/console.hpp"
+#include "geometry/metric.hpp"
 #include "records/records.hpp"
 #include "symmetry/transfer.hpp"
 
@@ -96,24 +97,6 @@ void store_block(int32_t NB, const std::string& name) {
     zero_sparse(&POLYHEDRON(NB, 1, 1), n * 15 * sizeof(float));
     for (int32_t i = 1; i <= DNATOM(NB); ++i) POLYHEDRA_CALCS(NB, i);
     IUSE(NB) = 1;
-}
-
-void RECIPCELL(const float CELL[6], float RCELL6[6]) {
-    const float a = CELL[0], b = CELL[1], c = CELL[2];
-    const float ca = std::cos(CELL[3] * DTOR), cb = std::cos(CELL[4] * DTOR), cg = std::cos(CELL[5] * DTOR);
-    const float v = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
-    if (!(v > 0.0f)) {
-        // No usable cell: nothing to divide by.
-        for (int k = 0; k < 6; ++k) RCELL6[k] = 0.0f;
-        return;
-    }
-    const float sa = std::sqrt(1.0f - ca * ca), sb = std::sqrt(1.0f - cb * cb), sg = std::sqrt(1.0f - cg * cg);
-    RCELL6[0] = b * c * sa / v;
-    RCELL6[1] = c * a * sb / v;
-    RCELL6[2] = a * b * sg / v;
-    RCELL6[3] = std::acos((cb * cg - ca) / (sb * sg)) / DTOR;
-    RCELL6[4] = std::acos((cg * ca - cb) / (sg * sa)) / DTOR;
-    RCELL6[5] = std::acos((ca * cb - cg) / (sa * sb)) / DTOR;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include "ciflib/cif_geom.hpp"
 #include "ciflib/cif_rows.hpp"
 #include "ciflib/cif_symmetry.hpp"
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "ciflib/elements.hpp"
-#include "ciflib/value_format.hpp"
+#include "common/elements.hpp"
 #include "common/fortran_format.hpp"
+#include "common/value_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 

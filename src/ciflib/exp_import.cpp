@@ -11,7 +11,7 @@
 #include "ciflib/cell_check.hpp"
 #include "ciflib/cif_buffer.hpp"
 #include "ciflib/cif_import.hpp"
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "ciflib/cif_import.hpp"
 #include "common/fortran_format.hpp"
 #include "geometry/atom_lookup.hpp"
 #include "geometry/block_copy.hpp"

@@ -94,14 +94,6 @@ float ANGLE(const float X[3], const float Y[3], int32_t IB) {
     return std::acos(c) / DEG;
 }
 
-float ANGLE_RECIP(const float H[3], const float K[3], int32_t IB) {
-    const float p = SCALAR_METRIC_RECIP(H, K, IB);
-    const float hh = SCALAR_METRIC_RECIP(H, H, IB);
-    const float kk = SCALAR_METRIC_RECIP(K, K, IB);
-    const float c = p / std::sqrt(hh * kk);
-    return std::acos(c) / DEG;
-}
-
 float DSPACE(const float H[3], int32_t IB) {
     if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) < 0.01f) return 0.0f;
     return 1.0f / std::sqrt(SCALAR_METRIC_RECIP(H, H, IB));
@@ -186,6 +178,24 @@ void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_
     z[1] = p[2] * q[0] - p[0] * q[2];
     z[2] = p[0] * q[1] - p[1] * q[0];
     for (int j = 1; j <= 3; ++j) Z[j - 1] = z[0] * sinv(1, j) + z[1] * sinv(2, j) + z[2] * sinv(3, j);
+}
+
+void RECIPCELL(const float CELL[6], float RCELL6[6]) {
+    const float a = CELL[0], b = CELL[1], c = CELL[2];
+    const float ca = std::cos(CELL[3] * DEG), cb = std::cos(CELL[4] * DEG), cg = std::cos(CELL[5] * DEG);
+    const float v = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
+    if (!(v > 0.0f)) {
+        // No usable cell: nothing to divide by.
+        for (int k = 0; k < 6; ++k) RCELL6[k] = 0.0f;
+        return;
+    }
+    const float sa = std::sqrt(1.0f - ca * ca), sb = std::sqrt(1.0f - cb * cb), sg = std::sqrt(1.0f - cg * cg);
+    RCELL6[0] = b * c * sa / v;
+    RCELL6[1] = c * a * sb / v;
+    RCELL6[2] = a * b * sg / v;
+    RCELL6[3] = std::acos((cb * cg - ca) / (sb * sg)) / DEG;
+    RCELL6[4] = std::acos((cg * ca - cb) / (sg * sa)) / DEG;
+    RCELL6[5] = std::acos((ca * cb - cg) / (sa * sb)) / DEG;
 }
 
 }  // namespace qm

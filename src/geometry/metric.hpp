@@ -1,6 +1,7 @@
 // Metric geometry of a stored block: metric tensor, scalar products, angles,
 // torsions, d-spacings, cell volume, the b-axis Cartesian frame (S matrix) and
-// the cross product of two cell vectors. All single precision.
+// the cross product of two cell vectors, and the reciprocal cell of a given
+// cell (RECIPCELL, which reads no record). All single precision.
 // Reads: DCELL(IB, 1..6) values on every call. The metric, its inverse and
 // the frame matrices of the last cell are kept, keyed on the exact cell
 // values, so a changed cell is used at once and results equal a rebuild.
@@ -23,8 +24,6 @@ float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB);
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB);
 // Angle between X and Y in degrees, 0..180 (cosine clamped to +-1).
 float ANGLE(const float X[3], const float Y[3], int32_t IB);
-// Angle between the normals of planes H and K in degrees.
-float ANGLE_RECIP(const float H[3], const float K[3], int32_t IB);
 // d-spacing of planes H (reals) in A; 0 when |h|+|k|+|l| < 0.01.
 float DSPACE(const float H[3], int32_t IB);
 // Stores sqrt(det G) as the value of DCELL(IB, 7); the esd is left alone.
@@ -36,6 +35,10 @@ void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S);
 // EDGES(i, 1..3) = cell edge i of block IB in the b-axis frame, given the
 // cosine CB and sine SB of beta* (the rows of the S matrix).
 void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES);
+// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL (a, b,
+// c in A, angles in degrees), single precision. A cell without a positive
+// volume gives six zeros.
+void RECIPCELL(const float CELL[6], float RCELL6[6]);
 // Z = fractional components of the Cartesian cross product X x Y; Z may be
 // the same array as X or Y.
 void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB);

@@ -2,6 +2,8 @@
 // the large ones cost resident memory only where a command touches them.
 #include "records/records.hpp"
 
+#include "records/flow.hpp"
+
 namespace qm {
 
 int32_t NBLOCK;
@@ -89,7 +91,7 @@ int32_t NX;
 FArray<float, 6> CPARS;
 
 void init_records() {
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     BONDMIN = 0.01f;
     BONDMAX = 2.0f;
     for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/atom_lookup.hpp"

@@ -6,6 +6,7 @@
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/atom_lookup.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/atom_coords.hpp"
 #include "reports/atom_reports.hpp"
@@ -67,7 +68,7 @@ void question_step(Question q, Report report) {
     };
     auto end_cycle = [&] {
         q.asked = false;
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         if (log) close_log_channel();
     };
 

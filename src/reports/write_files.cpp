@@ -1,9 +1,8 @@
-// The WRIT command and its files (see write_files.hpp).
+// The files of the WRIT command (see write_files.hpp).
 #include "reports/write_files.hpp"
 
 #include <string>
 
-#include "ciflib/cif_export.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "console/open_files.hpp"
@@ -19,8 +18,6 @@ constexpr int32_t REPORT_UNIT = 25;
 
 // The name of the report file last opened, for the messages.
 std::string g_report_name;
-
-bool has_word(const char* word) { return STRINGIN.str().find(word) != std::string::npos; }
 
 // A report or metric file name taken by a FIFO, device or folder: it is
 // never opened (a FIFO without a reader would hold the session for ever).
@@ -112,35 +109,6 @@ void WRITE_TO_METRIC() {
         channel_put(IOUT, "END");
     }
     close_report(name);
-}
-
-void WRITE_DATA() {
-    IFLOW = 0;
-    if (STRINGIN.str().compare(0, 5, "     ") == 0) {
-        WRITE_OUT_CR(1);
-        WRITE_OUT(" OPTIONS FOR THE WRITE COMMAND ARE: ");
-        WRITE_OUT_CR(1);
-        WRITE_OUT("BONDS     CCSL      ANGLES    METRIC" "CIF   ");
-        return;
-    }
-    CONVERT(STRINGIN);
-    if (has_word("BONDS")) {
-        WRITE_BONDS_TO_FILE();
-    } else if (has_word("CCSL")) {
-        // Nothing: no file and no message.
-    } else if (has_word("ANGLES")) {
-        WRITE_ANGLES_TO_FILE();
-    } else if (has_word("METRIC")) {
-        WRITE_TO_METRIC();
-    } else if (has_word("CIF")) {
-        int32_t ierr = 0;
-        OPEN_CIFOUT(ierr);
-        if (ierr != 0) return;
-        WRITE_CIF_FOR_QUILLMARKER(ierr);
-        WRITE_OUT(ierr == 0 ? " NEW CIF WRITTEN" : " NEW CIF WRITTEN WITH ERRORS");
-    } else {
-        WRITE_OUT(" OPTION NOT RECOGNISED");
-    }
 }
 
 }  // namespace qm

@@ -1,21 +1,16 @@
-// The WRIT command and its files: the bond report file (the block-one bond
-// report of every atom of block 1), the angle report file (the angle report
-// of every atom of the reference block), the metric file <stem>.met (cells and
-// coordinates of every block) and a new CIF of every block.
-// Reads: STRINGIN, NBLOCK, IREF, BLOCKNAME, DCELL, DNATOM, DATOM_NAME,
-// DATOM_XYZ, ROOT_NAME, LROOT, and what the reports and the CIF export read.
-// Writes: STRINGIN (upper-cased), IOUT (25), ESDANS (the esd answer), and
-// what the CIF export writes (the one-phase buffer and working symmetry).
+// The files of the WRIT command (commands/writ.cpp): the bond report file
+// (the block-one bond report of every atom of block 1), the angle report file
+// (the angle report of every atom of the reference block) and the metric file
+// <stem>.met (cells and coordinates of every block).
+// Reads: NBLOCK, IREF, BLOCKNAME, DCELL, DNATOM, DATOM_NAME, DATOM_XYZ,
+// ROOT_NAME, LROOT, and what the reports read.
+// Writes: IOUT (25), ESDANS (the esd answer).
 // The file-name and esd questions and their answers go to the console only.
 #pragma once
 #include <cstdint>
 
 namespace qm {
 
-// The WRIT handler: the option text in STRINGIN picks BONDS, CCSL (nothing),
-// ANGLES, METRIC or CIF, in this order; a blank text lists the options. It
-// never waits: IFLOW stays 0.
-void WRITE_DATA();
 // Asks " Input name of output file: " on the console, reads a file name as
 // typed (it may hold '/' or be quoted) and opens it for appending on channel
 // IOUT = 25. Only a regular file is opened (an existing one is appended to):

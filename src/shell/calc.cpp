@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "bonds/calc_allphases.hpp"
+#include "commands/commands.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 #include "shell/set.hpp"
 
 namespace qm {
@@ -26,7 +27,7 @@ void bond_front_end(int32_t imess, void (*run)()) {
         WRITE_OUT(" CALCULATING BONDS BETWEEN " + fmt::F(BONDMIN, 5, 2) + " AND " + fmt::F(BONDMAX, 5, 2));
     run();
     if (imess == 1) WRITE_OUT(" BOND CALCULATION COMPLETE");
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
 }
 
 }  // namespace
@@ -35,10 +36,10 @@ void RUN_CALC_BONDS(int32_t IMESS) { bond_front_end(IMESS, CALC_BONDS_ALLPHASES)
 
 void RUN_CALC_POLY(int32_t IMESS) { bond_front_end(IMESS, CALC_POLY_ALLPHASES); }
 
-void RUN_CALC_TORSIONS(int32_t) { IFLOW = 0; }
+void RUN_CALC_TORSIONS(int32_t) { IFLOW = FLOW_NONE; }
 
 void RUN_CALC(int32_t&) {
-    if (IFLOW == 0) {
+    if (IFLOW == FLOW_NONE) {
         // A fresh CALC command: the window and index dialogues start from
         // their questions, even after one was left by another option word.
         SET_DIALOGUES_RESTART();
@@ -53,12 +54,12 @@ void RUN_CALC(int32_t&) {
         WRITE_OUT(std::string("BONDS  ANGLES POLY  TORS   DHKL") + "   ");
         return;
     }
-    IFLOW = 8;
+    IFLOW = FLOW_CALC;
     if (contains("BONDS") || IOPTION == 1) {
         RUN_CALC_BONDS(1);
         IOPTION = 1;
     } else if (contains("ANGLES") || IOPTION == 2) {
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
     } else if (contains("TORS") || IOPTION == 3) {
         RUN_CALC_TORSIONS(0);
         IOPTION = 3;
@@ -70,9 +71,9 @@ void RUN_CALC(int32_t&) {
         IOPTION = 5;
     } else {
         WRITE_OUT(" OPTION NOT RECOGNISED");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
     }
-    if (IFLOW == 0) IOPTION = 0;
+    if (IFLOW == FLOW_NONE) IOPTION = 0;
 }
 
 }  // namespace qm

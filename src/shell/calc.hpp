@@ -1,5 +1,5 @@
 // The CALC command's option front ends (the handler RUN_CALC and the DHKL
-// step are declared in handlers.hpp).
+// step are declared in commands.hpp).
 // Reads: BONDMIN/BONDMAX, STRINGIN. Writes: IFLOW, the bond window (through
 // SET_BONDL) and, through the bond code, DATA_BONDS.
 #pragma once

@@ -5,8 +5,9 @@
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/metric.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
 
@@ -37,7 +38,7 @@ void RUN_CALC_DHKL() {
     const bool ok = read_fixed_reals(STRINGIN.str(), 3, 5, hkl);
     const float sum = std::fabs(hkl[0]) + std::fabs(hkl[1]) + std::fabs(hkl[2]);
     if (!ok || !(std::trunc(sum) >= 1.0f)) {
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         g_stage = 0;
         return;
     }

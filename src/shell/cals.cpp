@@ -6,9 +6,10 @@
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/metric.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "shell/atom_answer.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
 
@@ -28,7 +29,7 @@ const char* const ATOM_QUESTION = "Input atom name and coords x,y,z:";
 
 void end_dialogue() {
     g_stage = 0;
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
 }
 
 void compute_and_list() {
@@ -64,7 +65,7 @@ void compute_and_list() {
 
 void RUN_CALS(int32_t&) {
     CONVERT(STRINGIN);
-    IFLOW = 23;
+    IFLOW = FLOW_CALS;
     const std::string line = STRINGIN.str();
     if (g_stage == 0 && line.substr(0, 5) == "     ") {
         WRITE_OUT_CR(1);
@@ -80,7 +81,7 @@ void RUN_CALS(int32_t&) {
         if (line.find("ANGL") != std::string::npos) g_natoms = 3;
         if (line.find("TORS") != std::string::npos) g_natoms = 4;
         if (g_natoms == 0) {
-            IFLOW = 0;
+            IFLOW = FLOW_NONE;
             return;
         }
         g_stage = 1;

@@ -2,13 +2,14 @@
 // ADD ATOM (a new atom appended to every block, or to none).
 #include <string>
 
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/block_copy.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "shell/atom_answer.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
 
@@ -78,22 +79,22 @@ void RUN_ADD_ATOM() {
     if (read_atom_answer(STRINGIN.str(), g_add_name, g_add_xyz))
         ADD_ATOM(g_add_xyz, g_add_name, g_add_name, ADDED_OCCUPANCY);
     IOPTION = 0;
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     g_add_stage = 0;
 }
 }  // namespace
 
 void RUN_FIND(int32_t&) {
     using namespace fmt;
-    if (IFLOW == 0) {
-        IFLOW = 21;
+    if (IFLOW == FLOW_NONE) {
+        IFLOW = FLOW_FIND;
         SET_PROMPT(ATOM_QUESTION);
         g_find_stage = 1;
         return;
     }
     if (!read_atom_answer(STRINGIN.str(), g_find_name, g_find_xyz)) {
         g_find_stage = 0;
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     if (!find_typed_atom(g_find_name, g_find_xyz, g_ifatom, g_fxyz)) {
@@ -132,14 +133,14 @@ void RUN_ADD(int32_t&) {
         WRITE_OUT("ATOM   ");
         return;
     }
-    IFLOW = 25;
+    IFLOW = FLOW_ADD;
     if (line.find("ATOM") != std::string::npos || IOPTION == 1) {
         RUN_ADD_ATOM();
     } else {
         WRITE_OUT(" OPTION NOT RECOGNISED");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
     }
-    if (IFLOW == 0) IOPTION = 0;
+    if (IFLOW == FLOW_NONE) IOPTION = 0;
 }
 
 }  // namespace qm

@@ -1,19 +1,17 @@
 // The main program, the command table and the dispatcher (see main_loop.hpp).
 #include "shell/main_loop.hpp"
 
+#include <array>
 #include <string>
 
+#include "commands/commands.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
-
-const char* const MENU[MENU_SIZE] = {
-    "HELP", "EXIT", "PLOT", "READ", "LIST", "CLEA", "WRIT", "CALC", "TEST",
-    "SET ", "SORT", "RENA", "USE ", "OMIT", "UNSO", "SYMM", "TABL", "DEL ",
-    "UNDE", "EXPB", "FIND", "FELD", "CALS", "TILT", "ADD ", "TSET"};
 
 void HELP(const char* const* menu, int n) {
     WRITE_OUT_CR(1);
@@ -41,45 +39,73 @@ void RUN_TEST(int32_t& IERR) {
 
 namespace {
 
-// Calls the handler of command position POS as the command table gives it
-// (positions 4, 5, 7, 8 and 10 to 26).
-void call_handler(int pos, int32_t& ierr) {
-    switch (pos) {
-        case 4: READFILE(); break;
-        case 5: LIST(); break;
-        case 7: WRITE_DATA(); break;
-        case 8: RUN_CALC(ierr); break;
-        case 10: RUN_SET(ierr); break;
-        case 11: RUN_SORT(ierr); break;
-        case 12: RUN_RENAME(ierr); break;
-        case 13: RUN_USE(ierr); break;
-        case 14: RUN_OMIT(ierr); break;
-        case 15: RUN_UNSORT(ierr); break;
-        case 16: RUN_SYMM(ierr); break;
-        case 17: RUN_TABLES(ierr); break;
-        case 18: RUN_DELETE(ierr); break;
-        case 19: RUN_UNDELETE(ierr); break;
-        case 20: RUN_EXPBATCH(ierr); break;
-        case 21: RUN_FIND(ierr); break;
-        case 22: FELDSPAR_TILTS(ierr); break;
-        case 23: RUN_CALS(ierr); break;
-        case 24: RUN_TILT(ierr); break;
-        case 25: RUN_ADD(ierr); break;
-        case 26: RUN_TILTSET(ierr); break;
-        default: break;
-    }
+void run_help(int32_t&);  // lists the words of the table below
+void run_plot(int32_t&) {
+    WRITE_OUT("pLOT command");
+    PLOT_DUMMY();
 }
+void run_clear(int32_t&) { WRITE_OUT("CLEAR command"); }
+void run_read(int32_t&) { READFILE(); }
+void run_list(int32_t&) { LIST(); }
+void run_write(int32_t&) { WRITE_DATA(); }
 
-// The command position whose handler receives the next line while IFLOW
-// holds FLOW (SET waits under 9); 0 for a value outside the waiting table.
-int waiting_position(int32_t flow) {
-    switch (flow) {
-        case 5: case 8: case 11: case 12: case 13: case 14: case 16:
-        case 18: case 19: case 21: case 23: case 24: case 25: case 26:
-            return flow;
-        case 9: return 10;
-        default: return 0;
-    }
+// One command of the table: its word (4 characters, a shorter one padded
+// with blanks), its handler (none for EXIT, which the dispatcher ends the
+// session on) and the flow number under which it receives the lines that
+// answer its questions (FLOW_NONE for a command that never waits).
+struct Command {
+    const char* word;
+    void (*handler)(int32_t& IERR);
+    int32_t waits_under;
+};
+
+// The command table, in the order HELP lists it: a word's position is its
+// command number.
+constexpr Command COMMANDS[MENU_SIZE] = {
+    {"HELP", run_help, FLOW_NONE},
+    {"EXIT", nullptr, FLOW_NONE},
+    {"PLOT", run_plot, FLOW_NONE},
+    {"READ", run_read, FLOW_NONE},
+    {"LIST", run_list, FLOW_LIST},
+    {"CLEA", run_clear, FLOW_NONE},
+    {"WRIT", run_write, FLOW_NONE},
+    {"CALC", RUN_CALC, FLOW_CALC},
+    {"TEST", RUN_TEST, FLOW_NONE},
+    {"SET ", RUN_SET, FLOW_SET},
+    {"SORT", RUN_SORT, FLOW_SORT},
+    {"RENA", RUN_RENAME, FLOW_RENAME},
+    {"USE ", RUN_USE, FLOW_USE},
+    {"OMIT", RUN_OMIT, FLOW_OMIT},
+    {"UNSO", RUN_UNSORT, FLOW_NONE},
+    {"SYMM", RUN_SYMM, FLOW_SYMM},
+    {"TABL", RUN_TABLES, FLOW_NONE},
+    {"DEL ", RUN_DELETE, FLOW_DELETE},
+    {"UNDE", RUN_UNDELETE, FLOW_UNDELETE},
+    {"EXPB", RUN_EXPBATCH, FLOW_NONE},
+    {"FIND", RUN_FIND, FLOW_FIND},
+    {"FELD", FELDSPAR_TILTS, FLOW_NONE},
+    {"CALS", RUN_CALS, FLOW_CALS},
+    {"TILT", RUN_TILT, FLOW_TILT},
+    {"ADD ", RUN_ADD, FLOW_ADD},
+    {"TSET", RUN_TILTSET, FLOW_TSET},
+};
+
+// The command words of the table, for HELP.
+constexpr std::array<const char*, MENU_SIZE> command_words() {
+    std::array<const char*, MENU_SIZE> words{};
+    for (int k = 0; k < MENU_SIZE; ++k) words[k] = COMMANDS[k].word;
+    return words;
+}
+constexpr std::array<const char*, MENU_SIZE> WORDS = command_words();
+
+void run_help(int32_t&) { HELP(WORDS.data(), MENU_SIZE); }
+
+// The command that receives the next line while IFLOW holds FLOW; none for
+// a value no command waits under.
+const Command* waiting_command(int32_t flow) {
+    for (const Command& c : COMMANDS)
+        if (c.waits_under != FLOW_NONE && c.waits_under == flow) return &c;
+    return nullptr;
 }
 
 }  // namespace
@@ -90,9 +116,9 @@ void COMMAND_DISPATCH(int32_t& IEXIT) {
     int32_t ierr = 0;
     std::string line;
     GET_COMMAND_DOS(line);
-    if (IFLOW != 0) {
+    if (IFLOW != FLOW_NONE) {
         STRINGIN.assign(line.substr(0, 80));
-        call_handler(waiting_position(IFLOW), ierr);
+        if (const Command* waiting = waiting_command(IFLOW)) waiting->handler(ierr);
     } else {
         std::string word = line.substr(0, 4);
         STRINGIN.assign(line.substr(4, 80));
@@ -100,27 +126,22 @@ void COMMAND_DISPATCH(int32_t& IEXIT) {
             SET_PROMPT_DEFAULT();
             return;
         }
-        int pos = 0;
-        for (int k = 0; k < MENU_SIZE; ++k) {
-            if (word == MENU[k]) { pos = k + 1; break; }
+        const Command* command = nullptr;
+        for (const Command& c : COMMANDS) {
+            if (word == c.word) { command = &c; break; }
         }
-        switch (pos) {
-            case 0:
-                WRITE_OUT("Unknown command");
-                SET_PROMPT_DEFAULT();
-                return;
-            case 1: HELP(MENU, MENU_SIZE); break;
-            case 2: IEXIT = 1; return;
-            case 3:
-                WRITE_OUT("pLOT command");
-                PLOT_DUMMY();
-                break;
-            case 6: WRITE_OUT("CLEAR command"); break;
-            case 9: RUN_TEST(ierr); break;
-            default: call_handler(pos, ierr); break;
+        if (!command) {
+            WRITE_OUT("Unknown command");
+            SET_PROMPT_DEFAULT();
+            return;
         }
+        if (!command->handler) {  // EXIT
+            IEXIT = 1;
+            return;
+        }
+        command->handler(ierr);
     }
-    if (IFLOW == 0) SET_PROMPT_DEFAULT();
+    if (IFLOW == FLOW_NONE) SET_PROMPT_DEFAULT();
     STRINGIN.blank();
 }
 

@@ -9,10 +9,8 @@
 
 namespace qm {
 
-// The 26 command words, 4 characters each (a shorter word padded with one
-// blank), in table order: a word's position is its command number.
+// The number of command words of the command table (main_loop.cpp).
 constexpr int MENU_SIZE = 26;
-extern const char* const MENU[MENU_SIZE];
 
 // The program: start values, header, then the read-dispatch loop. Returns
 // the exit status (0 after EXIT; the end of input ends the session with 0).

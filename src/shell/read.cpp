@@ -8,9 +8,10 @@
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "console/open_files.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 #include "shell/read.hpp"
 
 namespace qm {
@@ -105,22 +106,22 @@ void report_import(int32_t ierr) {
 }  // namespace
 
 void READFILE() {
-    IFLOW = 4;
+    IFLOW = FLOW_READ;
     if (first_five_blank()) {
         list_formats("CIF   EXP (GSAS)   CNT (CCSL)");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     int32_t type = file_type();
     if (type == 0) {
         WRITE_OUT("UNRECOGNISED FILE TYPE");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     int32_t ierr = 0;
     HeldLog log;
     bool read = open_and_read(type, ierr, log);
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     // Not opened, or no reader ran (CCSL): the store is as it was and nothing
     // is reported.
     if (!read) return;
@@ -136,15 +137,15 @@ void READFILE() {
 }
 
 void RUN_EXPBATCH(int32_t& IERR) {
-    IFLOW = 20;
+    IFLOW = FLOW_EXPBATCH;
     if (first_five_blank()) {
         list_formats("CIF    GSAS EXP     CCSL CNT");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     HeldLog log;
     bool read = open_and_read(file_type(), IERR, log);
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     if (read) report_import(IERR);
 }
 

@@ -1,5 +1,5 @@
 // What READ and EXPB do to the store after an import (the handlers READFILE
-// and RUN_EXPBATCH are declared in handlers.hpp).
+// and RUN_EXPBATCH are declared in commands.hpp).
 // Reads: NBLOCK, DNATOM. Writes: DATOM_USE, IREF.
 #pragma once
 

@@ -5,9 +5,10 @@
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
 
@@ -100,7 +101,7 @@ void SET_REFERENCE(int32_t& IFINISH) {
 }
 
 void RUN_SET(int32_t&) {
-    if (IFLOW == 0) {
+    if (IFLOW == FLOW_NONE) {
         // A fresh SET command: both dialogues start from their question.
         SET_DIALOGUES_RESTART();
         IOPTION = 0;
@@ -112,7 +113,7 @@ void RUN_SET(int32_t&) {
         WRITE_OUT(std::string("BONDL   ") + "REF     " + "   ");
         return;
     }
-    IFLOW = 9;
+    IFLOW = FLOW_SET;
     int32_t IFINISH = 0;
     if (contains(STRINGIN, "BONDL") || IOPTION == 1) {
         SET_BONDL(IFINISH);
@@ -126,7 +127,7 @@ void RUN_SET(int32_t&) {
     }
     if (IFINISH == 1) {
         IOPTION = 0;
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
     }
 }
 

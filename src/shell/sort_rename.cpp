@@ -6,9 +6,10 @@
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
 
@@ -93,8 +94,8 @@ void rename_atoms(const std::string& old_name, const Text10& new_name) {
 }  // namespace
 
 void RUN_SORT(int32_t&) {
-    if (IFLOW == 0) g_sort_stage = 0;
-    IFLOW = 11;
+    if (IFLOW == FLOW_NONE) g_sort_stage = 0;
+    IFLOW = FLOW_SORT;
     const std::string arg = STRINGIN.str();
     const bool by_t = arg.find('T') != std::string::npos;
     if (g_sort_stage == 0 && !by_t && arg.find('P') == std::string::npos) {
@@ -105,24 +106,24 @@ void RUN_SORT(int32_t&) {
     sort_display_order(by_t ? 1 : 2, arg.find('-') != std::string::npos);
     WRITE_OUT("PHASES HAVE BEEN SORTED:");
     SHOW_NAMES();
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
     g_sort_stage = 0;
 }
 
 void RUN_UNSORT(int32_t&) {
     for (int32_t i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
     SHOW_NAMES();
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
 }
 
 void RUN_RENAME(int32_t&) {
-    if (IFLOW == 0) g_rename_stage = 0;
+    if (IFLOW == FLOW_NONE) g_rename_stage = 0;
     if (g_rename_stage == 1) {
         const std::string name = first_word(STRINGIN);
         if (name.empty()) {
             SHOW_ATOMS();
             g_rename_stage = 0;
-            IFLOW = 0;
+            IFLOW = FLOW_NONE;
             return;
         }
         g_sname = name.substr(0, 10);
@@ -134,7 +135,7 @@ void RUN_RENAME(int32_t&) {
         const std::string name = first_word(STRINGIN);
         if (name.empty()) {
             g_rename_stage = 0;
-            IFLOW = 0;
+            IFLOW = FLOW_NONE;
             return;
         }
         g_aname.assign(name);
@@ -143,7 +144,7 @@ void RUN_RENAME(int32_t&) {
     SHOW_ATOMS();
     SET_PROMPT("Enter atom name to change (<cr> to exit):");
     g_rename_stage = 1;
-    IFLOW = 12;
+    IFLOW = FLOW_RENAME;
 }
 
 }  // namespace qm

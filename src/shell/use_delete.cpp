@@ -7,9 +7,10 @@
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 namespace qm {
 
@@ -21,8 +22,8 @@ struct BlockFlagCommand {
     int32_t value;         // the IUSE value written
     const char* question;  // asked first and after every list applied
 };
-const BlockFlagCommand USE_COMMAND = {13, 1, "USE: Enter List Nos>"};
-const BlockFlagCommand OMIT_COMMAND = {14, 0, "OMIT: Enter List Nos>"};
+const BlockFlagCommand USE_COMMAND = {FLOW_USE, 1, "USE: Enter List Nos>"};
+const BlockFlagCommand OMIT_COMMAND = {FLOW_OMIT, 0, "OMIT: Enter List Nos>"};
 
 FArray<int32_t, MAXBLOCK> ITLIST;  // the block numbers of the list just read; 0 ends it
 
@@ -65,11 +66,11 @@ void apply_block_list(int32_t value) {
 
 void run_block_flag(const BlockFlagCommand& cmd) {
     if (STRINGIN.str().compare(0, 5, "     ") == 0) {
-        if (IFLOW == 0) {
+        if (IFLOW == FLOW_NONE) {
             IFLOW = cmd.flow;
             SET_PROMPT(cmd.question);
         } else {
-            IFLOW = 0;
+            IFLOW = FLOW_NONE;
             SHOW_NAMES();
         }
         return;
@@ -97,14 +98,14 @@ struct AtomFlagCommand {
 };
 int32_t g_delete_stage = 0;
 int32_t g_undelete_stage = 0;
-const AtomFlagCommand DELETE_COMMAND = {18, 0, "Enter an atom name to delete:",
+const AtomFlagCommand DELETE_COMMAND = {FLOW_DELETE, 0, "Enter an atom name to delete:",
                                         "DELETE ATOMS> Enter central atom name:", &g_delete_stage};
-const AtomFlagCommand UNDELETE_COMMAND = {19, 1, "Enter an atom name to use:",
+const AtomFlagCommand UNDELETE_COMMAND = {FLOW_UNDELETE, 1, "Enter an atom name to use:",
                                           "UNDELETE ATOMS> Enter central atom name:", &g_undelete_stage};
 
 void run_atom_flag(const AtomFlagCommand& cmd) {
     int32_t& stage = *cmd.stage;
-    if (IFLOW == 0) stage = 0;
+    if (IFLOW == FLOW_NONE) stage = 0;
     if (stage == 0) {
         SET_PROMPT(cmd.first);
         stage = 1;
@@ -115,7 +116,7 @@ void run_atom_flag(const AtomFlagCommand& cmd) {
     const std::string typed = STRINGIN.trimmed();
     if (typed.empty()) {
         stage = 0;
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     if (blocks_in_store() >= 1) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bonds/calc_allphases.hpp"
+#include "commands/commands.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 

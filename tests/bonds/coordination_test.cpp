@@ -13,6 +13,7 @@
 
 #include "../ciflib/cif_test_util.hpp"
 #include "bonds/calc_allphases.hpp"
+#include "commands/commands.hpp"
 #include "records/records.hpp"
 
 using namespace qm;

@@ -13,6 +13,7 @@
 #include "bonds/bond_search.hpp"
 #include "bonds_fixture.hpp"
 #include "geometry/metric.hpp"
+#include "polyhedron_oracle.hpp"
 #include "records/records.hpp"
 
 using namespace bondtest;

@@ -12,6 +12,7 @@
 #include "ciflib/cell_check.hpp"
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_symmetry.hpp"
+#include "geometry/metric.hpp"
 
 using namespace qm;
 using qm::test::data_file;

@@ -6,7 +6,7 @@
 
 #include "cif_test_util.hpp"
 #include "ciflib/cif_phase.hpp"
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 
 using namespace qm;
 using qm::test::load;

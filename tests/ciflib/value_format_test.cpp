@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "ciflib/value_format.hpp"
+#include "common/value_format.hpp"
 #include "records/records.hpp"
 
 using namespace qm;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../ciflib/cif_test_util.hpp"
+#include "commands/commands.hpp"
 #include "console/console.hpp"
-#include "feldspar/feld_table.hpp"
 #include "feldspar/tilt_measure.hpp"
 #include "geometry/block_copy.hpp"
 #include "records/records.hpp"

@@ -30,7 +30,7 @@
 #include "console/console.hpp"
 #include "fuzz_support.hpp"
 #include "records/records.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/set.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "feldspar/tilt_commands.hpp"
+#include "feldspar/tilt_file.hpp"
 #include "fuzz_support.hpp"
 #include "records/records.hpp"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "commands/commands.hpp"
 #include "records/records.hpp"
 #include "report_fixture.hpp"
-#include "reports/commands.hpp"
 #include "reports/tables.hpp"
 
 namespace qm {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "shell/calc.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 #include "shell/read.hpp"
 #include "shell_fixture.hpp"
 

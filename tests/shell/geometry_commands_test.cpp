@@ -6,7 +6,7 @@
 #include "../geometry/store_fixture.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 
 using namespace qm;
 

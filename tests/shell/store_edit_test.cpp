@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/handlers.hpp"
+#include "shell/commands.hpp"
 #include "shell_fixture.hpp"
 
 namespace qm_test {

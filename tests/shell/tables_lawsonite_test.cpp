@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ciflib/value_format.hpp"
+#include "common/value_format.hpp"
 #include "shell_fixture.hpp"
 
 namespace qm_test {

@@ -16,12 +16,12 @@
 
 #include "../geometry/store_fixture.hpp"
 #include "../shell/shell_fixture.hpp"
+#include "commands/symm.hpp"
 #include "common/fortran_format.hpp"
 #include "feldspar/tilt_driver.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
 #include "symmetry/symbol.hpp"
-#include "symmetry/symm_command.hpp"
 #include "symmetry/transfer.hpp"
 
 using namespace qm;

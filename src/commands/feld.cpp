@@ -1,9 +1,13 @@
-// FELD: the feldspar tilt table.
-#include "feldspar/feld_table.hpp"
-
+// FELD: the feldspar tilt table: the fourteen tilt values of every block in
+// use, in display order, one row per block, or per sub-cell and a row of
+// averages for blocks whose c axis is doubled.
+// Reads: NBLOCK, IPOINT, IUSE, BLOCKNAME, DCONDITIONS, DCELL, DNATOM and the
+// atoms and symmetry of each block. Writes nothing in the records; its lines
+// go through WRITE_OUT (console and user log).
 #include <cmath>
 #include <string>
 
+#include "commands/commands.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "feldspar/tilt_measure.hpp"
@@ -19,6 +23,12 @@ const char* const HEADING =
     "  N BLOCKNAME      T      P     Ring  d100   B      Z      T1o    T1m  Tilt1    T2o    T2m   Tilt2   T1o  "
     "   T1m   Tilt3    Obo    Odo    Obm    Odm    T4";
 
+// Fw.d of V, or w asterisks when V is not a finite number.
+std::string finite_F(float V, int w, int d) {
+    if (!std::isfinite(V)) return std::string(static_cast<std::size_t>(w), '*');
+    return fmt::F(V, w, d);
+}
+
 // One row: the block columns, the row label, d100, b, Z and the 14 values.
 void write_row(int32_t ib, const char* label, const float cellcols[3], const float tilts[NTILT_VALUES]) {
     std::string row = block_line_start(ib) + fmt::X(2) + fmt::A(label, 3) + fmt::X(1);
@@ -27,11 +37,6 @@ void write_row(int32_t ib, const char* label, const float cellcols[3], const flo
     WRITE_OUT(row);
 }
 }  // namespace
-
-std::string finite_F(float V, int w, int d) {
-    if (!std::isfinite(V)) return std::string(static_cast<std::size_t>(w), '*');
-    return fmt::F(V, w, d);
-}
 
 void FELDSPAR_TILTS(int32_t&) {
     WRITE_OUT(HEADING);

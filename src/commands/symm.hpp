@@ -1,5 +1,5 @@
 // The SYMM command: the options of the "SYMMETRY>" sub-dialogue (RUN_SYMM,
-// in symmetry/commands.hpp): CHECK (equivalent atoms under a typed space
+// in commands/commands.hpp): CHECK (equivalent atoms under a typed space
 // group), ADD (impose that group) and APPLY (expand every block to the full
 // cell in P 1); the records CHECK leaves for ADD.
 // Reads: STRINGIN, IFLOW, IOPTION, NBLOCK, IPOINT, IUSE, IREF, DCELL,

@@ -1,14 +1,13 @@
 // SYMM ADD: imposes the group of the last check on the blocks it processed
-// (see symm_command.hpp). It lists the atom names afterwards, so this file
-// sits in the commands layer.
+// (see symm.hpp).
 #include <string>
 
+#include "commands/symm.hpp"
 #include "console/console.hpp"
 #include "geometry/block_copy.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
 #include "symmetry/symbol.hpp"
-#include "symmetry/symm_command.hpp"
 #include "symmetry/transfer.hpp"
 
 namespace qm {

@@ -1,16 +1,15 @@
-// The SYMM sub-dialogue and its CHECK option (see symm_command.hpp). CHECK
-// runs the bond search, so this file sits in the commands layer.
+// SYMM CHECK: the atoms equivalent under a typed space group, and the
+// records it leaves for ADD (see symm.hpp).
 #include <cmath>
 #include <string>
 
 #include "bonds/bond_search.hpp"
+#include "commands/symm.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/working_cell.hpp"
 #include "records/records.hpp"
-#include "symmetry/commands.hpp"
 #include "symmetry/symbol.hpp"
-#include "symmetry/symm_command.hpp"
 
 namespace qm {
 
@@ -33,8 +32,6 @@ FArray<float, MAXATOM> DEV;
 // Equivalents shown on one report line; more continue on further lines, so
 // that a line never passes 255 characters.
 constexpr int PER_LINE = 16;
-
-bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 // The mean of SUM over N values, 0 when there are none.
 float mean_or_zero(float sum, int32_t n) { return n > 0 ? sum / static_cast<float>(n) : 0.0f; }
@@ -171,46 +168,6 @@ void RUN_CHECKSYM(int32_t&) {
     }
     ICHECK_STAGE = 0;
     IOPTION = 0;
-}
-
-void RUN_SYMM(int32_t& IERR) {
-    if (IFLOW == 0) {
-        IFLOW = 16;
-        IOPTION = 0;
-        SET_PROMPT("SYMMETRY>");
-        return;
-    }
-    const std::string line = STRINGIN.str();
-    if (STRINGIN.is_blank()) {
-        IFLOW = 0;
-        IOPTION = 0;
-        SYMM_DIALOGUE_RESTART();
-        return;
-    }
-    if (IOPTION == 1) {
-        RUN_CHECKSYM(IERR);
-    } else if (IOPTION == 2) {
-        RUN_ADDSYM(IERR);
-    } else if (contains(line, "EXIT")) {
-        IFLOW = 0;
-        IOPTION = 0;
-        return;
-    } else if (contains(line, "HELP")) {
-        WRITE_OUT(" Symmetry commands are: HELP EXIT CHECK ADD APPLY");
-    } else if (contains(line, "CHECK")) {
-        IOPTION = 1;
-        RUN_CHECKSYM(IERR);
-    } else if (contains(line, "ADD")) {
-        RUN_ADDSYM(IERR);
-    } else if (contains(line, "APPLY")) {
-        RUN_APPLYSYM(IERR);
-    } else {
-        WRITE_OUT("OPTION NOT RECOGNISED");
-        IFLOW = 0;
-        IOPTION = 0;
-        return;
-    }
-    if (IOPTION == 0) SET_PROMPT("SYMMETRY>");
 }
 
 }  // namespace qm

@@ -1,5 +1,5 @@
 // Element symbol table (see elements.hpp).
-#include "ciflib/elements.hpp"
+#include "common/elements.hpp"
 
 #include <array>
 #include <cstdint>

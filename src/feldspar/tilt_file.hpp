@@ -1,17 +1,15 @@
-// TILT and TSET: tilted copies of feldspar blocks made by the tilt driver,
-// for a typed tilt system and angle range (TILT) or for the target vectors
-// of a tilt-instruction file (TSET), and the reader of that file.
-// Reads: STRINGIN, NBLOCK and the blocks chosen. Writes: IFLOW, the blocks
-// the driver appends (NBLOCK), channel 56 (TSET); lines through WRITE_OUT.
+// The reader of the tilt-instruction files of TSET (commands/tset.cpp): lines
+// "TILTS n=value, ..." giving target vectors of tilt angles.
+// Reads: the file open on the channel given. Writes: the caller's vectors;
+// a refused value and a file of too many lines get a line through WRITE_OUT.
 #pragma once
 #include <cstdint>
 
 namespace qm {
 
-// The TILT dialogue (waits under 24): tilt system and angles, then blocks.
-void RUN_TILT(int32_t& IERR);
-// The TSET dialogue (waits under 26): file name, then blocks.
-void RUN_TILTSET(int32_t& IERR);
+// The largest tilt angle, in degrees either way, that TILT and TSET take.
+constexpr float MAX_TILT_ANGLE = 90.0f;
+
 // Reads the instruction lines of the file open on channel LUN into TILTS,
 // N2 vectors of N1 reals (vector v, slot n at TILTS[(v - 1) * N1 + n - 1]),
 // all zero first; NSETS = the lines read. IERR 0 at the end of the file, 1

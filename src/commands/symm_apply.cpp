@@ -1,10 +1,10 @@
 // SYMM APPLY: every block expanded to the full content of its cell, in P 1
-// (see symm_command.hpp). It lists the coordinates afterwards, so this file
-// sits in the commands layer.
+// (see symm.hpp).
 #include <cmath>
 #include <string>
 
 #include "ciflib/atom_labels.hpp"
+#include "commands/symm.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/atom_lookup.hpp"
@@ -13,7 +13,6 @@
 #include "geometry/symop_iterator.hpp"
 #include "records/records.hpp"
 #include "reports/atom_coords.hpp"
-#include "symmetry/symm_command.hpp"
 #include "symmetry/transfer.hpp"
 
 namespace qm {

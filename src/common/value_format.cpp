@@ -1,5 +1,5 @@
 // Value(esd) text (see value_format.hpp).
-#include "ciflib/value_format.hpp"
+#include "common/value_format.hpp"
 
 #include <cmath>
 

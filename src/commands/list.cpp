@@ -3,17 +3,16 @@
 // Reads: STRINGIN, IOPTION, IFLOW. Writes: IFLOW, IOPTION.
 #include <string>
 
+#include "commands/commands.hpp"
 #include "console/console.hpp"
+#include "records/flow.hpp"
 #include "records/records.hpp"
 #include "reports/block_lists.hpp"
-#include "reports/commands.hpp"
 #include "reports/list_questions.hpp"
 
 namespace qm {
 
 namespace {
-
-constexpr int32_t LIST_FLOW = 5;
 
 // The question of option OPTION (1..6): its first call or its answer call.
 void ask(int32_t option) {
@@ -24,22 +23,22 @@ void ask(int32_t option) {
         case 4: SHOW_POLYPARAMS(); break;
         case 5: SHOW_EDGES(); break;
         case 6: SHOW_POLY("SRB"); break;
-        default: IFLOW = 0; break;
+        default: IFLOW = FLOW_NONE; break;
     }
 }
 
 }  // namespace
 
 void LIST() {
-    if (IFLOW != LIST_FLOW) {
+    if (IFLOW != FLOW_LIST) {
         // A fresh LIST command: no question is waiting.
         IOPTION = 0;
         RESTART_LIST_QUESTIONS();
     }
-    IFLOW = LIST_FLOW;
+    IFLOW = FLOW_LIST;
     if (IOPTION != 0) {
         ask(IOPTION);
-        if (IFLOW == 0) IOPTION = 0;
+        if (IFLOW == FLOW_NONE) IOPTION = 0;
         return;
     }
     const std::string text = STRINGIN.str();
@@ -48,7 +47,7 @@ void LIST() {
         WRITE_OUT(" OPTIONS FOR THE LIST COMMAND ARE: ");
         WRITE_OUT_CR(1);
         WRITE_OUT(std::string("CELLS     NAMES    BONDS     ANGLES") + "   EDGES   ATOMS      USE     COORDS POLY   SRB");
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     // Option words in their test order; 0 lists at once, 1..6 a question.
@@ -72,11 +71,11 @@ void LIST() {
         } else {
             SHOW_NAMES();
         }
-        IFLOW = 0;
+        IFLOW = FLOW_NONE;
         return;
     }
     WRITE_OUT(" OPTION NOT RECOGNISED");
-    IFLOW = 0;
+    IFLOW = FLOW_NONE;
 }
 
 }  // namespace qm

@@ -1,4 +1,5 @@
-// CALC BONDS and CALC POLY over all blocks (see calc_allphases.hpp).
+// The bonds, angles and polyhedra of CALC BONDS and CALC POLY over all
+// blocks (see calc_allphases.hpp).
 #include "bonds/calc_allphases.hpp"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 #include "geometry/symop_iterator.hpp"
 #include "geometry/working_cell.hpp"
 #include "records/records.hpp"
-#include "reports/atom_reports.hpp"
-#include "reports/block_one_report.hpp"
 #include "symmetry/transfer.hpp"
 
 namespace qm {
@@ -88,14 +87,6 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edge edge) {
         out[5] = 0.0f;
     }
     DNANGLES(ib, i) = na;
-}
-
-// Opens the user log for a report of these commands; sets ESDANS to "N" when
-// it opens. No log name: no log, no message.
-bool open_report_log() {
-    if (!open_log_channel()) return false;
-    ESDANS.assign("N");
-    return true;
 }
 
 // Atoms that had more bonds in the window than their record keeps, over one
@@ -176,7 +167,7 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
 
 }  // namespace
 
-void CALC_BONDS_ALLPHASES() {
+void BONDS_ALLPHASES() {
     Overflow overflow;
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         int32_t ierr = 0;
@@ -191,11 +182,6 @@ void CALC_BONDS_ALLPHASES() {
             if (DATOM_USE(i) != 0) bond_one_atom(ib, i, overflow);
     }
     warn_overflow(overflow, 14, "BONDS");
-
-    // The report, by the atoms of block 1 (none while the store is empty).
-    const bool log = open_report_log();
-    WRITE_BONDS1_ALL(log);
-    if (log) close_log_channel();
 }
 
 float DISTANCE(const float A[3], const float B[3], int32_t IB) {
@@ -366,7 +352,7 @@ int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositi
 
 }  // namespace
 
-void CALC_POLY_ALLPHASES() {
+void POLY_ALLPHASES() {
     DNBONDS.clear();
     DNANGLES.clear();
     g_claimed_by.clear();
@@ -423,15 +409,6 @@ void CALC_POLY_ALLPHASES() {
     });
     for (const Clash& c : g_clashes) WARNING(c.text);
     warn_overflow(overflow, MAXBOND, "LIGANDS");
-
-    const bool log = open_report_log();
-    for (int32_t i = 1; i <= natom_ref; ++i) {
-        WRITE_POLY(i, CONSOLE_UNIT, " ");
-        if (log) WRITE_POLY(i, LOG_UNIT, " ");
-    }
-    if (log) close_log_channel();
-    // The reports matched the centres through the block indexes too.
-    ATOM_IMAGE_INDEX(0);
 }
 
 }  // namespace qm

@@ -1,1 +1,0 @@
-// Keeps the commands library non-empty.
