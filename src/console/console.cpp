@@ -122,8 +122,8 @@ FILE* open_regular_file(const std::string& name, const char* mode, bool* not_reg
         if (not_regular) *not_regular = true;
         return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!read && !append && ftruncate(fd, 0) != 0) {
+    // A regular file: O_NONBLOCK has no effect on it and stays.
+    if (!read && !append && st.st_size != 0 && ftruncate(fd, 0) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -138,11 +138,32 @@ std::string user_log_name() {
     return root + ".LOG";
 }
 
+namespace {
+
+// True when the held log is the log of the current name.
+bool held_is_current() {
+    return g_log_held && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
+           g_log_held_name.compare(0, static_cast<std::size_t>(LROOT), ROOT_NAME.raw(),
+                                   static_cast<std::size_t>(LROOT)) == 0;
+}
+
+// While a hold lasts: the log of the current name, held open (the log of a
+// name before it closed); null when it cannot be opened, and the next line
+// tries again.
+FILE* hold_current_log() {
+    if (held_is_current()) return g_log_held;
+    if (g_log_held) std::fclose(g_log_held);
+    g_log_held_name = user_log_name();
+    g_log_held = open_user_log(g_log_held_name);
+    return g_log_held;
+}
+
+}  // namespace
+
 void USERLOG(std::string_view text) {
     if (LROOT <= 0) return;
-    if (g_log_held && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
-        g_log_held_name.compare(0, static_cast<std::size_t>(LROOT), ROOT_NAME.raw(), static_cast<std::size_t>(LROOT)) == 0) {
-        file_line(g_log_held, text);
+    if (g_log_hold_depth > 0) {
+        if (FILE* f = hold_current_log()) file_line(f, text);
         return;
     }
     FILE* f = open_user_log(user_log_name());
@@ -151,11 +172,10 @@ void USERLOG(std::string_view text) {
     std::fclose(f);
 }
 
-void log_hold_begin() {
+void log_hold_begin(bool open_now) {
     if (g_log_hold_depth++ > 0) return;
-    if (LROOT <= 0) return;
-    g_log_held_name = user_log_name();
-    g_log_held = open_user_log(g_log_held_name);
+    if (LROOT <= 0 || !open_now) return;
+    hold_current_log();
 }
 
 void log_hold_end() {

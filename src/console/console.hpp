@@ -50,12 +50,15 @@ void CONSOLE_PROMPT(std::string_view text);
 // The user log file name, empty when LROOT is 0.
 std::string user_log_name();
 // Keeps the user log open between lines (central-atom reports write many
-// lines); lines still go through USERLOG. Nesting is counted.
-void log_hold_begin();
+// lines); lines still go through USERLOG. Nesting is counted. The log is
+// opened at once when OPEN_NOW, else at its first line; when the log name
+// changes while held (READ names a new data file), the next line closes the
+// old log and holds the new one.
+void log_hold_begin(bool open_now = true);
 void log_hold_end();
 // The user log held open while the object lives.
 struct ScopedLogHold {
-    ScopedLogHold() { log_hold_begin(); }
+    explicit ScopedLogHold(bool open_now = true) { log_hold_begin(open_now); }
     ~ScopedLogHold() { log_hold_end(); }
     ScopedLogHold(const ScopedLogHold&) = delete;
     ScopedLogHold& operator=(const ScopedLogHold&) = delete;

@@ -25,6 +25,10 @@ void put(int32_t iunit, const std::string& record) {
     CHANNEL_OUT(iunit, record.empty() ? std::string_view() : std::string_view(record).substr(1));
 }
 
+void put(const int32_t* units, int nunits, const std::string& record) {
+    for (int u = 0; u < nunits; ++u) put(units[u], record);
+}
+
 void title(int32_t iunit, std::string_view text) {
     for (int k = 0; k < 3; ++k) put(iunit, "");
     put(iunit, fmt::X(5) + std::string(text));
@@ -66,9 +70,21 @@ std::string window_text() {
 
 namespace {
 
-using fmt::F;
-using fmt::I;
+using fmt::append_F;
+using fmt::append_I;
+using fmt::append_X;
 using report::loop_count;
+
+// The channels one report goes to, all taking the same columns.
+struct Units {
+    const int32_t* unit;
+    int n;
+    bool esd() const { return report::esd_mode(unit[0]); }
+    void put(const std::string& rec) const { report::put(unit, n, rec); }
+    void title(std::string_view text) const {
+        for (int u = 0; u < n; ++u) report::title(unit[u], text);
+    }
+};
 
 // The match of one report routine, kept between its calls.
 struct Match {
@@ -81,6 +97,9 @@ Match g_poly_match;
 Match g_params_match;
 Match g_angles_match;
 Match g_edges_match;
+
+// The record under construction, kept between records.
+std::string g_rec;
 
 // Centre position of atom IATOM of the reference block, then its nearest
 // image in every block with atoms.
@@ -108,24 +127,29 @@ std::string block_label(bool esd) {
     return fmt::X(6) + "Blockname Pressure Temperature";
 }
 
-// The block columns of a row; SPACED adds the blank between name and
-// pressure of the bond and polyhedron reports.
-std::string block_columns(int32_t ib, bool esd, bool spaced) {
-    std::string r = fmt::X(2) + I(ib, 3) + ":" + first_chars(BLOCKNAME(ib).str(), 9);
-    if (spaced) r += fmt::X(1);
-    return r + report::conditions(ib, esd);
+// The block columns of a row into REC; SPACED adds the blank between name
+// and pressure of the bond and polyhedron reports.
+void block_columns(std::string& rec, int32_t ib, bool esd, bool spaced) {
+    rec.assign(2, ' ');
+    append_I(rec, ib, 3);
+    rec += ':';
+    const char* name = BLOCKNAME(ib).raw();
+    for (std::size_t c = 0; c < 9; ++c) rec += name[c] == '\0' ? ' ' : name[c];
+    if (spaced) rec += ' ';
+    report::append_conditions(rec, ib, esd);
 }
 
 // One row per block in display order: the block columns, then, when the
 // block has a matched atom a, VALUES(rec, ib, a) appends that atom's columns.
 template <typename Values>
-void write_rows(const Match& m, int32_t iunit, bool esd, bool spaced, Values values) {
+void write_rows(const Match& m, const Units& out, bool esd, bool spaced, Values values) {
+    std::string& rec = g_rec;
     for (int32_t i = 1; i <= NBLOCK; ++i) {
         const int32_t ib = IPOINT(i);
-        std::string rec = block_columns(ib, esd, spaced);
+        block_columns(rec, ib, esd, spaced);
         const int32_t a = matched_atom(m, ib);
         if (a != 0) values(rec, ib, a);
-        report::put(iunit, rec);
+        out.put(rec);
     }
 }
 
@@ -135,29 +159,29 @@ std::string reference_block_name() { return first_chars(BLOCKNAME(IREF).str(), 2
 // atom (count -J) gets the equivalence title, a centre without bonds the
 // title NONE, both ending the report (result 0); otherwise the title TITLE
 // and the bond count. WINDOW adds the window record behind either title.
-int32_t polyhedron_title(Match& m, int32_t iatom, int32_t iunit, const char* none, const char* title,
+int32_t polyhedron_title(Match& m, int32_t iatom, const Units& out, const char* none, const char* title,
                          bool window) {
     match_centre(m, iatom);
     const int32_t n = reference_bonds(iatom);
     const std::string centre = report::atom_name(IREF, iatom);
     if (n < 0) {
-        report::title(iunit, "CENTRAL ATOM " + centre + " IN REFERENCE DATA BLOCK " + reference_block_name() +
-                                 " IS EQUIVALENT TO ATOM " + report::atom_name(IREF, -n));
+        out.title("CENTRAL ATOM " + centre + " IN REFERENCE DATA BLOCK " + reference_block_name() +
+                  " IS EQUIVALENT TO ATOM " + report::atom_name(IREF, -n));
         return 0;
     }
-    report::title(iunit, std::string(n == 0 ? none : title) + centre + "(NAME IN REFERENCE DATA BLOCK " +
-                             reference_block_name() + ")");
-    if (window) report::put(iunit, fmt::X(5) + report::window_text());
+    out.title(std::string(n == 0 ? none : title) + centre + "(NAME IN REFERENCE DATA BLOCK " +
+              reference_block_name() + ")");
+    if (window) out.put(fmt::X(5) + report::window_text());
     return n;
 }
 
 // Match and title of the angle and edge reports: the title NONE and result
 // 0 when the reference centre has no angles, else the title TITLE and its
 // angle count.
-int32_t angle_title(Match& m, int32_t iatom, int32_t iunit, const char* none, const char* title) {
+int32_t angle_title(Match& m, int32_t iatom, const Units& out, const char* none, const char* title) {
     match_centre(m, iatom);
     const int32_t n = loop_count(reference_angles(iatom), MAXANGLE);
-    report::title(iunit, std::string(n == 0 ? none : title) + report::atom_name(IREF, iatom));
+    out.title(std::string(n == 0 ? none : title) + report::atom_name(IREF, iatom));
     return n;
 }
 
@@ -171,7 +195,7 @@ std::string reference_label(float field) {
 // entry k = 1..N of the reference centre that SHOWN(k) admits, the names of
 // its first and of its second outer atom; CLOSING ends the first record.
 template <typename Shown>
-void angle_header(int32_t iunit, int32_t iatom, int32_t n, bool esd, Shown shown, const std::string& closing) {
+void angle_header(const Units& out, int32_t iatom, int32_t n, bool esd, Shown shown, const std::string& closing) {
     std::string first = block_label(esd);
     std::string second = fmt::X(36);
     for (int32_t k = 1; k <= n; ++k) {
@@ -181,8 +205,8 @@ void angle_header(int32_t iunit, int32_t iatom, int32_t n, bool esd, Shown shown
         second += fmt::X(2) + reference_label(DANGLES(IREF, iatom, k, 2));
         if (esd) second += fmt::X(1) + "ESD" + fmt::X(3);
     }
-    report::put(iunit, first + closing);
-    report::put(iunit, second);
+    out.put(first + closing);
+    out.put(second);
 }
 
 // Bond length shown in SRB mode: sqrt(d^2 + 3 (U_ligand - U_centre)).
@@ -194,17 +218,14 @@ float srb_length(int32_t ib, int32_t a, int32_t k) {
     return std::sqrt(d * d + 3.0f * (ul - uc));
 }
 
-}  // namespace
-
-void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT) {
-    const bool srb = OPT.find("SRB") != std::string_view::npos;
+void write_poly(int32_t IATOM, const Units& out, bool srb) {
     Match& m = g_poly_match;
     const int32_t n =
-        polyhedron_title(m, IATOM, IUNIT, "NO BONDS FOUND FROM CENTRAL ATOM ", "BONDS FROM CENTRAL ATOM ", true);
+        polyhedron_title(m, IATOM, out, "NO BONDS FOUND FROM CENTRAL ATOM ", "BONDS FROM CENTRAL ATOM ", true);
     if (n == 0) return;
-    if (srb) report::put(IUNIT, fmt::X(5) + "BOND LENGTHS CORRECTED WITH " + " SRB MODEL OF DOWNS ET AL (1992)");
+    if (srb) out.put(fmt::X(5) + "BOND LENGTHS CORRECTED WITH " + " SRB MODEL OF DOWNS ET AL (1992)");
 
-    const bool esd = report::esd_mode(IUNIT);
+    const bool esd = out.esd();
     std::string rec = block_label(esd);
     const int32_t nref = loop_count(n, MAXBOND);
     for (int32_t k = 1; k <= nref; ++k) {
@@ -213,70 +234,75 @@ void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT) {
     }
     rec += "N AVERAGE";
     rec += srb ? fmt::X(1) : std::string("   QE      AV     VOLUME");
-    report::put(IUNIT, rec);
+    out.put(rec);
 
-    write_rows(m, IUNIT, esd, true, [&](std::string& row, int32_t ib, int32_t a) {
+    write_rows(m, out, esd, true, [&](std::string& row, int32_t ib, int32_t a) {
         const int32_t mb = DNBONDS(ib, a);
         const int32_t nb = loop_count(mb, MAXBOND);
         float sum = 0.0f;
         for (int32_t k = 1; k <= nb; ++k) {
             float d = srb ? srb_length(ib, a, k) : DBONDS(ib, a, k, 2);
             sum += d;
-            row += F(d, 8, 4);
-            if (esd) row += F(DBONDS(ib, a, k, 3), 8, 4);
+            append_F(row, d, 8, 4);
+            if (esd) append_F(row, DBONDS(ib, a, k, 3), 8, 4);
         }
-        row += I(mb, 3) + F(sum / static_cast<float>(mb), 8, 4);
+        append_I(row, mb, 3);
+        append_F(row, sum / static_cast<float>(mb), 8, 4);
         if (srb) {
-            row += fmt::X(1);
+            row += ' ';
         } else {
-            row += F(POLYHEDRON(ib, a, 2), 8, 4) + F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
+            append_F(row, POLYHEDRON(ib, a, 2), 8, 4);
+            append_F(row, POLYHEDRON(ib, a, 3), 8, 3);
+            append_F(row, POLYHEDRON(ib, a, 4), 8, 3);
         }
     });
 }
 
-void WRITE_POLYPARAMS(int32_t IATOM, int32_t IUNIT) {
+void write_polyparams(int32_t IATOM, const Units& out) {
     Match& m = g_params_match;
-    const int32_t n = polyhedron_title(m, IATOM, IUNIT, "NO POLYHEDRON FOUND FOR CENTRAL ATOM ",
+    const int32_t n = polyhedron_title(m, IATOM, out, "NO POLYHEDRON FOUND FOR CENTRAL ATOM ",
                                        "POLYHEDRON AROUND CENTRAL ATOM ", false);
     if (n == 0) return;
 
-    const bool esd = report::esd_mode(IUNIT);
-    report::put(IUNIT, block_label(esd) + " N AVERAGE   QE      AV     VOLUME      " +
-                           "CENTRAL ATOM X Y Z           BARYCENTRE X Y Z");
+    const bool esd = out.esd();
+    out.put(block_label(esd) + " N AVERAGE   QE      AV     VOLUME      " +
+            "CENTRAL ATOM X Y Z           BARYCENTRE X Y Z");
 
-    write_rows(m, IUNIT, esd, true, [](std::string& row, int32_t ib, int32_t a) {
-        row += I(DNBONDS(ib, a), 4);
-        row += F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4);
-        row += F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3);
-        row += fmt::X(2);
-        for (int f = 7; f <= 9; ++f) row += F(POLYHEDRON(ib, a, f), 9, 5);
-        row += fmt::X(2);
-        for (int f = 10; f <= 12; ++f) row += F(POLYHEDRON(ib, a, f), 9, 5);
+    write_rows(m, out, esd, true, [](std::string& row, int32_t ib, int32_t a) {
+        append_I(row, DNBONDS(ib, a), 4);
+        append_F(row, POLYHEDRON(ib, a, 1), 8, 4);
+        append_F(row, POLYHEDRON(ib, a, 2), 8, 4);
+        append_F(row, POLYHEDRON(ib, a, 3), 8, 3);
+        append_F(row, POLYHEDRON(ib, a, 4), 8, 3);
+        append_X(row, 2);
+        for (int f = 7; f <= 9; ++f) append_F(row, POLYHEDRON(ib, a, f), 9, 5);
+        append_X(row, 2);
+        for (int f = 10; f <= 12; ++f) append_F(row, POLYHEDRON(ib, a, f), 9, 5);
     });
 }
 
-void WRITE_ANGLES2(int32_t IATOM, int32_t IUNIT) {
+void write_angles2(int32_t IATOM, const Units& out) {
     Match& m = g_angles_match;
     const int32_t n =
-        angle_title(m, IATOM, IUNIT, "NO ANGLES FOUND AROUND CENTRAL ATOM ", "ANGLES AROUND CENTRAL ATOM ");
+        angle_title(m, IATOM, out, "NO ANGLES FOUND AROUND CENTRAL ATOM ", "ANGLES AROUND CENTRAL ATOM ");
     if (n == 0) return;
 
-    const bool esd = report::esd_mode(IUNIT);
-    angle_header(IUNIT, IATOM, n, esd, [](int32_t) { return true; }, "");
+    const bool esd = out.esd();
+    angle_header(out, IATOM, n, esd, [](int32_t) { return true; }, "");
 
-    write_rows(m, IUNIT, esd, false, [esd](std::string& row, int32_t ib, int32_t a) {
+    write_rows(m, out, esd, false, [esd](std::string& row, int32_t ib, int32_t a) {
         const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
         for (int32_t k = 1; k <= na; ++k) {
-            row += F(DANGLES(ib, a, k, 3), 9, 3);
-            if (esd) row += F(DANGLES(ib, a, k, 4), 7, 3);
+            append_F(row, DANGLES(ib, a, k, 3), 9, 3);
+            if (esd) append_F(row, DANGLES(ib, a, k, 4), 7, 3);
         }
     });
 }
 
-void WRITE_EDGES(int32_t IATOM, int32_t IUNIT) {
+void write_edges(int32_t IATOM, const Units& out) {
     Match& m = g_edges_match;
     const int32_t n =
-        angle_title(m, IATOM, IUNIT, "NO EDGES FOUND AROUND CENTRAL ATOM ", "EDGES AROUND CENTRAL ATOM ");
+        angle_title(m, IATOM, out, "NO EDGES FOUND AROUND CENTRAL ATOM ", "EDGES AROUND CENTRAL ATOM ");
 
     // Edges: the entries whose angle at the reference centre is below 150.
     static FArray<int32_t, MAXANGLE> IEDGE;
@@ -285,10 +311,10 @@ void WRITE_EDGES(int32_t IATOM, int32_t IUNIT) {
         if (DANGLES(IREF, IATOM, k, 3) < 150.0f) IEDGE(k) = 1;
     if (n == 0) return;
 
-    const bool esd = report::esd_mode(IUNIT);
-    angle_header(IUNIT, IATOM, n, esd, [](int32_t k) { return IEDGE(k) != 0; }, fmt::X(2) + "AVERAGE");
+    const bool esd = out.esd();
+    angle_header(out, IATOM, n, esd, [](int32_t k) { return IEDGE(k) != 0; }, fmt::X(2) + "AVERAGE");
 
-    write_rows(m, IUNIT, esd, false, [esd](std::string& row, int32_t ib, int32_t a) {
+    write_rows(m, out, esd, false, [esd](std::string& row, int32_t ib, int32_t a) {
         const int32_t na = loop_count(DNANGLES(ib, a), MAXANGLE);
         float sum = 0.0f;
         int32_t count = 0;
@@ -296,11 +322,35 @@ void WRITE_EDGES(int32_t IATOM, int32_t IUNIT) {
             if (!IEDGE(k)) continue;
             sum += DANGLES(ib, a, k, 5);
             ++count;
-            row += F(DANGLES(ib, a, k, 5), 9, 3);
-            if (esd) row += F(DANGLES(ib, a, k, 6), 7, 3);
+            append_F(row, DANGLES(ib, a, k, 5), 9, 3);
+            if (esd) append_F(row, DANGLES(ib, a, k, 6), 7, 3);
         }
-        row += F(sum / static_cast<float>(count), 9, 3);
+        append_F(row, sum / static_cast<float>(count), 9, 3);
     });
 }
+
+}  // namespace
+
+void WRITE_POLY_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS, std::string_view OPT) {
+    const bool srb = OPT.find("SRB") != std::string_view::npos;
+    report::by_layout(UNITS, NUNITS, [&](const int32_t* u, int n) { write_poly(IATOM, Units{u, n}, srb); });
+}
+
+void WRITE_POLYPARAMS_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS) {
+    report::by_layout(UNITS, NUNITS, [&](const int32_t* u, int n) { write_polyparams(IATOM, Units{u, n}); });
+}
+
+void WRITE_ANGLES2_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS) {
+    report::by_layout(UNITS, NUNITS, [&](const int32_t* u, int n) { write_angles2(IATOM, Units{u, n}); });
+}
+
+void WRITE_EDGES_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS) {
+    report::by_layout(UNITS, NUNITS, [&](const int32_t* u, int n) { write_edges(IATOM, Units{u, n}); });
+}
+
+void WRITE_POLY(int32_t IATOM, int32_t IUNIT, std::string_view OPT) { WRITE_POLY_TO(IATOM, &IUNIT, 1, OPT); }
+void WRITE_POLYPARAMS(int32_t IATOM, int32_t IUNIT) { WRITE_POLYPARAMS_TO(IATOM, &IUNIT, 1); }
+void WRITE_ANGLES2(int32_t IATOM, int32_t IUNIT) { WRITE_ANGLES2_TO(IATOM, &IUNIT, 1); }
+void WRITE_EDGES(int32_t IATOM, int32_t IUNIT) { WRITE_EDGES_TO(IATOM, &IUNIT, 1); }
 
 }  // namespace qm

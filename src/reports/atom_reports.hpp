@@ -9,7 +9,9 @@
 // the atom lookup. Writes: nothing in the store; each routine keeps its own
 // match (centre position, matched atom and image per block) between calls.
 // Every record goes straight to the channel given (6 console, 12 user log,
-// 25 report file); the caller opens and closes channels 12 and 25.
+// 25 report file); the caller opens and closes channels 12 and 25. The
+// forms with a list of channels write one report to each of them in turn,
+// each record built once for the channels that show the same columns.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,6 +32,13 @@ void WRITE_ANGLES2(int32_t IATOM, int32_t IUNIT);
 // the centre is below 150 degrees, with their average, in every block.
 void WRITE_EDGES(int32_t IATOM, int32_t IUNIT);
 
+// The same reports to the NUNITS channels UNITS (e.g. the console and the
+// user log), in that order, as the single-channel forms called for each.
+void WRITE_POLY_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS, std::string_view OPT);
+void WRITE_POLYPARAMS_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS);
+void WRITE_ANGLES2_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS);
+void WRITE_EDGES_TO(int32_t IATOM, const int32_t* UNITS, int NUNITS);
+
 // Pieces shared by the report routines of this folder.
 namespace report {
 
@@ -39,6 +48,21 @@ bool esd_mode(int32_t iunit);
 // Writes one record built by its layout (first character the carriage
 // control, a blank) to the channel.
 void put(int32_t iunit, const std::string& record);
+// The same to each of the NUNITS channels UNITS.
+void put(const int32_t* units, int nunits, const std::string& record);
+// Calls REPORT(units, n) for runs of the NUNITS channels UNITS that take the
+// same columns (one esd mode): all at once when they agree, else one by one,
+// in the order given.
+template <typename Report>
+void by_layout(const int32_t* units, int nunits, Report report) {
+    bool same = true;
+    for (int u = 1; u < nunits; ++u) same = same && esd_mode(units[u]) == esd_mode(units[0]);
+    if (same) {
+        if (nunits > 0) report(units, nunits);
+        return;
+    }
+    for (int u = 0; u < nunits; ++u) report(units + u, 1);
+}
 // Three empty records and then the title record 5X, TEXT.
 void title(int32_t iunit, std::string_view text);
 // DATOM_NAME(IB, IATOM), ten characters; blanks when the atom number lies

@@ -42,8 +42,8 @@ int32_t reference_atoms() {
     return n < 0 ? 0 : (n > MAXATOM ? MAXATOM : n);
 }
 
-// One step of the question cycle; REPORT(i, unit) writes the report of atom
-// i to a channel (unit 0 for the WRITE_OUT listing).
+// One step of the question cycle; REPORT(i, units, n) writes the report of
+// atom i to the N channels UNITS (null units for the WRITE_OUT listing).
 template <typename Report>
 void question_step(Question q, Report report) {
     if (!q.asked) {
@@ -58,13 +58,13 @@ void question_step(Question q, Report report) {
     // Reports reach the log through channel 12 when a log name exists.
     const bool log = q.channel_reports && open_log_channel();
     if (log) ESDANS.assign("N");
+    static const int32_t units[2] = {CONSOLE_UNIT, LOG_UNIT};
     auto write = [&](int32_t i) {
         if (!q.channel_reports) {
-            report(i, 0);
+            report(i, nullptr, 0);
             return;
         }
-        report(i, CONSOLE_UNIT);
-        if (log) report(i, LOG_UNIT);
+        report(i, units, log ? 2 : 1);
     };
     auto end_cycle = [&] {
         q.asked = false;
@@ -103,31 +103,31 @@ void SHOW_POLY(std::string_view OPT) {
     const std::string opt(OPT);
     question_step({g_poly_asked, kCentralFirst, "LIST POLY> Enter central atom name in reference block:", false, "",
                    true},
-                  [&opt](int32_t i, int32_t unit) { WRITE_POLY(i, unit, opt); });
+                  [&opt](int32_t i, const int32_t* u, int n) { WRITE_POLY_TO(i, u, n, opt); });
 }
 
 void SHOW_POLYPARAMS() {
     question_step({g_params_asked, kCentralFirst, "LIST POLY> Enter central atom name in reference block:", false,
                    "", true},
-                  [](int32_t i, int32_t unit) { WRITE_POLYPARAMS(i, unit); });
+                  [](int32_t i, const int32_t* u, int n) { WRITE_POLYPARAMS_TO(i, u, n); });
 }
 
 void SHOW_ANGLES() {
     question_step({g_angles_asked, "Enter central atom name (or ALL):", "LIST ANGLES> Enter central atom name:", true,
                    "", true},
-                  [](int32_t i, int32_t unit) { WRITE_ANGLES2(i, unit); });
+                  [](int32_t i, const int32_t* u, int n) { WRITE_ANGLES2_TO(i, u, n); });
 }
 
 void SHOW_EDGES() {
     question_step({g_edges_asked, kCentralFirst, "LIST EDGES> Enter central atom name in reference block:", false,
                    "", true},
-                  [](int32_t i, int32_t unit) { WRITE_EDGES(i, unit); });
+                  [](int32_t i, const int32_t* u, int n) { WRITE_EDGES_TO(i, u, n); });
 }
 
 void SHOW_COORDS() {
     question_step({g_coords_asked, "Enter atom name (or ALL):", "LIST COORDS> Enter  atom name:", true,
                    " in reference block", false},
-                  [](int32_t i, int32_t) { WRITE_ATOM_COORDS(i); });
+                  [](int32_t i, const int32_t*, int) { WRITE_ATOM_COORDS(i); });
 }
 
 void RESTART_LIST_QUESTIONS() {

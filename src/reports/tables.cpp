@@ -1,7 +1,10 @@
 // The value(esd) tables of TABL (see tables.hpp).
 #include "reports/tables.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "common/elements.hpp"
 #include "common/fortran_format.hpp"
@@ -30,7 +33,7 @@ public:
     Line() : text_(LINE_WIDTH, ' ') {}
     // TEXT's first W characters (blank-padded) in columns COL..COL+W-1;
     // nothing beyond column 255.
-    void put(int col, const std::string& text, int w) {
+    void put(int col, std::string_view text, int w) {
         for (int k = 0; k < w; ++k) {
             const std::size_t pos = static_cast<std::size_t>(col - 1 + k);
             if (pos >= LINE_WIDTH) return;
@@ -47,15 +50,51 @@ private:
     std::string text_;
 };
 
-// The value(esd) text of a value and its esd.
-std::string vesd(float value, float esd) { return format_value(value, esd); }
+// The value(esd) text of a value and its esd, in a buffer kept between
+// calls (valid until the next call).
+const std::string& vesd(float value, float esd) {
+    static std::string text;
+    FORMAT_VALUE(value, esd, text);
+    return text;
+}
 
-// The first atom of block IB whose 10-character name equals NAME; 0 none.
-int32_t atom_named(int32_t ib, const Text10& name) {
-    const int32_t n = loop_count(DNATOM(ib), MAXATOM);
-    for (int32_t a = 1; a <= n; ++a)
-        if (DATOM_NAME(ib, a).same(name)) return a;
-    return 0;
+// A 10-character atom name as compared here: zero bytes read as blanks.
+using NameKey = std::array<char, 10>;
+
+NameKey key_of(const Text10& name) {
+    NameKey k;
+    const char* raw = name.raw();
+    for (std::size_t c = 0; c < 10; ++c) k[c] = raw[c] == '\0' ? ' ' : raw[c];
+    return k;
+}
+
+// The key of atom IATOM of block IB; blanks when it is not an atom there.
+NameKey atom_key(int32_t ib, int32_t iatom) {
+    if (ib < 1 || ib > NBLOCK || iatom < 1 || iatom > DNATOM(ib)) {
+        NameKey k;
+        k.fill(' ');
+        return k;
+    }
+    return key_of(DATOM_NAME(ib, iatom));
+}
+
+// For every block IB and atom C of block 1: the first atom of IB whose
+// name equals that of C (0 none), built once per table.
+FArray<int32_t, MAXBLOCK, MAXATOM> g_named;
+
+void make_named(int32_t natom1) {
+    using Entry = std::pair<NameKey, int32_t>;
+    static Entry order[MAXATOM];
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
+        const int32_t n = loop_count(DNATOM(ib), MAXATOM);
+        for (int32_t a = 1; a <= n; ++a) order[a - 1] = {key_of(DATOM_NAME(ib, a)), a};
+        std::sort(order, order + n);
+        for (int32_t c = 1; c <= natom1; ++c) {
+            const Entry want{key_of(DATOM_NAME(1, c)), 0};
+            const Entry* hit = std::lower_bound(order, order + n, want);
+            g_named(ib, c) = hit != order + n && hit->first == want.first ? hit->second : 0;
+        }
+    }
 }
 
 // Atoms of block 1, none while the store is empty.
@@ -69,6 +108,11 @@ void put_conditions(Line& line, int32_t ib) {
 
 // Name of the atom held in a real field of block IB's bond or angle entry.
 std::string ligand(int32_t ib, float field) { return atom_name(ib, atom_index(field)); }
+// The same as a key.
+NameKey ligand_key(int32_t ib, float field) { return atom_key(ib, atom_index(field)); }
+
+// The fields of a line under construction, kept between lines.
+std::string g_field;
 
 // Columns taken by the angles of the central atom of one block: TAKEN(ib, n)
 // is the angle of that block shown in column n of the whole list, 0 none.
@@ -78,13 +122,16 @@ FArray<int32_t, MAXANGLE> g_angle_mark;
 FArray<int32_t, MAXBLOCK> g_angle_centre;
 // Ligand names of the reference columns and of one block's angles.
 std::string g_column_l1[MAXANGLE], g_column_l2[MAXANGLE];
-std::string g_angle_l1[MAXANGLE], g_angle_l2[MAXANGLE];
+NameKey g_column_k1[MAXANGLE], g_column_k2[MAXANGLE];
+NameKey g_angle_l1[MAXANGLE], g_angle_l2[MAXANGLE];
 
 // The two ligand names of the N angles of central atom C of block 1.
 void column_names(int32_t c, int32_t n) {
     for (int32_t col = 1; col <= n; ++col) {
         g_column_l1[col - 1] = ligand(1, DANGLES(1, c, col, 1));
         g_column_l2[col - 1] = ligand(1, DANGLES(1, c, col, 2));
+        g_column_k1[col - 1] = ligand_key(1, DANGLES(1, c, col, 1));
+        g_column_k2[col - 1] = ligand_key(1, DANGLES(1, c, col, 2));
     }
 }
 
@@ -95,14 +142,14 @@ void assign_angles(int32_t ib, int32_t a, int32_t n) {
     const int32_t m = loop_count(DNANGLES(ib, a), MAXANGLE);
     for (int32_t k = 1; k <= m; ++k) {
         g_angle_mark(k) = 0;
-        g_angle_l1[k - 1] = ligand(ib, DANGLES(ib, a, k, 1));
-        g_angle_l2[k - 1] = ligand(ib, DANGLES(ib, a, k, 2));
+        g_angle_l1[k - 1] = ligand_key(ib, DANGLES(ib, a, k, 1));
+        g_angle_l2[k - 1] = ligand_key(ib, DANGLES(ib, a, k, 2));
     }
     for (int32_t col = 1; col <= n; ++col) {
         g_angle_taken(ib, col) = 0;
         for (int32_t k = 1; k <= m; ++k) {
             if (g_angle_mark(k) != 0) continue;
-            if (g_angle_l1[k - 1] != g_column_l1[col - 1] || g_angle_l2[k - 1] != g_column_l2[col - 1]) continue;
+            if (g_angle_l1[k - 1] != g_column_k1[col - 1] || g_angle_l2[k - 1] != g_column_k2[col - 1]) continue;
             g_angle_taken(ib, col) = k;
             g_angle_mark(k) = 1;
             break;
@@ -130,6 +177,7 @@ void TABLE_CELL() {
 void TABLE_BONDS() {
     Line line;
     const int32_t natom = block1_atoms();
+    make_named(natom);
     for (int32_t c = 1; c <= natom; ++c) {
         const std::string name = DATOM_NAME(1, c).str();
         WRITE_OUT_CR(2);
@@ -142,22 +190,23 @@ void TABLE_BONDS() {
         const int32_t nb = loop_count(DNBONDS(1, c), MAXBOND);
         const int tail = 23 + 10 * nb;
         line.put(1, "  Press       Temp    ", 22);
-        std::string want[MAXBOND], have[MAXBOND];
-        for (int32_t n = 1; n <= nb; ++n) want[n - 1] = ligand(1, DBONDS(1, c, n, 1));
-        for (int32_t n = 1; n <= nb; ++n) line.put(23 + 10 * (n - 1), " " + want[n - 1], 10);
+        NameKey want[MAXBOND], have[MAXBOND];
+        for (int32_t n = 1; n <= nb; ++n) want[n - 1] = ligand_key(1, DBONDS(1, c, n, 1));
+        for (int32_t n = 1; n <= nb; ++n)
+            line.put(23 + 10 * (n - 1), " " + ligand(1, DBONDS(1, c, n, 1)), 10);
         line.put(tail, "  N  AVERAGE   QE      AV    VOLUME", 36);
         line.write();
 
         FArray<int32_t, MAXBOND> mark;
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
-            const int32_t a = atom_named(ib, DATOM_NAME(1, c));
+            const int32_t a = g_named(ib, c);
             if (a == 0) continue;  // a block without the central atom has no row
             put_conditions(line, ib);
             const int32_t m = loop_count(DNBONDS(ib, a), MAXBOND);
             for (int32_t k = 1; k <= m; ++k) {
                 mark(k) = 0;
-                have[k - 1] = ligand(ib, DBONDS(ib, a, k, 1));
+                have[k - 1] = ligand_key(ib, DBONDS(ib, a, k, 1));
             }
             for (int32_t n = 1; n <= nb; ++n) {
                 for (int32_t k = 1; k <= m; ++k) {
@@ -167,10 +216,14 @@ void TABLE_BONDS() {
                     break;
                 }
             }
-            line.put(tail,
-                     I(DNBONDS(ib, a), 3) + F(POLYHEDRON(ib, a, 1), 8, 4) + F(POLYHEDRON(ib, a, 2), 8, 4) +
-                         F(POLYHEDRON(ib, a, 3), 8, 3) + F(POLYHEDRON(ib, a, 4), 8, 3),
-                     36);
+            std::string& tail_text = g_field;
+            tail_text.clear();
+            fmt::append_I(tail_text, DNBONDS(ib, a), 3);
+            fmt::append_F(tail_text, POLYHEDRON(ib, a, 1), 8, 4);
+            fmt::append_F(tail_text, POLYHEDRON(ib, a, 2), 8, 4);
+            fmt::append_F(tail_text, POLYHEDRON(ib, a, 3), 8, 3);
+            fmt::append_F(tail_text, POLYHEDRON(ib, a, 4), 8, 3);
+            line.put(tail, tail_text, 36);
             line.write();
         }
     }
@@ -179,6 +232,7 @@ void TABLE_BONDS() {
 void TABLE_ANGLES() {
     Line line;
     const int32_t natom = block1_atoms();
+    make_named(natom);
     for (int32_t c = 1; c <= natom; ++c) {
         const std::string name = DATOM_NAME(1, c).str();
         const int32_t n = loop_count(DNANGLES(1, c), MAXANGLE);
@@ -195,7 +249,7 @@ void TABLE_ANGLES() {
         column_names(c, n);
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
-            const int32_t a = atom_named(ib, DATOM_NAME(1, c));
+            const int32_t a = g_named(ib, c);
             g_angle_centre(ib) = a;
             if (a != 0) assign_angles(ib, a, n);
         }
@@ -233,11 +287,19 @@ void TABLE_COORDS() {
         for (int32_t i = 1; i <= NBLOCK; ++i) {
             const int32_t ib = IPOINT(i);
             if (IUSE(ib) == 0 || a > DNATOM(ib)) continue;
-            line.put(1,
-                     I(ib, 3) + ": " + fmt::X(1) + F(DCONDITIONS(ib, 1, 1), 5, 1) + fmt::X(1) +
-                         F(DCONDITIONS(ib, 2, 1), 5, 2) + " :" + A(DATOM_NAME(ib, a).str(), 10) + "(" +
-                         A(element_symbol(DATOM_TYPE(ib, a)), 2) + ")" + fmt::X(2),
-                     35);
+            std::string& head = g_field;
+            head.clear();
+            fmt::append_I(head, ib, 3);
+            head += ":  ";
+            fmt::append_F(head, DCONDITIONS(ib, 1, 1), 5, 1);
+            head += ' ';
+            fmt::append_F(head, DCONDITIONS(ib, 2, 1), 5, 2);
+            head += " :";
+            for (const char ch : key_of(DATOM_NAME(ib, a))) head += ch;
+            head += '(';
+            fmt::append_A(head, element_symbol(DATOM_TYPE(ib, a)), 2);
+            head += ")  ";
+            line.put(1, head, 35);
             for (int k = 1; k <= 3; ++k)
                 line.put(36 + 12 * (k - 1), vesd(DATOM_XYZ(ib, a, k, 1), DATOM_XYZ(ib, a, k, 2)), 12);
             line.put(72, vesd(DATOM_OCC(ib, a, 1), DATOM_OCC(ib, a, 2)), 7);

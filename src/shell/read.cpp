@@ -30,28 +30,13 @@ void list_formats(const char* formats) {
     WRITE_OUT(formats);
 }
 
-// The user log held open from the opening of the data file to the end of
-// the command's report: the import and the block list write many lines.
-struct HeldLog {
-    bool held = false;
-    void begin() {
-        log_hold_begin();
-        held = true;
-    }
-    ~HeldLog() {
-        if (held) log_hold_end();
-    }
-};
-
 // Asks for the file of type ITYPE, opens it and runs the reader that the
 // command text names, then closes the file. IERR is the open's flag when the
 // file could not be opened, else the reader's. False when no reader ran (the
-// file could not be opened, or the text names no known reader). From the
-// opening on, LOG holds the user log of the file's name.
-bool open_and_read(int32_t itype, int32_t& ierr, HeldLog& log) {
+// file could not be opened, or the text names no known reader).
+bool open_and_read(int32_t itype, int32_t& ierr) {
     OPEN_INPUT(itype, ierr);
     if (ierr == 1) return false;
-    log.begin();
     ierr = 0;
     bool read = true;
     if (contains("CIF")) {
@@ -119,8 +104,10 @@ void READFILE() {
         return;
     }
     int32_t ierr = 0;
-    HeldLog log;
-    bool read = open_and_read(type, ierr, log);
+    // The user log held for the command's lines from the file name on (the
+    // header, the import, the block list), opened at its first line.
+    const ScopedLogHold log(false);
+    bool read = open_and_read(type, ierr);
     IFLOW = FLOW_NONE;
     // Not opened, or no reader ran (CCSL): the store is as it was and nothing
     // is reported.
@@ -143,8 +130,8 @@ void RUN_EXPBATCH(int32_t& IERR) {
         IFLOW = FLOW_NONE;
         return;
     }
-    HeldLog log;
-    bool read = open_and_read(file_type(), IERR, log);
+    const ScopedLogHold log(false);
+    bool read = open_and_read(file_type(), IERR);
     IFLOW = FLOW_NONE;
     if (read) report_import(IERR);
 }

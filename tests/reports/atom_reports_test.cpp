@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "report_fixture.hpp"
 #include "reports/atom_reports.hpp"
@@ -154,6 +155,65 @@ TEST(PolyReport, UserLogCopyHasEsdsWhenTheAnswerIsYes) {
     rmdir(dir);
     EXPECT_NE(ss.str().find("Blockname Pressure   esd(P) Temperature  esd(T) O1       ESD"), std::string::npos)
         << ss.str();
+}
+
+// The console-and-log form of each report writes what the single-channel
+// form writes to each channel, whether the two take one layout (no esds) or
+// the log shows esd columns.
+TEST(ReportsToConsoleAndLog, EachChannelGetsItsOwnLayout) {
+    using One = void (*)(int32_t);
+    using Both = void (*)(const int32_t*, int);
+    const struct {
+        const char* name;
+        One one;
+        Both both;
+    } reports[] = {
+        {"poly", [](int32_t u) { WRITE_POLY(1, u, " "); },
+         [](const int32_t* u, int n) { WRITE_POLY_TO(1, u, n, " "); }},
+        {"srb", [](int32_t u) { WRITE_POLY(1, u, "SRB"); },
+         [](const int32_t* u, int n) { WRITE_POLY_TO(1, u, n, "SRB"); }},
+        {"params", [](int32_t u) { WRITE_POLYPARAMS(1, u); },
+         [](const int32_t* u, int n) { WRITE_POLYPARAMS_TO(1, u, n); }},
+        {"angles", [](int32_t u) { WRITE_ANGLES2(1, u); },
+         [](const int32_t* u, int n) { WRITE_ANGLES2_TO(1, u, n); }},
+        {"edges", [](int32_t u) { WRITE_EDGES(1, u); },
+         [](const int32_t* u, int n) { WRITE_EDGES_TO(1, u, n); }},
+    };
+    silicate_series(2);
+    char dir[] = "/tmp/qm_report_both_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string root = std::string(dir) + "/run";
+    ROOT_NAME.assign(root);
+    LROOT = static_cast<int32_t>(root.size());
+    // The log's text written by RUN, with the console's text.
+    auto logged = [&](const std::function<void()>& run, std::string& console) {
+        std::remove((root + ".LOG").c_str());
+        console = test::console_of([&] {
+            EXPECT_TRUE(open_log_channel());
+            run();
+            close_log_channel();
+        });
+        std::ifstream in(root + ".LOG");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    for (const char* answer : {"Y", "N"}) {
+        for (const auto& r : reports) {
+            ESDANS.assign(answer);
+            std::string console_one, console_both;
+            const std::string log_one = logged([&] { r.one(6); r.one(12); }, console_one);
+            const int32_t units[2] = {6, 12};
+            const std::string log_both = logged([&] { r.both(units, 2); }, console_both);
+            EXPECT_EQ(console_both, console_one) << r.name << " " << answer;
+            EXPECT_EQ(log_both, log_one) << r.name << " " << answer;
+            EXPECT_EQ(log_both.find("esd(P)") != std::string::npos, answer[0] == 'Y') << r.name;
+        }
+    }
+    ESDANS.assign("N");
+    LROOT = 0;
+    std::remove((root + ".LOG").c_str());
+    rmdir(dir);
 }
 
 TEST(PolyReport, ABlockWithoutAtomsShowsItsBlockColumnsOnly) {

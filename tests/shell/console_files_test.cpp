@@ -41,6 +41,35 @@ TEST_F(Console, WriteOutShowsAndLogsTrimmedLines) {
     EXPECT_EQ(read_file("run.LOG"), " OPTION NOT RECOGNISED\n\n\n\n **********WARNING**********\nx\n");
 }
 
+// A hold that opens at its first line follows the log name: lines written
+// after a new data-file name go to the new log, in order, and the log of the
+// name before is neither created nor written when no line of the hold is
+// its own.
+TEST_F(Console, HeldLogFollowsANewName) {
+    ROOT_NAME.assign("old");
+    LROOT = 3;
+    {
+        const ScopedLogHold hold(false);
+        ROOT_NAME.assign("first");
+        LROOT = 5;
+        WRITE_OUT("f1");
+        USERLOG("f2");
+        ROOT_NAME.assign("second");
+        LROOT = 6;
+        WRITE_OUT("s1");
+        {
+            const ScopedLogHold inner;
+            WRITE_OUT("s2");
+        }
+        WRITE_OUT("s3");
+    }
+    WRITE_OUT("s4");
+    EXPECT_FALSE(std::filesystem::exists("old.LOG"));
+    EXPECT_EQ(read_file("first.LOG"), "f1\nf2\n");
+    EXPECT_EQ(read_file("second.LOG"), "s1\ns2\ns3\ns4\n");
+    EXPECT_EQ(out, "f1\ns1\ns2\ns3\ns4\n");
+}
+
 TEST_F(Console, TypedLineIsUpperCasedAndLoggedBehindItsPrompt) {
     ROOT_NAME.assign("run");
     LROOT = 3;
