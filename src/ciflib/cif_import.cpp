@@ -98,9 +98,9 @@ void store_block(int32_t NB, const std::string& name) {
     IUSE(NB) = 1;
 }
 
-void RECIPCELL(const float CELL[6], float RCELL6[6]) {
-    const float a = CELL[0], b = CELL[1], c = CELL[2];
-    const float ca = std::cos(CELL[3] * DTOR), cb = std::cos(CELL[4] * DTOR), cg = std::cos(CELL[5] * DTOR);
+void RECIPCELL(const float CELL6[6], float RCELL6[6]) {
+    const float a = CELL6[0], b = CELL6[1], c = CELL6[2];
+    const float ca = std::cos(CELL6[3] * DTOR), cb = std::cos(CELL6[4] * DTOR), cg = std::cos(CELL6[5] * DTOR);
     const float v = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
     if (!(v > 0.0f)) {
         // No usable cell: nothing to divide by.

@@ -36,10 +36,10 @@ void READ_EXP_FOR_QUILLMARKER(int32_t& IERR);
 // parameters; IUSE(NB) = 1. NBLOCK is the caller's.
 void store_block(int32_t NB, const std::string& name);
 
-// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL (a, b,
+// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL6 (a, b,
 // c in A, angles in degrees), single precision. A cell without a positive
 // volume gives six zeros.
-void RECIPCELL(const float CELL[6], float RCELL6[6]);
+void RECIPCELL(const float CELL6[6], float RCELL6[6]);
 // DATOM_BISO(IB, I) value = the equivalent isotropic U of the atom's Uij in
 // the cell of block IB (DCELL and RCELL); all-zero Uij give 0.
 void U_EQUIV(int32_t IB, int32_t I);

@@ -75,8 +75,8 @@ void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI) {
     have_last = true;
 }
 
-float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB) {
-    return product_with(metric_of(IB), X, Y);
+float SCALAR_METRIC(const float U[3], const float V[3], int32_t IB) {
+    return product_with(metric_of(IB), U, V);
 }
 
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB) {
@@ -85,10 +85,10 @@ float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB) {
     return product_with(gi, H, K);
 }
 
-float ANGLE(const float X[3], const float Y[3], int32_t IB) {
-    const float p = SCALAR_METRIC(X, Y, IB);
-    const float xx = SCALAR_METRIC(X, X, IB);
-    const float yy = SCALAR_METRIC(Y, Y, IB);
+float ANGLE(const float U[3], const float V[3], int32_t IB) {
+    const float p = SCALAR_METRIC(U, V, IB);
+    const float xx = SCALAR_METRIC(U, U, IB);
+    const float yy = SCALAR_METRIC(V, V, IB);
     float c = p / std::sqrt(xx * yy);
     if (std::fabs(c) > 1.0f) c = c >= 0.0f ? 1.0f : -1.0f;
     return std::acos(c) / DEG;
@@ -160,7 +160,7 @@ void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES) {
     EDGES(3, 3) = c * std::sin(alpha);
 }
 
-void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB) {
+void CROSS_PRODUCT_METRIC(const float U[3], const float V[3], float Z[3], int32_t IB) {
     // The frame matrix and its inverse depend on the cell alone; the polyhedron
     // code asks for them for every face, so the last pair is kept, keyed on the
     // exact cell values.
@@ -179,8 +179,8 @@ void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_
     }
     float p[3], q[3], z[3];
     for (int j = 1; j <= 3; ++j) {
-        p[j - 1] = X[0] * s(1, j) + X[1] * s(2, j) + X[2] * s(3, j);
-        q[j - 1] = Y[0] * s(1, j) + Y[1] * s(2, j) + Y[2] * s(3, j);
+        p[j - 1] = U[0] * s(1, j) + U[1] * s(2, j) + U[2] * s(3, j);
+        q[j - 1] = V[0] * s(1, j) + V[1] * s(2, j) + V[2] * s(3, j);
     }
     z[0] = p[1] * q[2] - p[2] * q[1];
     z[1] = p[2] * q[0] - p[0] * q[2];

@@ -17,8 +17,8 @@ namespace qm {
 void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G);
 // The inverse of block IB's metric; a degenerate cell gives a zero matrix.
 void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI);
-// X.G.Y in A^2 (for X = Y the squared length).
-float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB);
+// U.G.V in A^2 (for U = V the squared length).
+float SCALAR_METRIC(const float U[3], const float V[3], int32_t IB);
 // H.G^-1.K in A^-2 for Miller-index vectors.
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB);
 // Angle between X and Y in degrees, 0..180 (cosine clamped to +-1).
@@ -36,8 +36,8 @@ void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S);
 // EDGES(i, 1..3) = cell edge i of block IB in the b-axis frame, given the
 // cosine CB and sine SB of beta* (the rows of the S matrix).
 void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES);
-// Z = fractional components of the Cartesian cross product X x Y; Z may be
-// the same array as X or Y.
-void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB);
+// Z = fractional components of the Cartesian cross product U x V; Z may be
+// the same array as U or V.
+void CROSS_PRODUCT_METRIC(const float U[3], const float V[3], float Z[3], int32_t IB);
 
 }  // namespace qm
