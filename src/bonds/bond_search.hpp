@@ -25,14 +25,14 @@ void NEW_BOND_START(int32_t IB, int32_t I);
 // Field 1 J, 2 distance (A), 3 zero, 4-6 vector centre (reduced) to image.
 void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX);
 
-// Indexes the images of the atoms 1..NATOM of the working list whose use
+// Indexes the images of the atoms 1..NXATOM of the working list whose use
 // flag is set, for searches whose window ends at DMAX. Call it again once the
 // working atoms, their use flags, cell or symmetry change.
-void NEW_BOND_INDEX(int32_t NATOM, float DMAX);
-// The same as NEW_BOND(I, J, DMIN, DMAX) for every J = 1..NATOM in use, in
+void NEW_BOND_INDEX(int32_t NXATOM, float DMAX);
+// The same as NEW_BOND(I, J, DMIN, DMAX) for every J = 1..NXATOM in use, in
 // that order, found through the index (the plain calls when the index was
 // made for other tables or another DMAX).
-void NEW_BONDS_ALL(int32_t I, int32_t NATOM, float DMIN, float DMAX);
+void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 
 // Rewrites atom I's list in the work area from every image saved for centre
 // I since it started (NEW_BOND_START or a change of centre): of two images

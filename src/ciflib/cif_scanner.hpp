@@ -1,7 +1,11 @@
 // The bottom layer of the CIF reading library: the line image of the data
 // file, the line scanner, items of a row, values with standard uncertainties,
 // atom lookup by label, moving between data blocks and loops, and the
-// loop-header procedure shared by every loop reader.
+// loop-header procedure shared by every loop reader. One file a job:
+// cif_line_image.cpp (the image, GETLINE), cif_items.cpp (READITEMS),
+// cif_numbers.cpp (GETVALUE), cif_labels.cpp (IDENT_ATOM), cif_blocks.cpp
+// (blocks and the indexed line search), cif_loops.cpp (loop headers),
+// cif_names.cpp (data names and their values on a line).
 // The file is read once into memory (cif_load_file); every later "rewind to
 // the block" is a jump to the line after the block's header line, so a file
 // of n blocks is read in time proportional to its length.
@@ -52,8 +56,6 @@ void cif_load_file(FILE* F, int32_t& IERR);
 void cif_load_text(std::string_view TEXT, int32_t END_CODE = 2);
 // Drops the line image and its memory.
 void cif_release();
-// Accepted lines in the image (comments and text fields left out).
-int32_t cif_line_count();
 
 // ---- Line scanner ---------------------------------------------------------------
 // The next accepted line, upper case, tabs as blanks, at most 256 columns, a

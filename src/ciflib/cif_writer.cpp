@@ -154,17 +154,17 @@ std::string cif_value_token(std::string_view text) {
     return q + std::string(text) + q;
 }
 
-void GETFRACTION(float X, std::string& STRING) {
-    const float k = std::round(X * 24.0f);
-    if (std::fabs(X - k / 24.0f) < 1.0e-4f && k >= 1.0f && k <= 23.0f) {
+void GETFRACTION(float T, std::string& STRING) {
+    const float k = std::round(T * 24.0f);
+    if (std::fabs(T - k / 24.0f) < 1.0e-4f && k >= 1.0f && k <= 23.0f) {
         const int n = static_cast<int>(k);
         const int g = std::gcd(n, 24);
         STRING = "+" + std::to_string(n / g) + "/" + std::to_string(24 / g);
         return;
     }
-    std::string d = fmt::F(X, 10, 6);
+    std::string d = fmt::F(T, 10, 6);
     d = d.substr(d.find_first_not_of(' '));
-    STRING = (X >= 0.0f ? "+" : "") + d;
+    STRING = (T >= 0.0f ? "+" : "") + d;
 }
 
 void GET_ATOM_TYPE_CHAR(int32_t Z, std::string& SYMB) { SYMB = element_symbol(Z); }

@@ -36,10 +36,10 @@ void WRITE_ATOMS_CIF(int32_t& IERR);
 // becomes 51 when that fails. The next block written starts a fresh file.
 void END_CIF_OUTPUT(int32_t& IERR);
 
-// STRING = the translation text of X in 0..1 as an operator writes it: a
+// STRING = the translation text of T in 0..1 as an operator writes it: a
 // multiple of 1/24 within 1.0E-4 as its reduced fraction ("+1/2", "+3/8",
 // "+5/12"), any other value as a decimal with 6 places ("+0.123457").
-void GETFRACTION(float X, std::string& STRING);
+void GETFRACTION(float T, std::string& STRING);
 // SYMB = the two-character symbol of element Z ("SI", "O "), two blanks for Z
 // outside 1..92.
 void GET_ATOM_TYPE_CHAR(int32_t Z, std::string& SYMB);

@@ -75,8 +75,8 @@ void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI) {
     have_last = true;
 }
 
-float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB) {
-    return product_with(metric_of(IB), X, Y);
+float SCALAR_METRIC(const float U[3], const float V[3], int32_t IB) {
+    return product_with(metric_of(IB), U, V);
 }
 
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB) {
@@ -85,10 +85,10 @@ float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB) {
     return product_with(gi, H, K);
 }
 
-float ANGLE(const float X[3], const float Y[3], int32_t IB) {
-    const float p = SCALAR_METRIC(X, Y, IB);
-    const float xx = SCALAR_METRIC(X, X, IB);
-    const float yy = SCALAR_METRIC(Y, Y, IB);
+float ANGLE(const float U[3], const float V[3], int32_t IB) {
+    const float p = SCALAR_METRIC(U, V, IB);
+    const float xx = SCALAR_METRIC(U, U, IB);
+    const float yy = SCALAR_METRIC(V, V, IB);
     float c = p / std::sqrt(xx * yy);
     if (std::fabs(c) > 1.0f) c = c >= 0.0f ? 1.0f : -1.0f;
     return std::acos(c) / DEG;
@@ -152,7 +152,7 @@ void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES) {
     EDGES(3, 3) = c * std::sin(alpha);
 }
 
-void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB) {
+void CROSS_PRODUCT_METRIC(const float U[3], const float V[3], float Z[3], int32_t IB) {
     // The frame matrix and its inverse depend on the cell alone; the polyhedron
     // code asks for them for every face, so the last pair is kept, keyed on the
     // exact cell values.
@@ -171,8 +171,8 @@ void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_
     }
     float p[3], q[3], z[3];
     for (int j = 1; j <= 3; ++j) {
-        p[j - 1] = X[0] * s(1, j) + X[1] * s(2, j) + X[2] * s(3, j);
-        q[j - 1] = Y[0] * s(1, j) + Y[1] * s(2, j) + Y[2] * s(3, j);
+        p[j - 1] = U[0] * s(1, j) + U[1] * s(2, j) + U[2] * s(3, j);
+        q[j - 1] = V[0] * s(1, j) + V[1] * s(2, j) + V[2] * s(3, j);
     }
     z[0] = p[1] * q[2] - p[2] * q[1];
     z[1] = p[2] * q[0] - p[0] * q[2];
@@ -180,9 +180,9 @@ void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_
     for (int j = 1; j <= 3; ++j) Z[j - 1] = z[0] * sinv(1, j) + z[1] * sinv(2, j) + z[2] * sinv(3, j);
 }
 
-void RECIPCELL(const float CELL[6], float RCELL6[6]) {
-    const float a = CELL[0], b = CELL[1], c = CELL[2];
-    const float ca = std::cos(CELL[3] * DEG), cb = std::cos(CELL[4] * DEG), cg = std::cos(CELL[5] * DEG);
+void RECIPCELL(const float CELL6[6], float RCELL6[6]) {
+    const float a = CELL6[0], b = CELL6[1], c = CELL6[2];
+    const float ca = std::cos(CELL6[3] * DEG), cb = std::cos(CELL6[4] * DEG), cg = std::cos(CELL6[5] * DEG);
     const float v = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
     if (!(v > 0.0f)) {
         // No usable cell: nothing to divide by.

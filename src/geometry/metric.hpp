@@ -18,12 +18,12 @@ namespace qm {
 void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G);
 // The inverse of block IB's metric; a degenerate cell gives a zero matrix.
 void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI);
-// X.G.Y in A^2 (for X = Y the squared length).
-float SCALAR_METRIC(const float X[3], const float Y[3], int32_t IB);
+// U.G.V in A^2 (for U = V the squared length).
+float SCALAR_METRIC(const float U[3], const float V[3], int32_t IB);
 // H.G^-1.K in A^-2 for Miller-index vectors.
 float SCALAR_METRIC_RECIP(const float H[3], const float K[3], int32_t IB);
-// Angle between X and Y in degrees, 0..180 (cosine clamped to +-1).
-float ANGLE(const float X[3], const float Y[3], int32_t IB);
+// Angle between U and V in degrees, 0..180 (cosine clamped to +-1).
+float ANGLE(const float U[3], const float V[3], int32_t IB);
 // d-spacing of planes H (reals) in A; 0 when |h|+|k|+|l| < 0.01.
 float DSPACE(const float H[3], int32_t IB);
 // Stores sqrt(det G) as the value of DCELL(IB, 7); the esd is left alone.
@@ -35,12 +35,12 @@ void GET_SMATRIX(int32_t IB, FArray<float, 3, 3>& S);
 // EDGES(i, 1..3) = cell edge i of block IB in the b-axis frame, given the
 // cosine CB and sine SB of beta* (the rows of the S matrix).
 void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES);
-// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL (a, b,
+// RCELL6 = a*, b*, c* (1/A) and alpha*, beta*, gamma* (degrees) of CELL6 (a, b,
 // c in A, angles in degrees), single precision. A cell without a positive
 // volume gives six zeros.
-void RECIPCELL(const float CELL[6], float RCELL6[6]);
-// Z = fractional components of the Cartesian cross product X x Y; Z may be
-// the same array as X or Y.
-void CROSS_PRODUCT_METRIC(const float X[3], const float Y[3], float Z[3], int32_t IB);
+void RECIPCELL(const float CELL6[6], float RCELL6[6]);
+// Z = fractional components of the Cartesian cross product U x V; Z may be
+// the same array as U or V.
+void CROSS_PRODUCT_METRIC(const float U[3], const float V[3], float Z[3], int32_t IB);
 
 }  // namespace qm

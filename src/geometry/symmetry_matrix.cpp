@@ -54,17 +54,17 @@ void SYMINV(int32_t IFORM) {
     SYMINV_STATE = IFORM;
 }
 
-void FRACT(float& X, float& Y, int32_t& N) {
+void FRACT(float& F, float& Y, int32_t& N) {
     Y = 0.0f;
     N = 1;
-    if (!(X >= 1.0f)) {
+    if (!(F >= 1.0f)) {
         N = 0;
-        if (X >= 0.0f) return;
+        if (F >= 0.0f) return;
         N = -1;
     }
-    Y = std::trunc(X);
+    Y = std::trunc(F);
     if (N == -1) Y = Y - 1.0f;
-    X = X - Y;
+    F = F - Y;
 }
 
 void GMPRD(const float* A, const float* B, float* C, int32_t NI, int32_t NJ, int32_t NK) {

@@ -19,9 +19,9 @@ void SYMINV(int32_t IFORM);
 // A (9, column-major) = transpose of its inverse; D = its determinant. A is
 // left alone when |D| < 1.0E-4.
 void TRINV3(float A[9], float& D);
-// Splits X into integral part Y and fraction: X >= 1: N = 1, X in [0,1);
-// 0 <= X < 1: N = 0, X unchanged, Y = 0; X < 0: N = -1, X in (0,1].
-void FRACT(float& X, float& Y, int32_t& N);
+// Splits F into integral part Y and fraction: F >= 1: N = 1, F in [0,1);
+// 0 <= F < 1: N = 0, F unchanged, Y = 0; F < 0: N = -1, F in (0,1].
+void FRACT(float& F, float& Y, int32_t& N);
 // C(NI,NK) = A(NI,NJ).B(NJ,NK), column-major; C must not share storage.
 void GMPRD(const float* A, const float* B, float* C, int32_t NI, int32_t NJ, int32_t NK);
 // C = A + B over NI*NJ elements; C may be A or B.

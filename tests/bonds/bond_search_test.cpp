@@ -488,6 +488,14 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"P6_mmm_grid_window_of_1e9", {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}, 2, 4, 0.0f, 1.0e9f, false, 24, true, true, true},
         RandomCase{"P_1_twins_grid_window_of_1e9", {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f}, 4, 6, 0.0f, 1.0e9f, false, 25, true, true, true},
         RandomCase{"P_1_twins_window_of_1e9", {5.0f, 6.0f, 7.0f, 80.0f, 95.0f, 100.0f}, 4, 6, 0.0f, 1.0e9f, false, 26, false, true, true},
+        // One axis much shorter than the other two: the reach of the window
+        // differs from axis to axis, so that a prune that takes one axis's
+        // bound for another's loses or keeps the wrong images.
+        RandomCase{"P_1_short_a", {3.3f, 10.5f, 12.0f, 92.0f, 83.0f, 99.0f}, 0, 30, 0.01f, 3.0f, false, 27},
+        RandomCase{"P_1_short_b", {11.0f, 3.4f, 12.5f, 84.0f, 97.0f, 79.0f}, 0, 30, 0.01f, 3.0f, false, 28},
+        RandomCase{"P_1_short_c", {10.8f, 11.6f, 3.5f, 88.0f, 96.0f, 103.0f}, 0, 30, 0.01f, 3.0f, false, 29},
+        RandomCase{"C2_c_short_b", {12.0f, 3.6f, 10.0f, 90.0f, 108.0f, 90.0f}, 3, 16, 0.01f, 3.0f, false, 30},
+        RandomCase{"P_1_short_b_pairs", {11.0f, 3.4f, 12.5f, 84.0f, 97.0f, 79.0f}, 0, 24, 0.01f, 3.0f, true, 31},
         RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
         RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });

@@ -290,6 +290,40 @@ TEST(CifGetvalue, ValuesEsdsAndUnknowns) {
     }
 }
 
+// Texts only the general reading takes (a leading plus, more than seven
+// digits), as real files write them: the value and the esd written out from
+// the decimal text, each the float nearest to it (every esd here is its
+// digits over a power of ten of at most 1E10, both exact in single precision).
+TEST(CifGetvalue, GeneralFormsWithEsds) {
+    struct Case {
+        const char* text;
+        float val, sig;
+    } cases[] = {
+        {"+1.23(2)", 1.23f, 0.02f},
+        {"15.77846645(2)", 15.77846645f, 0.00000002f},
+        {"0.00000083(17)", 0.00000083f, 0.00000017f},
+        {"-12.3456789(12)", -12.3456789f, 0.0000012f},
+        {"123456.78(9)", 123456.78f, 0.09f},
+        {"1.0000000(1)", 1.0f, 0.0000001f},
+        {"0.1234567890(12)", 0.123456789f, 0.0000000012f},
+        {"99.9999999(9)", 99.9999999f, 0.0000009f},
+        {"+.25(3)", 0.25f, 0.03f},
+        {"+1.5(10)", 1.5f, 1.0f},
+        {"+298(2)", 298.0f, 2.0f},
+        {"12345678(3)", 12345678.0f, 3.0f},
+        {"+0.5", 0.5f, 0.0f},
+        {"5.4309(2)", 5.4309f, 0.0002f},  // the usual form, for comparison
+    };
+    for (const Case& c : cases) {
+        float v = -1, s = -1;
+        int32_t f = -1;
+        GETVALUE(c.text, v, s, f);
+        EXPECT_EQ(f, 0) << c.text;
+        EXPECT_EQ(v, c.val) << c.text;
+        EXPECT_EQ(s, c.sig) << c.text;
+    }
+}
+
 TEST(CifGetvalue, UnreadableTextWarns) {
     for (const char* text : {"ABC", "1.2.3", "1.5(x)", "12a", "99999999999"}) {
         std::string out;

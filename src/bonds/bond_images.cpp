@@ -1,0 +1,147 @@
+// The images of the working atoms, the reduced centre and the metric of the
+// working cell for the bond search (see bond_images.hpp). Reads X, CELL and
+// the working symmetry; writes only the caches of this file.
+#include "bonds/bond_images.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "geometry/symmetry_matrix.hpp"
+
+namespace qm::bondsearch {
+
+ImageCache CACHE;
+
+void check_symmetry_snapshot() {
+    static_assert(sizeof(CACHE.sym) == sizeof(float) * decltype(SYM)::size());
+    static_assert(sizeof(CACHE.trans) == sizeof(float) * decltype(TRANS)::size());
+    static_assert(sizeof(CACHE.alat) == sizeof(float) * decltype(ALAT)::size());
+    const int nop = std::clamp(NOP, 0, MAXSYMOP), nlat = std::clamp(NLAT, 0, MAXLAT);
+    bool same = CACHE.epoch != 0 && CACHE.nop == nop && CACHE.nlat == nlat && CACHE.syminv == SYMINV_STATE;
+    if (same) {
+        // SYM(row, col, op), TRANS(axis, op) and ALAT(axis, lat) keep their
+        // last index fastest: each row is one run of the counts in use.
+        for (int r = 0; r < 9 && same; ++r)
+            same = same_floats(CACHE.sym + r * MAXSYMOP, SYM.data() + r * MAXSYMOP, nop);
+        for (int r = 0; r < 3 && same; ++r)
+            same = same_floats(CACHE.trans + r * MAXSYMOP, TRANS.data() + r * MAXSYMOP, nop) &&
+                   same_floats(CACHE.alat + r * MAXLAT, ALAT.data() + r * MAXLAT, nlat);
+    }
+    if (same) return;
+    CACHE.nop = nop;
+    CACHE.nlat = nlat;
+    CACHE.syminv = SYMINV_STATE;
+    std::memcpy(CACHE.sym, SYM.data(), sizeof(CACHE.sym));
+    std::memcpy(CACHE.trans, TRANS.data(), sizeof(CACHE.trans));
+    std::memcpy(CACHE.alat, ALAT.data(), sizeof(CACHE.alat));
+    ++CACHE.epoch;
+}
+
+namespace {
+
+// The reduced image of the position X2 under operator op and centring vector
+// lat: the rotation times X2 summed as GMPRD sums it (from zero, column by
+// column), plus the translation, plus the centring vector (as GMADD adds
+// them), each coordinate reduced by FRACT.
+void reduced_image(const float X2[3], int op, int lat, float XD2[3]) {
+    for (int row = 1; row <= 3; ++row) {
+        float c = 0.0f;
+        for (int col = 1; col <= 3; ++col) c = c + SYM(row, col, op) * X2[col - 1];
+        c = c + TRANS(row, op);
+        XD2[row - 1] = c + ALAT(row, lat);
+        float whole;
+        int32_t code;
+        FRACT(XD2[row - 1], whole, code);
+    }
+}
+
+}  // namespace
+
+const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT] {
+    const float X2[3] = {X(1, J), X(2, J), X(3, J)};
+    if (CACHE.atom_epoch[J] != CACHE.epoch || !same_floats(CACHE.atom_xyz[J], X2, 3)) {
+        for (int op = 1; op <= NOP; ++op)
+            for (int lat = 1; lat <= NLAT; ++lat) {
+                float XD2[3];
+                reduced_image(X2, op, lat, XD2);
+                const int q = (op - 1) * NLAT + (lat - 1);
+                for (int k = 0; k < 3; ++k) CACHE.image[J][k][q] = XD2[k];
+            }
+        std::memcpy(CACHE.atom_xyz[J], X2, sizeof(X2));
+        CACHE.atom_epoch[J] = CACHE.epoch;
+    }
+    return CACHE.image[J];
+}
+
+// The centre's position reduced into the cell, kept while its stored
+// position stays the same.
+struct CentreCache {
+    int32_t atom = 0;
+    float stored[3] = {};
+    float reduced[3] = {};
+};
+namespace {
+CentreCache CENTRE;
+}  // namespace
+
+const float* reduced_centre(int32_t I) {
+    const float XI[3] = {X(1, I), X(2, I), X(3, I)};
+    if (CENTRE.atom != I || !same_floats(CENTRE.stored, XI, 3)) {
+        for (int k = 0; k < 3; ++k) {
+            CENTRE.stored[k] = XI[k];
+            CENTRE.reduced[k] = XI[k];
+            float whole;
+            int32_t code;
+            FRACT(CENTRE.reduced[k], whole, code);
+        }
+        CENTRE.atom = I;
+    }
+    return CENTRE.reduced;
+}
+
+namespace {
+Metric METRIC;
+}  // namespace
+
+const Metric& working_metric(float DMAX) {
+    float len[3], cosang[3];
+    for (int i = 0; i < 3; ++i) {
+        len[i] = CELL(i + 1, 1, 1);
+        cosang[i] = CELL(i + 1, 2, 1);
+    }
+    Metric& m = METRIC;
+    if (m.valid && same_floats(m.len, len, 3) && same_floats(m.cosang, cosang, 3) && same_floats(&m.dmax, &DMAX, 1))
+        return m;
+    std::memcpy(m.len, len, sizeof(len));
+    std::memcpy(m.cosang, cosang, sizeof(cosang));
+    m.dmax = DMAX;
+    m.valid = true;
+
+    // G(j,k) = L_j L_k cos(angle opposite the third axis): exactly the form
+    // whose value VCTMOD rounds. The shortest vector whose component i is t
+    // has the length |t| / sqrt(Ginv(i,i)), Ginv(i,i) = cofactor(i,i) / det.
+    const double L[3] = {len[0], len[1], len[2]};
+    const double g11 = L[0] * L[0], g22 = L[1] * L[1], g33 = L[2] * L[2];
+    const double g23 = L[1] * L[2] * static_cast<double>(cosang[0]);
+    const double g13 = L[0] * L[2] * static_cast<double>(cosang[1]);
+    const double g12 = L[0] * L[1] * static_cast<double>(cosang[2]);
+    const double c11 = g22 * g33 - g23 * g23, c22 = g11 * g33 - g13 * g13, c33 = g11 * g22 - g12 * g12;
+    const double det = g11 * c11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
+    m.prune = std::isfinite(det) && g11 > 0 && c33 > 0 && det > 0 && c11 > 0 && c22 > 0 && std::isfinite(DMAX);
+    if (!m.prune) return m;
+    // The squared end of the window plus a margin above any rounding of the
+    // computed length: each term is within a few float roundings of its
+    // value, and the components of DX lie within -2..2.
+    const double span = 2.0 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]));
+    const double dmax2 = DMAX < 0.0f ? 0.0 : static_cast<double>(DMAX) * static_cast<double>(DMAX);
+    const double limit = dmax2 * (1.0 + 1.0e-5) + 1.0e-5 * span * span;
+    const double cof[3] = {c11, c22, c33};
+    for (int i = 0; i < 3; ++i) {
+        const double r = std::sqrt(limit * cof[i] / det) * (1.0 + 1.0e-6);
+        m.reach[i] = std::nextafter(static_cast<float>(r), std::numeric_limits<float>::infinity());
+        if (!std::isfinite(m.reach[i])) m.prune = false;
+    }
+    return m;
+}
+
+}  // namespace qm::bondsearch

@@ -1,0 +1,78 @@
+// The images of the working atoms and the metric of the working cell, as the
+// bond search reads them (bond_images.cpp): the reduced images of each
+// partner under every operator and centring vector, kept while the working
+// symmetry and the partner's position stay bit for bit the same; the reduced
+// centre; the per-axis reach of a window. Internal to the bond search.
+// Reads X, CELL, SYM/TRANS/ALAT/NOP/NLAT/SYMINV_STATE.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "geometry/working_cell.hpp"
+#include "records/records.hpp"
+
+namespace qm::bondsearch {
+
+constexpr int MAXSTORED = 14;   // entries the search fills per centre
+constexpr int MAXSAVED = 100;   // images per centre before the warning
+constexpr int NSHIFT = 27;      // shifts -1..1 along three axes
+// Images one call can accept: every operator slot, centring vector and shift.
+constexpr int MAXCALLIMAGES = MAXSYMOP * MAXLAT * NSHIFT;
+
+// Reduced images of every atom of the working list under every operator and
+// centring vector, valid while the working symmetry matches its snapshot and
+// the atom's position matches the one they were made from.
+struct ImageCache {
+    uint64_t epoch = 0;       // current symmetry snapshot; 0: none yet
+    int32_t nop = 0, nlat = 0, syminv = 0;
+    float sym[3 * 3 * MAXSYMOP] = {};
+    float trans[3 * MAXSYMOP] = {};
+    float alat[3 * MAXLAT] = {};
+    uint64_t atom_epoch[MAXX + 1] = {};        // epoch an atom's images were made in
+    float atom_xyz[MAXX + 1][3] = {};          // the position they were made from
+    // (atom, axis, image q = (op-1)*NLAT + lat-1): one run of images per axis
+    float image[MAXX + 1][3][MAXSYMOP * MAXLAT] = {};
+};
+extern ImageCache CACHE;
+
+// N floats of A and B are equal bit for bit (a short run: no library call).
+inline bool same_floats(const float* A, const float* B, int N) {
+    uint32_t diff = 0;
+    for (int k = 0; k < N; ++k) {
+        uint32_t x, y;
+        std::memcpy(&x, A + k, sizeof(x));
+        std::memcpy(&y, B + k, sizeof(y));
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+// Renews the symmetry snapshot when the operators, translations or centring
+// vectors in use differ from it in any bit.
+void check_symmetry_snapshot();
+// The images of atom J for the current snapshot, made when missing.
+const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT];
+// The position of centre I reduced into the cell.
+const float* reduced_centre(int32_t I);
+
+// The metric of the working cell as VCTMOD reads it, and the per-axis
+// bounds for one upper end of the window.
+struct Metric {
+    float len[3];      // CELL(i,1,1)
+    float cosang[3];   // CELL(i,2,1)
+    float dmax;        // window end the bounds were made for
+    bool valid;        // set up at least once
+    bool prune;        // the bounds hold (positive definite form, finite end)
+    float reach[3];    // a shift whose |DX(i)| exceeds reach(i) lies outside the window
+};
+
+// The metric of the working cell tables, renewed when they or DMAX changed.
+const Metric& working_metric(float DMAX);
+
+// The length of DX in the working cell, summed term by term as VCTMOD does.
+inline float metric_length(const Metric& m, const float H[3]) {
+    return static_cast<float>(std::sqrt(CELL_NORM2(m.len, m.cosang, H)));
+}
+
+}  // namespace qm::bondsearch

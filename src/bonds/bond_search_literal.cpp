@@ -1,0 +1,97 @@
+// The literal bond search: NEW_BOND, one centre and one partner, image by
+// image over the working tables.
+//
+// What the search computes is fixed image by image: operator, centring vector,
+// then the shifts along c, b and a, each image measured with the length of the
+// working cell tables. Two things are kept out of the inner loops without
+// changing any stored value:
+// - the reduced images of each partner under every operator and centring
+//   vector do not depend on the centre, so they are computed once per partner
+//   and reused for as long as the partner's position and the working symmetry
+//   stay bit for bit the same;
+// - a shift is skipped only when the distance from the centre to the plane of
+//   the lattice it lies in (a per-axis lower bound of the length) exceeds the
+//   window's upper end by more than any rounding of the length could bridge;
+//   a first sweep over the images passes over those whose three shifts along
+//   one axis are all that far.
+// Lengths are summed exactly as VCTMOD sums them, so every accepted image,
+// its order, its vector and its length are those of the plain loops.
+#include "bonds/bond_search.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "bonds/bond_images.hpp"
+#include "bonds/saved_images.hpp"
+#include "geometry/symmetry_matrix.hpp"
+
+namespace qm {
+
+using namespace bondsearch;
+
+void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
+    if (SYMINV_STATE != 1) SYMINV(1);
+
+    start_call(I);
+    const float* X1 = reduced_centre(I);
+
+    check_symmetry_snapshot();
+    const float (*img)[MAXSYMOP * MAXLAT] = images_of(J);
+    const Metric& m = working_metric(DMAX);
+    const bool prune = m.prune;
+    const float reach_a = m.reach[0], reach_b = m.reach[1], reach_c = m.reach[2];
+    const int nimages = NOP * NLAT;
+
+    // First sweep: an image is passed over when along one axis all three
+    // shifts lie beyond the reach. With t = centre minus image (both in
+    // [0, 1]), shift 0 gives t itself and shifts -1 and 1 give t + 1 and
+    // t - 1 to within 3.0E-7, at least 1 - |t| away from 0.
+    unsigned char keep[MAXSYMOP * MAXLAT];
+    if (prune) {
+        const float lo[3] = {reach_a + 1.0e-6f, reach_b + 1.0e-6f, reach_c + 1.0e-6f};
+        const float hi[3] = {1.0f - lo[0], 1.0f - lo[1], 1.0f - lo[2]};
+        for (int q = 0; q < nimages; ++q) {
+            const float ta = std::fabs(X1[0] - img[0][q]);
+            const float tb = std::fabs(X1[1] - img[1][q]);
+            const float tc = std::fabs(X1[2] - img[2][q]);
+            const bool far = ((ta > lo[0]) & (ta < hi[0])) | ((tb > lo[1]) & (tb < hi[1])) |
+                             ((tc > lo[2]) & (tc < hi[2]));
+            keep[q] = static_cast<unsigned char>(!far);
+        }
+    } else {
+        std::memset(keep, 1, static_cast<std::size_t>(nimages));
+    }
+
+    // Images in loop order: operator outer, centring vector inner.
+    static constexpr float SHIFT[3] = {-1.0f, 0.0f, 1.0f};
+    for (int q = 0; q < nimages; ++q) {
+        if (!keep[q]) continue;
+        const float XD2[3] = {img[0][q], img[1][q], img[2][q]};
+        // DX along each axis for the shifts -1, 0, 1 (centre minus image).
+        float d[3][3];
+        for (int axis = 0; axis < 3; ++axis)
+            for (int s3 = 0; s3 < 3; ++s3) d[axis][s3] = X1[axis] - (XD2[axis] + SHIFT[s3]);
+        bool far[3][3];
+        for (int s3 = 0; s3 < 3; ++s3) {
+            far[0][s3] = prune & (std::fabs(d[0][s3]) > reach_a);
+            far[1][s3] = prune & (std::fabs(d[1][s3]) > reach_b);
+            far[2][s3] = prune & (std::fabs(d[2][s3]) > reach_c);
+        }
+        if ((far[0][0] & far[0][1] & far[0][2]) | (far[1][0] & far[1][1] & far[1][2]) |
+            (far[2][0] & far[2][1] & far[2][2]))
+            continue;
+        for (int sc = 0; sc < 3; ++sc) {
+            if (far[2][sc]) continue;
+            for (int sb = 0; sb < 3; ++sb) {
+                if (far[1][sb]) continue;
+                for (int sa = 0; sa < 3; ++sa) {
+                    if (far[0][sa]) continue;
+                    const float DX[3] = {d[0][sa], d[1][sb], d[2][sc]};
+                    take_image(I, J, DX, m, DMIN, DMAX);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace qm

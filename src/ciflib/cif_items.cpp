@@ -1,0 +1,121 @@
+// The items of a row: READITEMS splits a line into at most 20 items of 40
+// characters (quoted values whole, an "(esd)" written apart joined to its
+// value), and cif_item_text gives the first 20 characters of one. Reads only
+// the line and row it is given.
+#include "ciflib/cif_scanner.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ciflib/cif_image.hpp"
+
+namespace qm {
+
+using namespace cifscan;
+
+namespace {
+
+// The characters of ITEM (at most 40) to O in words of eight bytes, the last
+// word ending with the item (it may overlap the one before): short copies
+// without the start-up cost of a string instruction.
+void copy_item(char* o, std::string_view item) {
+    const std::size_t n = item.size();
+    const char* t = item.data();
+    if (n >= 8) {
+        for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(o + k, t + k, 8);
+        std::memcpy(o + n - 8, t + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(o, t, 4);
+        std::memcpy(o + n - 4, t + n - 4, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) o[k] = t[k];
+    }
+}
+
+}  // namespace
+
+void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR) {
+    // An item of a new row is copied over a slot of blanks, and the slots it
+    // does not fill are blanked at the end in one stretch; an appended item
+    // is written whole.
+    static_assert(sizeof(CifItem) == CIF_ITEM_LENGTH, "the slots of a row lie one after the other");
+    static constexpr char BLANKS[CIF_ITEM_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const bool new_row = IAPPEND == 0;
+    struct BlankRest {
+        CifItems& items;
+        const int32_t& count;
+        bool active;
+        ~BlankRest() {
+            if (active && count < CIF_MAXITEM)
+                std::memset(static_cast<void*>(&items(count + 1)), ' ',
+                            sizeof(CifItem) * static_cast<std::size_t>(CIF_MAXITEM - count));
+        }
+    } blank_rest{ITEMS, NITEMS, new_row};
+    if (new_row) NITEMS = 0;
+    const std::size_t n = std::min(LINE.size(), static_cast<std::size_t>(CIF_LINE_LENGTH));
+    const std::string_view line = LINE.substr(0, n);
+    // The next slot takes ITEM (blank when it is over 40 characters); false
+    // at a 21st item.
+    auto take = [&](std::string_view item) {
+        if (NITEMS + 1 > CIF_MAXITEM) {
+            IERR = 14;
+            return false;
+        }
+        NITEMS = NITEMS + 1;
+        if (item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) ITEMS(NITEMS).blank();
+        else if (new_row) {
+            char* slot = &ITEMS(NITEMS)(1);
+            std::memcpy(slot, BLANKS, sizeof BLANKS);
+            copy_item(slot, item);
+        }
+        else ITEMS(NITEMS).assign(item);
+        return true;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (line[i] == ' ') {
+            ++i;
+            while (i < n && line[i] == ' ') ++i;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
+            // A quoted value (it may hold blanks) is one item, without its
+            // quotes; a quote that is never closed is passed over.
+            const std::size_t e = quoted_end(line, i);
+            if (e != std::string_view::npos) {
+                const std::string_view value = line.substr(i + 1, e - i - 2);
+                i = e;
+                if (!take(value)) return;
+                continue;
+            }
+        }
+        if (c < 40 || c > 125) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < n && line[j] != ' ') ++j;
+        std::string_view item = line.substr(i, j - i);
+        i = j;
+        if (item[0] == '(') {
+            // An esd written apart joins its value; without a value before it
+            // in this row, or without room for it there, it is passed over.
+            if (NITEMS < 1 || NITEMS > CIF_MAXITEM) continue;
+            std::string prev = ITEMS(NITEMS).trimmed();
+            if (prev.empty() || prev.size() + item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) continue;
+            prev += item;
+            ITEMS(NITEMS).assign(prev);
+            continue;
+        }
+        if (!take(item)) return;
+    }
+}
+
+std::string_view cif_item_text(const CifItems& ITEMS, int K) { return std::string_view(ITEMS(K).raw(), 20); }
+
+}  // namespace qm
