@@ -245,7 +245,16 @@ void general_value(std::string_view STRING, float& VAL, float& SIG, int32_t& IFL
         FreeRead re = free_int(esd, e);
         if (re == FreeRead::bad || (re == FreeRead::null && esd.find_first_of(",/") != 0)) return bad();
         VAL = v;
-        if (has_point) {
+        if (has_point && has_exponent && pe > pd) {
+            // 1.5E-4(2): the esd counts in units of the mantissa's last digit,
+            // times the power of ten (2E-5), not of the exponent's last digit.
+            int32_t x = 0;
+            if (!parse_int(num.substr(pe + 1), x)) return bad();
+            const int32_t net = x - (static_cast<int32_t>(pe) - static_cast<int32_t>(pd) - 1);
+            float p = 1.0f;
+            for (int32_t q = 0; q < (net < 0 ? -net : net) && q < 60; ++q) p = p * 10.0f;
+            SIG = net >= 0 ? e * p : e / p;
+        } else if (has_point) {
             // The esd counts in units of the last digit before the bracket.
             const int k = static_cast<int>(p1) - static_cast<int>(pd) - 1;
             float p = 1.0f;

@@ -324,6 +324,29 @@ TEST(CifGetvalue, GeneralFormsWithEsds) {
     }
 }
 
+// With a point and an exponent, the esd counts in units of the mantissa's
+// last digit, scaled by the power of ten.
+TEST(CifGetvalue, EsdOfAValueWithAnExponent) {
+    struct Case {
+        const char* text;
+        float val, sig;
+    } cases[] = {
+        {"1.5E-4(2)", 1.5e-4f, 2e-5f},
+        {"2.50E+3(12)", 2500.0f, 120.0f},
+        {"-3.2D-2(5)", -0.032f, 0.005f},
+        {"1.25E0(3)", 1.25f, 0.03f},
+        {"1600E+3(2)", 1.6e6f, 2000.0f},
+    };
+    for (const Case& c : cases) {
+        float v = -1, s = -1;
+        int32_t f = -1;
+        GETVALUE(c.text, v, s, f);
+        EXPECT_EQ(f, 0) << c.text;
+        EXPECT_FLOAT_EQ(v, c.val) << c.text;
+        EXPECT_FLOAT_EQ(s, c.sig) << c.text;
+    }
+}
+
 TEST(CifGetvalue, UnreadableTextWarns) {
     for (const char* text : {"ABC", "1.2.3", "1.5(x)", "12a", "99999999999"}) {
         std::string out;
