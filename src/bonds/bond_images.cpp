@@ -57,6 +57,10 @@ void reduced_image(const float X2[3], int op, int lat, float XD2[3]) {
     }
 }
 
+// With fewer than MINAPART images per atom the duplicate test is kept: its
+// scans are short.
+constexpr int MINAPART = 4;
+
 // Whether the n images of one atom lie apart (ImageCache::apart). The images
 // are sorted by their first coordinate modulo 1, so that only neighbours
 // along it (and those across 0 and 1) are compared on all three axes.
@@ -105,7 +109,7 @@ const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT] {
                 const int q = (op - 1) * NLAT + (lat - 1);
                 for (int k = 0; k < 3; ++k) CACHE.image[J][k][q] = XD2[k];
             }
-        CACHE.apart[J] = lie_apart(CACHE.image[J], NOP * NLAT);
+        CACHE.apart[J] = NOP * NLAT >= MINAPART && lie_apart(CACHE.image[J], NOP * NLAT);
         std::memcpy(CACHE.atom_xyz[J], X2, sizeof(X2));
         CACHE.atom_epoch[J] = CACHE.epoch;
     }
