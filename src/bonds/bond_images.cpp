@@ -4,6 +4,8 @@
 #include "bonds/bond_images.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <limits>
 
 #include "geometry/symmetry_matrix.hpp"
@@ -55,6 +57,46 @@ void reduced_image(const float X2[3], int op, int lat, float XD2[3]) {
     }
 }
 
+// With fewer than MINAPART images per atom the duplicate test is kept: its
+// scans are short.
+constexpr int MINAPART = 4;
+
+// Whether the n images of one atom lie apart (ImageCache::apart). The images
+// are sorted by their first coordinate modulo 1, so that only neighbours
+// along it (and those across 0 and 1) are compared on all three axes.
+bool lie_apart(const float (*img)[MAXSYMOP * MAXLAT], int n) {
+    constexpr double TOL = 1.0e-4;
+    for (int q = 0; q < n; ++q)
+        for (int a = 0; a < 3; ++a)
+            if (!(std::fabs(img[a][q]) <= 2.0f)) return false;
+    auto off_lattice = [](double x) { return std::fabs(x - std::nearbyint(x)) > TOL; };
+    auto close = [&](int p, int q) {
+        for (int a = 0; a < 3; ++a)
+            if (off_lattice(static_cast<double>(img[a][p]) - static_cast<double>(img[a][q]))) return false;
+        return true;
+    };
+    if (n <= 8) {
+        for (int p = 0; p < n; ++p)
+            for (int q = p + 1; q < n; ++q)
+                if (close(p, q)) return false;
+        return true;
+    }
+    std::pair<double, int> w[MAXSYMOP * MAXLAT];
+    for (int q = 0; q < n; ++q) {
+        const double x = static_cast<double>(img[0][q]);
+        w[q] = {x - std::floor(x), q};
+    }
+    std::sort(w, w + n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n && w[j].first - w[i].first <= 2.0 * TOL; ++j)
+            if (close(w[i].second, w[j].second)) return false;
+        // Across 0 and 1.
+        for (int j = n - 1; j > i && w[j].first - w[i].first >= 1.0 - 2.0 * TOL; --j)
+            if (close(w[i].second, w[j].second)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT] {
@@ -67,6 +109,7 @@ const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT] {
                 const int q = (op - 1) * NLAT + (lat - 1);
                 for (int k = 0; k < 3; ++k) CACHE.image[J][k][q] = XD2[k];
             }
+        CACHE.apart[J] = NOP * NLAT >= MINAPART && lie_apart(CACHE.image[J], NOP * NLAT);
         std::memcpy(CACHE.atom_xyz[J], X2, sizeof(X2));
         CACHE.atom_epoch[J] = CACHE.epoch;
     }

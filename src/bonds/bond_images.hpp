@@ -33,6 +33,10 @@ struct ImageCache {
     float atom_xyz[MAXX + 1][3] = {};          // the position they were made from
     // (atom, axis, image q = (op-1)*NLAT + lat-1): one run of images per axis
     float image[MAXX + 1][3][MAXSYMOP * MAXLAT] = {};
+    // The atom's images lie apart: any two, with any lattice shift between
+    // them, differ by more than 1.0E-4 along some axis, and all are finite
+    // and within [-2, 2] (see images_apart).
+    bool apart[MAXX + 1] = {};
 };
 extern ImageCache CACHE;
 
@@ -53,6 +57,14 @@ inline bool same_floats(const float* A, const float* B, int N) {
 void check_symmetry_snapshot();
 // The images of atom J for the current snapshot, made when missing.
 const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT];
+// True when the duplicate test cannot match two images of atom J seen from
+// centre X1: the images lie apart (ImageCache::apart) and the centre is
+// finite and within [-2, 2]. Then two vectors centre minus image (made with
+// shifts -1..1 in floats, rounding below 1.0E-6) differ by more than 1.0E-5
+// along some axis. Call after images_of(J).
+inline bool images_apart(int32_t J, const float X1[3]) {
+    return CACHE.apart[J] && std::fabs(X1[0]) <= 2.0f && std::fabs(X1[1]) <= 2.0f && std::fabs(X1[2]) <= 2.0f;
+}
 // The position of centre I reduced into the cell.
 const float* reduced_centre(int32_t I);
 

@@ -300,6 +300,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         const Found& f = FOUND[k];
         if (f.J != partner) {
             restart_call();
+            call_partner(f.J, X1);
             partner = f.J;
         }
         take_measured(I, f.J, f.DX, f.D);

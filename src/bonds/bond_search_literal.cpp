@@ -37,6 +37,7 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
 
     check_symmetry_snapshot();
     const float (*img)[MAXSYMOP * MAXLAT] = images_of(J);
+    call_partner(J, X1);
     const Metric& m = working_metric(DMAX);
     const bool prune = m.prune;
     const float reach_a = m.reach[0], reach_b = m.reach[1], reach_c = m.reach[2];

@@ -23,6 +23,111 @@ bool close(const Candidate& a, const Candidate& b) {
     const float margin = 0.001f + 1.0e-5f * (a.dist + b.dist) + 1.0e-4f;
     return std::fabs(a.dist - b.dist) <= margin;
 }
+
+// The order of candidate k by length, ties in search order: the length's
+// bits (mapped so that they order as the values do, a negative zero taken
+// as zero) above the position.
+uint64_t length_key(int32_t k) {
+    const float d = CANDIDATES[static_cast<std::size_t>(k)].dist + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &d, sizeof(bits));
+    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(k);
+}
+
+// Per candidate, dropped: within 0.001 A of an earlier candidate that stays.
+std::vector<unsigned char> dropped;
+
+// Candidate m lies within 0.001 A of candidate k.
+bool coincide(const RealCellLength& length, const Candidate& ck, const Candidate& cm) {
+    if (!close(ck, cm)) return false;
+    float v[3];
+    for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
+    return length(v) < 0.001f;
+}
+
+// The coincidence drop with the candidates ordered by one full sort of
+// their lengths: only neighbours in length are measured.
+void drop_by_sort(int32_t n) {
+    const RealCellLength length;
+    static std::vector<int32_t> by_length, rank;
+    static std::vector<uint64_t> keys;
+    by_length.resize(static_cast<std::size_t>(n));
+    rank.resize(static_cast<std::size_t>(n));
+    keys.resize(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) keys[static_cast<std::size_t>(k)] = length_key(k);
+    std::sort(keys.begin(), keys.end());
+    for (int32_t r = 0; r < n; ++r)
+        by_length[static_cast<std::size_t>(r)] = static_cast<int32_t>(keys[static_cast<std::size_t>(r)] & 0xFFFFFFFFu);
+    for (int32_t r = 0; r < n; ++r) rank[static_cast<std::size_t>(by_length[static_cast<std::size_t>(r)])] = r;
+    dropped.assign(static_cast<std::size_t>(n), 0);
+    for (int32_t m = 0; m < n; ++m) {
+        const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
+        const int32_t r = rank[static_cast<std::size_t>(m)];
+        bool drop = false;
+        for (int dir = -1; dir <= 1 && !drop; dir += 2) {
+            for (int32_t q = r + dir; q >= 0 && q < n && !drop; q += dir) {
+                const int32_t k = by_length[static_cast<std::size_t>(q)];
+                const Candidate& ck = CANDIDATES[static_cast<std::size_t>(k)];
+                if (!close(ck, cm)) break;
+                if (k >= m || dropped[static_cast<std::size_t>(k)]) continue;
+                drop = coincide(length, ck, cm);
+            }
+        }
+        dropped[static_cast<std::size_t>(m)] = drop;
+    }
+}
+
+// The same drop in one pass in search order, the candidates that stay kept
+// in bins of length wider than the margin of close(): two candidates it can
+// find close lie in one bin or in neighbouring ones. False (nothing done)
+// when a length is not finite or too long for the bins.
+constexpr int NLENGTHBIN = 4096;  // power of two
+bool drop_by_bins(int32_t n) {
+    double longest = 0.0;
+    for (int32_t k = 0; k < n; ++k) {
+        const double d = static_cast<double>(CANDIDATES[static_cast<std::size_t>(k)].dist);
+        if (!(std::fabs(d) < 1.0e4)) return false;
+        longest = std::max(longest, std::fabs(d));
+    }
+    // The margin is at most 0.0011 + 2.0E-5 times the longest length, plus
+    // the rounding of its float sums.
+    const double width = 0.0012 + 2.1e-5 * longest;
+    static std::vector<int64_t> bin;
+    static std::vector<int32_t> next;
+    static int32_t head[NLENGTHBIN];
+    static uint32_t stamp_of[NLENGTHBIN];
+    static uint32_t stamp = 0;
+    if (++stamp == 0) {
+        std::fill(stamp_of, stamp_of + NLENGTHBIN, 0u);
+        stamp = 1;
+    }
+    bin.resize(static_cast<std::size_t>(n));
+    next.resize(static_cast<std::size_t>(n));
+    dropped.assign(static_cast<std::size_t>(n), 0);
+    const RealCellLength length;
+    for (int32_t m = 0; m < n; ++m) {
+        const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
+        const int64_t b = static_cast<int64_t>(std::floor(static_cast<double>(cm.dist) / width));
+        bool drop = false;
+        for (int64_t nb = b - 1; nb <= b + 1 && !drop; ++nb) {
+            const std::size_t slot = static_cast<std::size_t>(nb) & (NLENGTHBIN - 1);
+            if (stamp_of[slot] != stamp) continue;
+            for (int32_t k = head[slot]; k >= 0 && !drop; k = next[static_cast<std::size_t>(k)])
+                drop = coincide(length, CANDIDATES[static_cast<std::size_t>(k)], cm);
+        }
+        dropped[static_cast<std::size_t>(m)] = drop;
+        if (drop) continue;
+        const std::size_t slot = static_cast<std::size_t>(b) & (NLENGTHBIN - 1);
+        if (stamp_of[slot] != stamp) {
+            stamp_of[slot] = stamp;
+            head[slot] = -1;
+        }
+        next[static_cast<std::size_t>(m)] = head[slot];
+        head[slot] = m;
+    }
+    return true;
+}
 }  // namespace
 
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
@@ -50,59 +155,24 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
         }
         return NBONDS(I);
     }
-    // Search positions ordered by length, ties in search order: one sort of
-    // keys holding the length's bits (mapped so that they order as the
-    // values do, a negative zero taken as zero) above the position.
-    static std::vector<int32_t> by_length, kept;
-    static std::vector<unsigned char> dropped;
+    if (!drop_by_bins(n)) drop_by_sort(n);
+
+    // The NKEEP nearest of the rest (ties to the earlier), back in search
+    // order: a partial selection of the keys, length above position.
     static std::vector<uint64_t> keys;
-    by_length.resize(static_cast<std::size_t>(n));
-    keys.resize(static_cast<std::size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-        const float d = CANDIDATES[static_cast<std::size_t>(k)].dist + 0.0f;
-        uint32_t bits;
-        std::memcpy(&bits, &d, sizeof(bits));
-        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-        keys[static_cast<std::size_t>(k)] = (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(k);
+    keys.clear();
+    for (int32_t k = 0; k < n; ++k)
+        if (!dropped[static_cast<std::size_t>(k)]) keys.push_back(length_key(k));
+    const int32_t distinct = static_cast<int32_t>(keys.size());
+    if (NKEEP <= 0) {
+        keys.clear();
+    } else if (distinct > NKEEP) {
+        std::nth_element(keys.begin(), keys.begin() + (NKEEP - 1), keys.end());
+        keys.resize(static_cast<std::size_t>(NKEEP));
     }
-    std::sort(keys.begin(), keys.end());
-    for (int32_t r = 0; r < n; ++r)
-        by_length[static_cast<std::size_t>(r)] = static_cast<int32_t>(keys[static_cast<std::size_t>(r)] & 0xFFFFFFFFu);
-    static std::vector<int32_t> rank;
-    rank.resize(static_cast<std::size_t>(n));
-    for (int32_t r = 0; r < n; ++r) rank[static_cast<std::size_t>(by_length[static_cast<std::size_t>(r)])] = r;
-
-    // Coincidence drop in search order: an image within 0.001 A of an earlier
-    // image that stays is dropped. Two such images differ in length by less
-    // than that (plus rounding), so only neighbours in length are measured.
-    dropped.assign(static_cast<std::size_t>(n), 0);
-    for (int32_t m = 0; m < n; ++m) {
-        const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
-        const int32_t r = rank[static_cast<std::size_t>(m)];
-        bool drop = false;
-        for (int dir = -1; dir <= 1 && !drop; dir += 2) {
-            for (int32_t q = r + dir; q >= 0 && q < n && !drop; q += dir) {
-                const int32_t k = by_length[static_cast<std::size_t>(q)];
-                const Candidate& ck = CANDIDATES[static_cast<std::size_t>(k)];
-                if (!close(ck, cm)) break;
-                if (k >= m || dropped[static_cast<std::size_t>(k)]) continue;
-                float v[3];
-                for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
-                drop = length(v) < 0.001f;
-            }
-        }
-        dropped[static_cast<std::size_t>(m)] = drop;
-    }
-
-    // The NKEEP nearest of the rest, back in search order.
+    static std::vector<int32_t> kept;
     kept.clear();
-    int32_t distinct = 0;
-    for (int32_t q = 0; q < n; ++q) {
-        const int32_t k = by_length[static_cast<std::size_t>(q)];
-        if (dropped[static_cast<std::size_t>(k)]) continue;
-        ++distinct;
-        if (static_cast<int32_t>(kept.size()) < NKEEP) kept.push_back(k);
-    }
+    for (uint64_t key : keys) kept.push_back(static_cast<int32_t>(key & 0xFFFFFFFFu));
     std::sort(kept.begin(), kept.end());
     NBONDS(I) = 0;
     for (int32_t k : kept) {

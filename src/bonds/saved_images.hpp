@@ -26,6 +26,7 @@ struct NewBondSave {
     int32_t ncall = 0;        // vectors saved by the current call
     float DXSAVE[MAXCALLIMAGES][3] = {};  // centre minus image, fractional, this call
     bool hashed = false;      // the call's vectors are also in SAVED_CELLS
+    bool apart = false;       // the call's images cannot match: no test, nothing saved
 };
 extern NewBondSave NEW_BOND_SAVE;
 
@@ -88,7 +89,12 @@ void start_hash();
 inline void restart_call() {
     NEW_BOND_SAVE.ncall = 0;
     NEW_BOND_SAVE.hashed = false;
+    NEW_BOND_SAVE.apart = false;
 }
+
+// Names the partner of the call: when its images seen from centre X1 cannot
+// match one another (images_apart), the duplicate test is left out.
+inline void call_partner(int32_t J, const float X1[3]) { NEW_BOND_SAVE.apart = images_apart(J, X1); }
 
 inline bool matches(const float s[3], const float DX[3]) {
     return std::fabs(s[0] - DX[0]) <= 1.0e-5f && std::fabs(s[1] - DX[1]) <= 1.0e-5f &&
@@ -179,14 +185,14 @@ inline void take_image(int32_t I, int32_t J, const float DX[3], const Metric& m,
 inline void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
     NewBondSave& S = NEW_BOND_SAVE;
 
-    if (seen_in_call(DX)) return;
+    if (!S.apart && seen_in_call(DX)) return;
 
     ++S.count;
     if (S.count > MAXSAVED && !S.warned) {
         S.warned = true;
         overflow_warning(I);
     }
-    if (S.ncall < MAXCALLIMAGES) {
+    if (!S.apart && S.ncall < MAXCALLIMAGES) {
         std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(float) * 3);
         ++S.ncall;
         if (S.hashed)

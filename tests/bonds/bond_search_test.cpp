@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bonds_fixture.hpp"
 #include "console/console.hpp"
+#include "bonds/saved_images.hpp"
+#include "geometry/working_cell.hpp"
 #include "records/records.hpp"
 
 using namespace bondtest;
@@ -499,5 +503,70 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
         RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
+
+// NEAREST_DISTINCT_BONDS against the plain rule on many saved images: of
+// images within 0.001 A of an earlier one that stays only the earlier stays,
+// then the NKEEP nearest (equal lengths in search order), in search order.
+// The images come from a few sites, some repeated, some moved by less and by
+// more than 0.001 A, with their signs changed (equal lengths).
+TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
+    namespace bs = qm::bondsearch;
+    reset_work();
+    set_cell(1, 5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f);
+    const qm::RealCellLength length;
+    Lcg rng{31};
+    for (int round = 0; round < 40; ++round) {
+        const int nsite = 2 + static_cast<int>(rng.next() * 30);
+        std::vector<bs::Candidate> sites;
+        for (int k = 0; k < nsite; ++k) {
+            bs::Candidate c{1 + static_cast<int32_t>(rng.next() * 9), 0.0f, {}};
+            for (float& x : c.v) x = static_cast<float>(rng.next() * 0.8 - 0.4);
+            sites.push_back(c);
+        }
+        qm::NEW_BOND_START(1, 1);
+        const int n = 10 + static_cast<int>(rng.next() * 200);
+        for (int m = 0; m < n; ++m) {
+            bs::Candidate c = sites[static_cast<std::size_t>(rng.next() * nsite)];
+            const double r = rng.next();
+            if (r < 0.3) {
+                for (float& x : c.v) x = -x;
+            } else if (r < 0.5) {
+                // Moved by up to about 0.0006 A or 0.006 A.
+                const double step = rng.next() < 0.5 ? 1.0e-4 : 1.0e-3;
+                for (float& x : c.v) x += static_cast<float>((rng.next() - 0.5) * step / 5.0);
+            }
+            c.dist = length(c.v);
+            bs::CANDIDATES.push_back(c);
+        }
+        const std::vector<bs::Candidate> all = bs::CANDIDATES;
+        // The plain rule.
+        std::vector<int> stay;
+        for (int m = 0; m < n; ++m) {
+            bool drop = false;
+            for (int k : stay) {
+                float v[3];
+                for (int c = 0; c < 3; ++c) v[c] = all[k].v[c] - all[m].v[c];
+                drop = drop || length(v) < 0.001f;
+            }
+            if (!drop) stay.push_back(m);
+        }
+        for (int keep : {14, 5}) {
+            std::vector<int> want = stay;
+            std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return all[a].dist < all[b].dist; });
+            if (static_cast<int>(want.size()) > keep) want.resize(static_cast<std::size_t>(keep));
+            std::sort(want.begin(), want.end());
+            bs::CANDIDATES = all;
+            ASSERT_EQ(qm::NEAREST_DISTINCT_BONDS(1, keep), static_cast<int32_t>(stay.size())) << "round " << round;
+            ASSERT_EQ(qm::NBONDS(1), static_cast<int32_t>(want.size())) << "round " << round;
+            for (int e = 1; e <= qm::NBONDS(1); ++e) {
+                const bs::Candidate& c = all[static_cast<std::size_t>(want[static_cast<std::size_t>(e - 1)])];
+                const float expect[6] = {static_cast<float>(c.partner), c.dist, 0.0f, c.v[0], c.v[1], c.v[2]};
+                for (int f = 1; f <= 6; ++f)
+                    ASSERT_EQ(std::memcmp(&expect[f - 1], &qm::BONDS(1, e, f), sizeof(float)), 0)
+                        << "round " << round << " keep " << keep << " entry " << e << " field " << f;
+            }
+        }
+    }
+}
 
 }  // namespace
