@@ -3,22 +3,13 @@
 
 #include <algorithm>
 
+#include "ciflib/cif_image.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 
 namespace qm {
 
 namespace {
-
-// The end (one past the closing quote) of the quoted value that opens at
-// column B of LINE: its quote again, followed by a blank or the line's end;
-// npos when the line holds no such closing quote.
-std::size_t closing_quote(std::string_view line, std::size_t b) {
-    const char q = line[b];
-    for (std::size_t e = b + 1; e < line.size(); ++e)
-        if (line[e] == q && (e + 1 == line.size() || line[e + 1] == ' ')) return e + 1;
-    return std::string_view::npos;
-}
 
 const std::string NO_TEXT;
 
@@ -37,7 +28,7 @@ void cif_line_values(std::string_view LINE, std::vector<std::string>& VALUES, st
             continue;
         }
         if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
-            const std::size_t e = closing_quote(line, i);
+            const std::size_t e = cifscan::quoted_end(line, i);
             if (e != std::string_view::npos) {
                 VALUES.emplace_back(line.substr(i + 1, e - i - 2));
                 ESD.push_back(false);
