@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "common/farray.hpp"
+#include "common/page_copy.hpp"
 
 namespace qm {
 
@@ -95,6 +96,14 @@ public:
     // Sets every element to zero, writing only the chunks in use.
     void clear() {
         for (int32_t n = 1; n <= used_; ++n) zero_chunk(n);
+    }
+    // Chunks are handed out from the start of the pool in order, so the pool
+    // can be backed by large pages without making untouched parts resident.
+    // The first large page's worth stays in small pages, so that a small
+    // store keeps a small footprint.
+    void advise_large_pages() {
+        if (sizeof pool_ > 2 * LARGE_PAGE)
+            qm::advise_large_pages(reinterpret_cast<unsigned char*>(pool_) + LARGE_PAGE, sizeof pool_ - LARGE_PAGE);
     }
     // Chunks handed out so far.
     int32_t chunks_in_use() const { return used_; }

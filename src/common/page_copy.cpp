@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace qm {
 
 namespace {
@@ -52,6 +56,18 @@ void zero_sparse(void* dst, std::size_t n) {
         d += k;
         n -= k;
     }
+}
+
+void advise_large_pages(void* p, std::size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t LARGE = LARGE_PAGE;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(p) + LARGE - 1) / LARGE * LARGE;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) / LARGE * LARGE;
+    if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 
 }  // namespace qm

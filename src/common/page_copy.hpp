@@ -14,5 +14,12 @@ bool all_zero(const void* p, std::size_t n);
 void copy_sparse(void* dst, const void* src, std::size_t n);
 // DST = N zero bytes, each page written only when it holds a nonzero byte.
 void zero_sparse(void* dst, std::size_t n);
+// The large page of x86-64 and arm64.
+constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+// Asks the system to back the whole large pages inside the N bytes at P with
+// large pages when they are first touched. Meant for storage filled from its
+// start in order, so that at most one large page beyond the filled part is
+// resident; where the system has no such advice nothing changes.
+void advise_large_pages(void* p, std::size_t n);
 
 }  // namespace qm

@@ -96,6 +96,11 @@ void init_records() {
     BONDMAX = 2.0f;
     for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
     IREF = IPOINT(1);
+    // The bond and angle pools fill from their start (a full window over a
+    // full store writes tens of megabytes of them): large pages cut the cost
+    // of taking that memory.
+    DBONDS.advise_large_pages();
+    DANGLES.advise_large_pages();
 }
 
 }  // namespace qm
