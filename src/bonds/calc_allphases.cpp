@@ -30,60 +30,70 @@ std::string int_text(int32_t v) {
     return s.substr(s.find_first_not_of(' '));
 }
 
-// The cosine of the bond angle at the centre from two bond lengths, their
-// squares and twice the first, and the squared edge between the ligands;
-// false for a pair the filters reject before the angle is taken.
-bool bond_cosine(float d1, float d2, float d1sq, float d2sq, float d1twice, float e2, float& c) {
-    if (!(d1 > 0.0f && d2 > 0.0f)) return false;
-    c = (d1sq + d2sq - e2) / (d1twice * d2);
-    if (!(std::fabs(c) < 1.001f)) return false;
-    // A cosine beyond 1 in magnitude (rounding) is taken as exactly 1 or -1;
-    // one just within keeps its angle (a bridge of 179.75 degrees is no 180).
-    if (c > 1.0f) c = 1.0f;
-    if (c < -1.0f) c = -1.0f;
-    return true;
-}
-
 // Angles between the stored bonds 1..N of atom I of block IB, pairs (k, m)
 // in entry order, into DANGLES with DNANGLES the number kept (an angle must
-// be above 0). EDGE(v, e2, e) gives the squared edge and the edge (A) for the
-// difference v of two bond vectors. A computed angle has no esd: fields 4
-// and 6 are 0. Each bond's fields are read once, with its length squared and
-// doubled; the cosines of all pairs come first, then their angles.
-template <typename Edge>
-void store_angles(int32_t ib, int32_t i, int32_t n, Edge edge) {
+// be above 0). EDGES(np, vx, vy, vz, e2, e) gives, for each of the NP
+// differences (vx, vy, vz) of two bond vectors, the squared edge and the
+// edge (A). A computed angle has no esd: fields 4 and 6 are 0. The work goes
+// in passes over all pairs at once (the differences, the edges, the
+// cosines, then the angles), each pair's values formed as a pair at a time
+// would form them.
+template <typename Edges>
+void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
+    constexpr int MAXPAIR = MAXBOND * (MAXBOND - 1) / 2;
     float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], vec[MAXBOND][3];
     for (int32_t k = 0; k < n; ++k) {
-        partner[k] = DBONDS(ib, i, k + 1, 1);
-        d[k] = DBONDS(ib, i, k + 1, 2);
+        const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
+        partner[k] = b[0];
+        d[k] = b[1];
         dsq[k] = d[k] * d[k];
         dtwice[k] = d[k] + d[k];
-        for (int c = 0; c < 3; ++c) vec[k][c] = DBONDS(ib, i, k + 1, 4 + c);
+        for (int c = 0; c < 3; ++c) vec[k][c] = b[3 + c];
     }
-    struct Pair {
-        float p1, p2, c, e;
-    };
-    Pair pairs[MAXBOND * (MAXBOND - 1) / 2];
-    int npairs = 0;
+    // The pairs, and the two bonds' terms of the cosine of each.
+    alignas(16) float vx[MAXPAIR], vy[MAXPAIR], vz[MAXPAIR], e2[MAXPAIR], e[MAXPAIR];
+    alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR];
+    unsigned char first[MAXPAIR], second[MAXPAIR], both[MAXPAIR];
+    int np = 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
         for (int32_t m = k + 1; m < n; ++m) {
-            const float v[3] = {vec[k][0] - vec[m][0], vec[k][1] - vec[m][1], vec[k][2] - vec[m][2]};
-            float e2 = 0.0f, e = 0.0f, c = 0.0f;
-            edge(v, e2, e);
-            if (bond_cosine(d[k], d[m], dsq[k], dsq[m], dtwice[k], e2, c)) pairs[npairs++] = {partner[k], partner[m], c, e};
+            vx[np] = vec[k][0] - vec[m][0];
+            vy[np] = vec[k][1] - vec[m][1];
+            vz[np] = vec[k][2] - vec[m][2];
+            sum_sq[np] = dsq[k] + dsq[m];
+            twice_d[np] = dtwice[k] * d[m];
+            first[np] = static_cast<unsigned char>(k);
+            second[np] = static_cast<unsigned char>(m);
+            both[np] = d[k] > 0.0f && d[m] > 0.0f;
+            ++np;
         }
     }
+    edges(np, vx, vy, vz, e2, e);
+    for (int q = 0; q < np; ++q) c[q] = (sum_sq[q] - e2[q]) / twice_d[q];
+    // Both bonds of some length, and a cosine within rounding of [-1, 1];
+    // one beyond 1 in magnitude (rounding) is taken as exactly 1 or -1, one
+    // just within keeps its angle (a bridge of 179.75 degrees is no 180).
+    int kept[MAXPAIR];
+    int nk = 0;
+    for (int q = 0; q < np; ++q) {
+        kept[nk] = q;
+        nk += both[q] && std::fabs(c[q]) < 1.001f;
+    }
+    alignas(16) float theta[MAXPAIR];
+    for (int j = 0; j < nk; ++j) theta[j] = std::acos(std::clamp(c[kept[j]], -1.0f, 1.0f)) * 45.0f / 0.7853982f;
+    // The angles above 0 in order, written a chunk of entries at a time.
     int32_t na = 0;
-    for (int q = 0; q < npairs; ++q) {
-        const float theta = std::acos(pairs[q].c) * 45.0f / 0.7853982f;
-        if (!(theta > 0.0f) || na >= MAXANGLE) continue;
+    float* out = nullptr;
+    for (int j = 0; j < nk && na < MAXANGLE; ++j) {
+        if (!(theta[j] > 0.0f)) continue;
+        const int q = kept[j];
+        out = na % AngleRecord::CHUNK_ENTRIES == 0 ? DANGLES.entry(ib, i, na + 1) : out + AngleRecord::FIELDS;
         ++na;
-        float* out = DANGLES.entry(ib, i, na);
-        out[0] = pairs[q].p1;
-        out[1] = pairs[q].p2;
-        out[2] = theta;
+        out[0] = partner[first[q]];
+        out[1] = partner[second[q]];
+        out[2] = theta[j];
         out[3] = 0.0f;
-        out[4] = pairs[q].e;
+        out[4] = e[q];
         out[5] = 0.0f;
     }
     DNANGLES(ib, i) = na;
@@ -149,9 +159,9 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     // Angles between the stored bonds, with the edge between the ligands
     // measured in the working cell.
     const RealCellLength length;
-    store_angles(ib, i, n, [&length](const float v[3], float& e2, float& e) {
-        e = length(v);
-        e2 = e * e;
+    store_angles(ib, i, n, [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
+        length.many(np, vx, vy, vz, e);
+        for (int q = 0; q < np; ++q) e2[q] = e[q] * e[q];
     });
 
     // The polyhedron, around the reduced centre the bond vectors start from.
@@ -288,9 +298,12 @@ void ANGLE_CALCS(int32_t IB, int32_t I) {
     int32_t n = DNBONDS(IB, I);
     if (n < 0) n = 0;
     if (n > MAXBOND) n = MAXBOND;
-    store_angles(IB, I, n, [IB](const float v[3], float& e2, float& e) {
-        e2 = SCALAR_METRIC(v, v, IB);
-        e = std::sqrt(e2);
+    store_angles(IB, I, n, [IB](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
+        for (int q = 0; q < np; ++q) {
+            const float v[3] = {vx[q], vy[q], vz[q]};
+            e2[q] = SCALAR_METRIC(v, v, IB);
+            e[q] = std::sqrt(e2[q]);
+        }
     });
 }
 

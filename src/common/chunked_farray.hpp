@@ -35,6 +35,8 @@ class ChunkedFArray {
 
 public:
     static constexpr int rank = 4;
+    static constexpr int CHUNK_ENTRIES = C;  // entries of a chunk: K..K+C-1 with K-1 a multiple of C
+    static constexpr int FIELDS = E4;        // fields of an entry, the last index
     static constexpr int extent(int dim) { return dim == 1 ? E1 : dim == 2 ? E2 : dim == 3 ? E3 : E4; }
 
     ChunkedFArray() = default;
@@ -78,11 +80,20 @@ public:
     }
 
     // The E4 fields of entry K of slot (I1, I2), contiguous, for writing:
-    // takes the entry's chunk when it has none.
+    // takes the entry's chunk when it has none. The entries after K up to the
+    // end of its chunk follow, E4 elements apart.
     T* entry(int i1, int i2, int k) {
         std::size_t at = 0;
         const std::size_t cell = locate(i1, i2, k, 1, at);
         return chunk_for_write(cell) + at;
+    }
+
+    // The E4 fields of entry K of slot (I1, I2), contiguous, for reading: all
+    // zero when the entry's chunk was never taken. Valid until the next write.
+    const T* entry_or_zero(int i1, int i2, int k) const {
+        std::size_t at = 0;
+        const std::size_t cell = locate(i1, i2, k, 1, at);
+        return pool_ + static_cast<std::size_t>(index_[cell]) * CHUNK_SIZE + at;
     }
 
     // Sets every field of every entry of slot (I1, I2) to zero; only chunks

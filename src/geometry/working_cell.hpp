@@ -44,6 +44,14 @@ struct RealCellLength {
     float len[3], cosang[3];
     RealCellLength();
     float operator()(const float H[3]) const { return static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, H))); }
+    // OUT(q) = length of (HX(q), HY(q), HZ(q)) for q < N, each as one call
+    // would give it (a loop the compiler can run several lengths at a time).
+    void many(int n, const float* hx, const float* hy, const float* hz, float* out) const {
+        for (int q = 0; q < n; ++q) {
+            const float H[3] = {hx[q], hy[q], hz[q]};
+            out[q] = static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, H)));
+        }
+    }
 };
 // Given a sine or cosine VALUE, COMPLEMENT = the other one. |VALUE| within
 // 1.0E-4 beyond 1 is set to +-1 (complement 0); further beyond: the side

@@ -67,37 +67,59 @@ bool name_is(const Text10& T, const Label& L) {
 }
 
 // While WRITE_BONDS1_ALL runs (g_first_named_ready): for block IB and atom A
-// of block 1, the first atom of IB whose label reads as that of A (0: none).
+// of block 1, the first atom of IB whose label reads as that of A (0: none);
+// and for atom P of block IB, the first atom of block 1 whose label reads as
+// that of P (0: none), so that two labels of the report compare as numbers.
 FArray<int32_t, MAXBLOCK, MAXATOM> g_first_named;
+FArray<int32_t, MAXBLOCK, MAXATOM> g_block1_named;
 bool g_first_named_ready = false;
 // With it, the pressure and temperature columns of each block without esds.
 std::string g_conditions[MAXBLOCK + 1];
 
-// Fills g_first_named: per block, its labels (zero bytes read as blanks)
-// sorted with their atom numbers, searched for every label of block 1.
+// A label as its 10 characters with zero bytes read as blanks, and an atom
+// number.
+using Key = std::pair<std::array<char, 10>, int32_t>;
+
+Key key_of(int32_t ib, int32_t a) {
+    Key k;
+    const char* raw = DATOM_NAME(ib, a).raw();
+    for (std::size_t c = 0; c < 10; ++c) k.first[c] = raw[c] == '\0' ? ' ' : raw[c];
+    k.second = a;
+    return k;
+}
+
+// The first atom of the N keys ORDER (sorted) whose label is that of WANT;
+// 0 when there is none.
+int32_t first_with_label(const Key* order, int32_t n, const std::array<char, 10>& want) {
+    const Key* hit = std::lower_bound(order, order + n, Key{want, 0});
+    return hit != order + n && hit->first == want ? hit->second : 0;
+}
+
+// Fills g_first_named and g_block1_named: per block, its labels sorted with
+// their atom numbers and searched for every label of block 1, and the labels
+// of block 1 sorted and searched for every label of the block (an atom
+// bearing the label of the atom of block 1 with its number takes that atom's
+// answer without a search).
 void make_first_named() {
-    using Key = std::pair<std::array<char, 10>, int32_t>;
-    static Key order[MAXATOM];
+    static Key order[MAXATOM], order1[MAXATOM];
     const int32_t n1 = NBLOCK >= 1 ? std::clamp(DNATOM(1), 0, MAXATOM) : 0;
+    for (int32_t a = 1; a <= n1; ++a) order1[a - 1] = key_of(1, a);
+    std::sort(order1, order1 + n1);
+    static int32_t first1[MAXATOM + 1];  // first atom of block 1 with the label of atom a of block 1
+    static std::array<char, 10> label1[MAXATOM + 1];
+    for (int32_t a = 1; a <= n1; ++a) {
+        label1[a] = key_of(1, a).first;
+        first1[a] = first_with_label(order1, n1, label1[a]);
+    }
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
         for (int32_t a = 1; a <= n; ++a) {
-            const char* raw = DATOM_NAME(ib, a).raw();
-            Key& k = order[a - 1];
-            for (std::size_t c = 0; c < 10; ++c) k.first[c] = raw[c] == '\0' ? ' ' : raw[c];
-            k.second = a;
+            order[a - 1] = key_of(ib, a);
+            const std::array<char, 10>& label = order[a - 1].first;
+            g_block1_named(ib, a) = a <= n1 && label == label1[a] ? first1[a] : first_with_label(order1, n1, label);
         }
         std::sort(order, order + n);
-        for (int32_t a1 = 1; a1 <= n1; ++a1) {
-            g_first_named(ib, a1) = 0;
-            const Label l = label_of(DATOM_NAME(1, a1).str());
-            if (!l.plain) continue;
-            Key want{};
-            std::memcpy(want.first.data(), l.text, 10);
-            want.second = 0;
-            const Key* hit = std::lower_bound(order, order + n, want);
-            if (hit != order + n && hit->first == want.first) g_first_named(ib, a1) = hit->second;
-        }
+        for (int32_t a1 = 1; a1 <= n1; ++a1) g_first_named(ib, a1) = first_with_label(order, n, label1[a1]);
     }
 }
 
@@ -142,10 +164,13 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
     std::string partner[MAXBOND + 1];
     Label partner_label[MAXBOND + 1];
     int32_t partner_no[MAXBOND + 1] = {};
+    int32_t partner_first[MAXBOND + 1] = {};  // first atom of block 1 with the partner's label
     for (int32_t k = 1; k <= ncen; ++k) {
         partner_no[k] = report::atom_index(DBONDS(1, IATOM, k, 1));
         partner[k] = report::atom_name(1, partner_no[k]);
         partner_label[k] = label_of(partner[k]);
+        if (g_first_named_ready && partner_no[k] >= 1 && partner_no[k] <= DNATOM(1))
+            partner_first[k] = g_block1_named(1, partner_no[k]);
     }
 
     std::string rec = fmt::X(2) + (esd ? "Pressure   esd(P) Temperature  esd(T)" : "Pressure Temperature");
@@ -191,7 +216,9 @@ void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
                     if (iused[l]) continue;
                     int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
                     if (p < 1 || p > DNATOM(ib)) continue;
-                    if (name_is(DATOM_NAME(ib, p), partner_label[k])) {
+                    const bool same = g_first_named_ready ? g_block1_named(ib, p) == partner_first[k]
+                                                          : name_is(DATOM_NAME(ib, p), partner_label[k]);
+                    if (same) {
                         hit = l;
                         break;
                     }
