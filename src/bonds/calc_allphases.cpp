@@ -41,32 +41,40 @@ std::string int_text(int32_t v) {
 template <typename Edges>
 void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     constexpr int MAXPAIR = MAXBOND * (MAXBOND - 1) / 2;
-    float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], vec[MAXBOND][3];
+    float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], bx[MAXBOND], by[MAXBOND], bz[MAXBOND];
+    bool sized[MAXBOND];
     for (int32_t k = 0; k < n; ++k) {
         const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
         partner[k] = b[0];
         d[k] = b[1];
         dsq[k] = d[k] * d[k];
         dtwice[k] = d[k] + d[k];
-        for (int c = 0; c < 3; ++c) vec[k][c] = b[3 + c];
+        sized[k] = d[k] > 0.0f;
+        bx[k] = b[3];
+        by[k] = b[4];
+        bz[k] = b[5];
     }
-    // The pairs, and the two bonds' terms of the cosine of each.
+    // The pairs (k, m), m after k, with the two bonds' terms of the cosine
+    // and the outer atoms of each; for each k the run over m is one loop the
+    // compiler can run several pairs at a time.
     alignas(16) float vx[MAXPAIR], vy[MAXPAIR], vz[MAXPAIR], e2[MAXPAIR], e[MAXPAIR];
-    alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR];
-    unsigned char first[MAXPAIR], second[MAXPAIR], both[MAXPAIR];
+    alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR], outer1[MAXPAIR], outer2[MAXPAIR];
+    bool both[MAXPAIR];
     int np = 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
-        for (int32_t m = k + 1; m < n; ++m) {
-            vx[np] = vec[k][0] - vec[m][0];
-            vy[np] = vec[k][1] - vec[m][1];
-            vz[np] = vec[k][2] - vec[m][2];
-            sum_sq[np] = dsq[k] + dsq[m];
-            twice_d[np] = dtwice[k] * d[m];
-            first[np] = static_cast<unsigned char>(k);
-            second[np] = static_cast<unsigned char>(m);
-            both[np] = d[k] > 0.0f && d[m] > 0.0f;
-            ++np;
+        const int32_t run = n - k - 1;
+        for (int32_t j = 0; j < run; ++j) {
+            const int32_t m = k + 1 + j;
+            vx[np + j] = bx[k] - bx[m];
+            vy[np + j] = by[k] - by[m];
+            vz[np + j] = bz[k] - bz[m];
+            sum_sq[np + j] = dsq[k] + dsq[m];
+            twice_d[np + j] = dtwice[k] * d[m];
+            outer1[np + j] = partner[k];
+            outer2[np + j] = partner[m];
+            both[np + j] = sized[k] && sized[m];
         }
+        np += run;
     }
     edges(np, vx, vy, vz, e2, e);
     for (int q = 0; q < np; ++q) c[q] = (sum_sq[q] - e2[q]) / twice_d[q];
@@ -89,8 +97,8 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
         const int q = kept[j];
         out = na % AngleRecord::CHUNK_ENTRIES == 0 ? DANGLES.entry(ib, i, na + 1) : out + AngleRecord::FIELDS;
         ++na;
-        out[0] = partner[first[q]];
-        out[1] = partner[second[q]];
+        out[0] = outer1[q];
+        out[1] = outer2[q];
         out[2] = theta[j];
         out[3] = 0.0f;
         out[4] = e[q];

@@ -20,6 +20,7 @@ namespace qm {
 namespace {
 
 std::string* g_capture = nullptr;
+constexpr std::size_t WRITE_BUFFER = std::size_t{64} << 10;  // bytes buffered for the console and a held log
 std::istream* g_keyboard = nullptr;
 bool g_after_prompt = false;   // the cursor stands behind a prompt
 int g_piped = -1;              // input is not a terminal
@@ -41,6 +42,11 @@ bool input_is_piped() {
 
 void emit(std::string_view s) {
     if (g_capture) { g_capture->append(s); return; }
+    // A console that is a file or a pipe takes reports in large writes (the
+    // prompts still flush it); a terminal keeps its own buffering.
+    static char buffer[WRITE_BUFFER];
+    static const bool sized = !isatty(STDOUT_FILENO) && setvbuf(stdout, buffer, _IOFBF, sizeof buffer) == 0;
+    (void)sized;
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
@@ -155,6 +161,11 @@ FILE* hold_current_log() {
     if (g_log_held) std::fclose(g_log_held);
     g_log_held_name = user_log_name();
     g_log_held = open_user_log(g_log_held_name);
+    // A held log takes a command's whole report (tens of megabytes on a full
+    // store): large writes rather than one per page. One log is held at a
+    // time, and it is closed before the buffer serves the next.
+    static char buffer[WRITE_BUFFER];
+    if (g_log_held) setvbuf(g_log_held, buffer, _IOFBF, sizeof buffer);
     return g_log_held;
 }
 
