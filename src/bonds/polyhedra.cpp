@@ -5,6 +5,7 @@
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "bonds/convex_hull.hpp"
 #include "geometry/metric.hpp"
@@ -31,6 +32,45 @@ inline void times_metric(const Metric& G, const float Y[3], float T[3]) {
 inline float dot(const float X[3], const float GY[3]) { return X[0] * GY[0] + X[1] * GY[1] + X[2] * GY[2]; }
 
 inline float S(const float* A, const float* B, int32_t IB) { return SCALAR_METRIC(A, B, IB); }
+
+// Cartesian frame of a metric: U upper triangular with U'U = G, in double
+// precision; not ok when G is not positive definite.
+struct CartesianFrame {
+    bool ok = false;
+    double u11 = 0, u12 = 0, u13 = 0, u22 = 0, u23 = 0, u33 = 0;
+};
+
+CartesianFrame frame_from(const Metric& G) {
+    CartesianFrame U;
+    const double g11 = G(1, 1), g12 = G(1, 2), g13 = G(1, 3), g22 = G(2, 2), g23 = G(2, 3), g33 = G(3, 3);
+    if (!(g11 > 0.0)) return U;
+    U.u11 = std::sqrt(g11);
+    U.u12 = g12 / U.u11;
+    U.u13 = g13 / U.u11;
+    const double r22 = g22 - U.u12 * U.u12;
+    if (!(r22 > 0.0)) return U;
+    U.u22 = std::sqrt(r22);
+    U.u23 = (g23 - U.u12 * U.u13) / U.u22;
+    const double r33 = g33 - U.u13 * U.u13 - U.u23 * U.u23;
+    if (!(r33 > 0.0)) return U;
+    U.u33 = std::sqrt(r33);
+    U.ok = true;
+    return U;
+}
+
+// The frame of the last metric asked for, kept: the polyhedra of a block
+// come one after another in its metric.
+const CartesianFrame& frame_of(const Metric& G) {
+    static Metric last;
+    static CartesianFrame U;
+    static bool have_last = false;
+    if (!have_last || std::memcmp(G.data(), last.data(), sizeof(float) * 9) != 0) {
+        U = frame_from(G);
+        last = G;
+        have_last = true;
+    }
+    return U;
+}
 
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
 // between the edges; 0 when they are (nearly) coplanar.
@@ -77,26 +117,19 @@ float GET_POLYVOL(int32_t IB, int32_t I) {
     if (N < 4) return 0.0f;
     Metric G;
     GET_METRIC(IB, G);
-    // Cartesian frame of the metric: U upper triangular with U'U = G.
-    const double g11 = G(1, 1), g12 = G(1, 2), g13 = G(1, 3), g22 = G(2, 2), g23 = G(2, 3), g33 = G(3, 3);
-    if (!(g11 > 0.0)) return 0.0f;
-    const double u11 = std::sqrt(g11), u12 = g12 / u11, u13 = g13 / u11;
-    const double r22 = g22 - u12 * u12;
-    if (!(r22 > 0.0)) return 0.0f;
-    const double u22 = std::sqrt(r22), u23 = (g23 - u12 * u13) / u22;
-    const double r33 = g33 - u13 * u13 - u23 * u23;
-    if (!(r33 > 0.0)) return 0.0f;
-    const double u33 = std::sqrt(r33);
+    const CartesianFrame& U = frame_of(G);
+    if (!U.ok) return 0.0f;
     // The centre first, then the ligands; none within 0.01 A of the centre.
-    double P[MAXBOND + 1][3] = {};
+    double P[MAXBOND + 1][3];
+    P[0][0] = P[0][1] = P[0][2] = 0.0;
     for (int k = 1; k <= N; ++k) {
         float B[3], GB[3];
         for (int a = 0; a < 3; ++a) B[a] = DBONDS(IB, I, k, 4 + a);
         times_metric(G, B, GB);
         if (dot(B, GB) < 1.0e-4f) return 0.0f;
-        P[k][0] = u11 * B[0] + u12 * B[1] + u13 * B[2];
-        P[k][1] = u22 * B[1] + u23 * B[2];
-        P[k][2] = u33 * B[2];
+        P[k][0] = U.u11 * B[0] + U.u12 * B[1] + U.u13 * B[2];
+        P[k][1] = U.u22 * B[1] + U.u23 * B[2];
+        P[k][2] = U.u33 * B[2];
     }
     return static_cast<float>(HULL_VOLUME(P, N + 1));
 }
