@@ -25,105 +25,127 @@ Vec sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[
 Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The hull under construction: faces by the number they were made with
-// (the volume sums them in that order), the numbers of those in use in
-// ascending order, and the owner of each directed edge.
-struct Hull {
-    const double (*P)[3];
-    int v[MAXMADE][3];        // corners, anticlockwise seen from outside
-    double nx[MAXMADE], ny[MAXMADE], nz[MAXMADE];  // outward unit normal (zero for a face of no area)
-    double d[MAXMADE];        // plane: dot(n, x) = d
-    bool sees[MAXMADE];       // seen by the point being added (false otherwise)
-    int nf = 0;               // faces made
-    int live[MAXMADE];        // faces in use, ascending
-    int nlive = 0;
-    int owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
-
-    void add(int a, int b, int c) {
-        if (nf >= MAXMADE) return;
-        v[nf][0] = a;
-        v[nf][1] = b;
-        v[nf][2] = c;
-        Vec n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
-        const double len = std::sqrt(dot(n, n));
-        n = len > 0.0 ? Vec{n.x / len, n.y / len, n.z / len} : Vec{0.0, 0.0, 0.0};
-        nx[nf] = n.x;
-        ny[nf] = n.y;
-        nz[nf] = n.z;
-        d[nf] = n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2];
-        sees[nf] = false;
-        owner[a][b] = owner[b][c] = owner[c][a] = nf;
-        live[nlive++] = nf;
-        ++nf;
-    }
-    // Signed distance of point p above face k.
-    double above(int k, int p) const { return nx[k] * P[p][0] + ny[k] * P[p][1] + nz[k] * P[p][2] - d[k]; }
+// Plane of a face: dot(n, x) = d, n outwards and not normalised; a point is
+// above the face by more than the tolerance when dot(n, x) - d is positive
+// and its square exceeds lim = tol^2 |n|^2 (no root or division per face; a
+// face of no area has n = 0 and is never seen).
+struct Plane {
+    double nx, ny, nz, d, lim;
 };
+
+// Faces by the number they were made with (the volume sums those in use in
+// that order) and the owner of each directed edge: working arrays reused
+// from hull to hull, each written before it is read. The counts live in
+// HULL_VOLUME, so that the compiler keeps them in registers.
+struct Face {
+    Plane pl;
+    // Corners a, b, c, anticlockwise seen from outside, as a + 256 b +
+    // 65536 c: one store and one load (a face is often read soon after it
+    // is made, and loads of parts of separate stores would wait for them).
+    unsigned v;
+};
+inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
+struct Work {
+    Face f[MAXMADE];
+    bool sees[MAXMADE];           // seen by the point being added (false otherwise)
+    int live[MAXMADE];            // faces in use, ascending
+    int gone[MAXMADE];            // faces seen by the point being added
+    int edges[3 * MAXMADE][2];    // its horizon
+    int owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
+};
+Work W;
+
+// Face a, b, c as face number nf, in use; its plane only when a later point
+// is to be tested against it.
+inline void add_face(const double P[][3], double tol2, int a, int b, int c, bool plane, int& nf, int& nlive) {
+    if (nf >= MAXMADE) return;
+    Face& f = W.f[nf];
+    f.v = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(c) << 16;
+    if (plane) {
+        const Vec n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
+        f.pl = {n.x, n.y, n.z, n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2], tol2 * dot(n, n)};
+    }
+    W.sees[nf] = false;
+    W.owner[a][b] = W.owner[b][c] = W.owner[c][a] = nf;
+    W.live[nlive++] = nf;
+    ++nf;
+}
+
+// Whether point x lies above plane f by more than the tolerance.
+inline bool above(const Plane& f, const double* x) {
+    const double s = f.nx * x[0] + f.ny * x[1] + f.nz * x[2] - f.d;
+    return (s > 0.0) & (s * s > f.lim);
+}
 
 }  // namespace
 
 double HULL_VOLUME(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
-    // Extent of the points, for the tolerances (a NaN length leaves it).
-    double extent = 0.0;
-    for (int i = 1; i < N; ++i) {
-        const Vec d = sub(P[i], P[0]);
-        const double r = std::sqrt(dot(d, d));
-        if (r > extent) extent = r;
-    }
-    if (!(extent > 0.0) || !std::isfinite(extent)) return 0.0;
-    // Float input: points within 1.0E-6 of the extent of a plane lie in it.
-    const double tol = 1.0e-6 * extent;
-
     // First tetrahedron: the point farthest from point 0, the one farthest
-    // from their line, the one farthest from their plane.
-    int i1 = 0, i2 = -1, i3 = -1;
+    // from their line, the one farthest from their plane. The first distance
+    // is also the extent of the points, for the tolerances (a NaN length
+    // leaves it).
+    // D: the points less point 0.
+    const int i1 = 0;
+    int i2 = -1, i3 = -1;
+    Vec D[MAXHULL];
+    for (int i = 0; i < N; ++i) D[i] = sub(P[i], P[i1]);
     double best = 0.0;
     for (int i = 1; i < N; ++i) {
-        const Vec d = sub(P[i], P[i1]);
-        const double dd = dot(d, d);
+        const double dd = dot(D[i], D[i]);
         const bool farther = dd > best;  // selects, not branches
         best = farther ? dd : best;
         i2 = farther ? i : i2;
     }
-    if (i2 < 0) return 0.0;
-    const Vec e = sub(P[i2], P[i1]);
+    const double extent = std::sqrt(best);
+    if (!(extent > 0.0) || !std::isfinite(extent)) return 0.0;
+    // Float input: points within 1.0E-6 of the extent of a plane lie in it.
+    const double tol = 1.0e-6 * extent;
+
+    const Vec e = D[i2];
     best = 0.0;
     for (int i = 0; i < N; ++i) {
-        const Vec c = cross(e, sub(P[i], P[i1]));
+        const Vec c = cross(e, D[i]);
         const double cc = dot(c, c);
         const bool farther = cc > best;
         best = farther ? cc : best;
         i3 = farther ? i : i3;
     }
     if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return 0.0;
-    const Vec n = cross(e, sub(P[i3], P[i1]));
+    const Vec n = cross(e, D[i3]);
     const double nl = std::sqrt(dot(n, n));
-    int i4 = -1;
-    best = 0.0;
+    // The farthest from the plane is the first point of the greatest
+    // distance |dot(n, x)| / nl. Dividing keeps the order but may make
+    // nearly equal distances equal, so the division is done for the points
+    // within rounding of the greatest only.
+    double h[MAXHULL];
+    double hmax = 0.0;
     for (int i = 0; i < N; ++i) {
-        const double h = std::fabs(dot(n, sub(P[i], P[i1]))) / nl;
-        const bool farther = h > best;
-        best = farther ? h : best;
-        i4 = farther ? i : i4;
+        h[i] = std::fabs(dot(n, D[i]));
+        hmax = h[i] > hmax ? h[i] : hmax;
     }
-    if (i4 < 0 || best <= tol) return 0.0;
+    best = hmax / nl;
+    if (!(best > tol)) return 0.0;
+    const double near = hmax * (1.0 - 1.0e-12);
+    int i4 = -1;
+    for (int i = 0; i < N && i4 < 0; ++i)
+        if (h[i] >= near && h[i] / nl == best) i4 = i;
+    if (i4 < 0) return 0.0;
 
-    static Hull H;
-    H.P = P;
-    H.nf = 0;
-    H.nlive = 0;
+    const double tol2 = tol * tol;
+    int nf = 0, nlive = 0;
+    const auto add = [&](int a, int b, int c, bool plane) { add_face(P, tol2, a, b, c, plane, nf, nlive); };
     // Wind the first four faces outwards.
-    if (dot(n, sub(P[i4], P[i1])) > 0.0) {
-        H.add(i1, i3, i2);
-        H.add(i1, i2, i4);
-        H.add(i2, i3, i4);
-        H.add(i3, i1, i4);
+    if (dot(n, D[i4]) > 0.0) {
+        add(i1, i3, i2, true);
+        add(i1, i2, i4, true);
+        add(i2, i3, i4, true);
+        add(i3, i1, i4, true);
     } else {
-        H.add(i1, i2, i3);
-        H.add(i1, i4, i2);
-        H.add(i2, i4, i3);
-        H.add(i3, i4, i1);
+        add(i1, i2, i3, true);
+        add(i1, i4, i2, true);
+        add(i2, i4, i3, true);
+        add(i3, i4, i1, true);
     }
 
     // The other points in their order.
@@ -135,53 +157,47 @@ double HULL_VOLUME(const double P[][3], int N) {
     }
     for (int r = 0; r < nrest; ++r) {
         const int p = rest[r];
-        int nseen = 0;
-        for (int j = 0; j < H.nlive; ++j) {
-            const int k = H.live[j];
-            const bool s = H.above(k, p) > tol;
-            H.sees[k] = s;
-            nseen += s;
-        }
-        if (nseen == 0) continue;
-        // Horizon: edges of seen faces whose neighbour across them (the face
-        // holding the edge the other way round) is not seen. The faces not
-        // seen stay in use, in order, and the new ones follow them.
-        // Lists are filled without branches on the data: each entry is
-        // written, and counted when it belongs.
-        int edges[3 * MAXMADE][2];
-        int ne = 0, kept = 0;
-        int gone[MAXMADE];
-        int ngone = 0;
-        for (int j = 0; j < H.nlive; ++j) {
-            const int k = H.live[j];
-            const int seen = H.sees[k];
-            H.live[kept] = k;
-            kept += 1 - seen;
-            gone[ngone] = k;
+        // The faces p sees leave, the others stay in use, in order; the new
+        // ones follow them. Lists are filled without branches on the data:
+        // each entry is written, and counted when it belongs.
+        int kept = 0, ngone = 0;
+        for (int j = 0; j < nlive; ++j) {
+            const int k = W.live[j];
+            const bool seen = above(W.f[k].pl, P[p]);
+            W.sees[k] = seen;
+            W.live[kept] = k;
+            kept += !seen;
+            W.gone[ngone] = k;
             ngone += seen;
         }
-        H.nlive = kept;
+        if (ngone == 0) continue;
+        nlive = kept;
+        // Horizon: edges of seen faces whose neighbour across them (the face
+        // holding the edge the other way round) is not seen.
+        int ne = 0;
         for (int g = 0; g < ngone; ++g) {
-            const int* c3 = H.v[gone[g]];
+            const unsigned v = W.f[W.gone[g]].v;
             for (int s = 0; s < 3; ++s) {
-                const int a = c3[s], b = c3[s == 2 ? 0 : s + 1];
-                edges[ne][0] = a;
-                edges[ne][1] = b;
-                ne += 1 - H.sees[H.owner[b][a]];
+                const int a = corner(v, s), b = corner(v, s == 2 ? 0 : s + 1);
+                W.edges[ne][0] = a;
+                W.edges[ne][1] = b;
+                ne += !W.sees[W.owner[b][a]];
             }
         }
-        for (int k = 0; k < ne; ++k) H.add(edges[k][0], edges[k][1], p);
-        for (int k = 0; k < ngone; ++k) H.sees[gone[k]] = false;
+        const bool tested = r + 1 < nrest;
+        for (int k = 0; k < ne; ++k) add(W.edges[k][0], W.edges[k][1], p, tested);
+        for (int k = 0; k < ngone; ++k) W.sees[W.gone[k]] = false;
     }
 
     // Volume from an inner point: the centroid of the first tetrahedron.
     double O[3];
     for (int a = 0; a < 3; ++a) O[a] = (P[i1][a] + P[i2][a] + P[i3][a] + P[i4][a]) / 4.0;
+    Vec R[MAXHULL];
+    for (int i = 0; i < N; ++i) R[i] = sub(P[i], O);
     double V = 0.0;
-    for (int j = 0; j < H.nlive; ++j) {
-        const int* c3 = H.v[H.live[j]];
-        const Vec a = sub(P[c3[0]], O), b = sub(P[c3[1]], O), c = sub(P[c3[2]], O);
-        V += dot(a, cross(b, c));
+    for (int j = 0; j < nlive; ++j) {
+        const unsigned v = W.f[W.live[j]].v;
+        V += dot(R[corner(v, 0)], cross(R[corner(v, 1)], R[corner(v, 2)]));
     }
     return std::fabs(V) / 6.0;
 }

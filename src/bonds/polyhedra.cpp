@@ -5,6 +5,7 @@
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "bonds/convex_hull.hpp"
 #include "geometry/metric.hpp"
@@ -32,6 +33,45 @@ inline float dot(const float X[3], const float GY[3]) { return X[0] * GY[0] + X[
 
 inline float S(const float* A, const float* B, int32_t IB) { return SCALAR_METRIC(A, B, IB); }
 
+// Cartesian frame of a metric: U upper triangular with U'U = G, in double
+// precision; not ok when G is not positive definite.
+struct CartesianFrame {
+    bool ok = false;
+    double u11 = 0, u12 = 0, u13 = 0, u22 = 0, u23 = 0, u33 = 0;
+};
+
+CartesianFrame frame_from(const Metric& G) {
+    CartesianFrame U;
+    const double g11 = G(1, 1), g12 = G(1, 2), g13 = G(1, 3), g22 = G(2, 2), g23 = G(2, 3), g33 = G(3, 3);
+    if (!(g11 > 0.0)) return U;
+    U.u11 = std::sqrt(g11);
+    U.u12 = g12 / U.u11;
+    U.u13 = g13 / U.u11;
+    const double r22 = g22 - U.u12 * U.u12;
+    if (!(r22 > 0.0)) return U;
+    U.u22 = std::sqrt(r22);
+    U.u23 = (g23 - U.u12 * U.u13) / U.u22;
+    const double r33 = g33 - U.u13 * U.u13 - U.u23 * U.u23;
+    if (!(r33 > 0.0)) return U;
+    U.u33 = std::sqrt(r33);
+    U.ok = true;
+    return U;
+}
+
+// The frame of the last metric asked for, kept: the polyhedra of a block
+// come one after another in its metric.
+const CartesianFrame& frame_of(const Metric& G) {
+    static Metric last;
+    static CartesianFrame U;
+    static bool have_last = false;
+    if (!have_last || std::memcmp(G.data(), last.data(), sizeof(float) * 9) != 0) {
+        U = frame_from(G);
+        last = G;
+        have_last = true;
+    }
+    return U;
+}
+
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
 // between the edges; 0 when they are (nearly) coplanar.
 inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, float c23) {
@@ -50,14 +90,45 @@ float angle_deviations(int32_t IB, int32_t I, int n, float ideal) {
     return s2;
 }
 
-// Sum over the stored bonds 1..n of atom I of (length / r0)^2.
-float length_ratios(int32_t IB, int32_t I, int n, float r0) {
+// Sum over the bond lengths L[0..n-1] of (length / r0)^2.
+float length_ratios(const float L[], int n, float r0) {
     float q = 0.0f;
-    for (int k = 1; k <= n; ++k) {
-        const float t = DBONDS(IB, I, k, 2) / r0;
+    for (int k = 0; k < n; ++k) {
+        const float t = L[k] / r0;
         q += t * t;
     }
     return q;
+}
+
+// Hull volume of the centre and the tips of the N fractional bond vectors B
+// in the metric of block IB; 0 for fewer than four vectors or one within
+// 0.01 A of the centre.
+float polyvol_of(int32_t IB, const float B[][3], int N) {
+    if (N < 4) return 0.0f;
+    Metric G;
+    GET_METRIC(IB, G);
+    const CartesianFrame& U = frame_of(G);
+    if (!U.ok) return 0.0f;
+    double P[MAXBOND + 1][3];
+    P[0][0] = P[0][1] = P[0][2] = 0.0;
+    for (int k = 0; k < N; ++k) {
+        float GB[3];
+        times_metric(G, B[k], GB);
+        if (dot(B[k], GB) < 1.0e-4f) return 0.0f;
+        P[k + 1][0] = U.u11 * B[k][0] + U.u12 * B[k][1] + U.u13 * B[k][2];
+        P[k + 1][1] = U.u22 * B[k][1] + U.u23 * B[k][2];
+        P[k + 1][2] = U.u33 * B[k][2];
+    }
+    return static_cast<float>(HULL_VOLUME(P, N + 1));
+}
+
+// Bond lengths (DBONDS field 2) and vectors (fields 4-6) of the first N
+// bonds of atom I of block IB, read once.
+void read_bonds(int32_t IB, int32_t I, int N, float L[], float B[][3]) {
+    for (int k = 1; k <= N; ++k) {
+        if (L) L[k - 1] = DBONDS(IB, I, k, 2);
+        for (int a = 0; a < 3; ++a) B[k - 1][a] = DBONDS(IB, I, k, 4 + a);
+    }
 }
 
 }  // namespace
@@ -75,30 +146,9 @@ float GET_TETVOL(int32_t IB, const float V1[3], const float V2[3], const float V
 float GET_POLYVOL(int32_t IB, int32_t I) {
     const int32_t N = DNBONDS(IB, I) < MAXBOND ? DNBONDS(IB, I) : MAXBOND;
     if (N < 4) return 0.0f;
-    Metric G;
-    GET_METRIC(IB, G);
-    // Cartesian frame of the metric: U upper triangular with U'U = G.
-    const double g11 = G(1, 1), g12 = G(1, 2), g13 = G(1, 3), g22 = G(2, 2), g23 = G(2, 3), g33 = G(3, 3);
-    if (!(g11 > 0.0)) return 0.0f;
-    const double u11 = std::sqrt(g11), u12 = g12 / u11, u13 = g13 / u11;
-    const double r22 = g22 - u12 * u12;
-    if (!(r22 > 0.0)) return 0.0f;
-    const double u22 = std::sqrt(r22), u23 = (g23 - u12 * u13) / u22;
-    const double r33 = g33 - u13 * u13 - u23 * u23;
-    if (!(r33 > 0.0)) return 0.0f;
-    const double u33 = std::sqrt(r33);
-    // The centre first, then the ligands; none within 0.01 A of the centre.
-    double P[MAXBOND + 1][3] = {};
-    for (int k = 1; k <= N; ++k) {
-        float B[3], GB[3];
-        for (int a = 0; a < 3; ++a) B[a] = DBONDS(IB, I, k, 4 + a);
-        times_metric(G, B, GB);
-        if (dot(B, GB) < 1.0e-4f) return 0.0f;
-        P[k][0] = u11 * B[0] + u12 * B[1] + u13 * B[2];
-        P[k][1] = u22 * B[1] + u23 * B[2];
-        P[k][2] = u33 * B[2];
-    }
-    return static_cast<float>(HULL_VOLUME(P, N + 1));
+    float B[MAXBOND][3];
+    read_bonds(IB, I, N, nullptr, B);
+    return polyvol_of(IB, B, N);
 }
 
 void CLEAR_POLYHEDRON_RESULTS(int32_t IB, int32_t I) {
@@ -107,20 +157,22 @@ void CLEAR_POLYHEDRON_RESULTS(int32_t IB, int32_t I) {
 }
 
 void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
-    const int32_t N = DNBONDS(IB, I);
+    const int32_t N = DNBONDS(IB, I) < MAXBOND ? DNBONDS(IB, I) : MAXBOND;
     if (N <= 0) return;
     const float FN = static_cast<float>(N);
+    float L[MAXBOND], B[MAXBOND][3];
+    read_bonds(IB, I, N, L, B);
 
     float sum = 0.0f;
-    for (int k = 1; k <= N; ++k) sum += DBONDS(IB, I, k, 2);
+    for (int k = 0; k < N; ++k) sum += L[k];
     const float mean = sum / FN;
     POLYHEDRON(IB, I, 1) = mean;
     if (N == 1) return;
 
     if (N == 2 || N == 3) {
         float dev = 0.0f;
-        for (int k = 1; k <= N; ++k) {
-            const float d = DBONDS(IB, I, k, 2) - mean;
+        for (int k = 0; k < N; ++k) {
+            const float d = L[k] - mean;
             dev += d * d;
         }
         POLYHEDRON(IB, I, 2) = std::sqrt(dev) / FN / mean;
@@ -132,10 +184,9 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
     } else if (N == 4) {
         POLYHEDRON(IB, I, 3) = DNANGLES(IB, I) == 6 ? angle_deviations(IB, I, 6, 109.47f) / 5.0f : 0.0f;
 
-        float B1[3], E[3][3];
-        for (int a = 0; a < 3; ++a) B1[a] = DBONDS(IB, I, 1, 4 + a);
+        float E[3][3];
         for (int e = 0; e < 3; ++e) {
-            for (int a = 0; a < 3; ++a) E[e][a] = DBONDS(IB, I, e + 2, 4 + a) - B1[a];
+            for (int a = 0; a < 3; ++a) E[e][a] = B[e + 1][a] - B[0][a];
             if (S(E[e], E[e], IB) < 1.0e-4f) return;
         }
         const float V = GET_TETVOL(IB, E[0], E[1], E[2]);
@@ -143,9 +194,9 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
         // Radius of the regular tetrahedron of that volume; no elongation
         // without a volume.
         POLYHEDRON(IB, I, 2) =
-            V > 0.0f ? 0.25f * length_ratios(IB, I, 4, 0.61237246f * std::cbrt(12.0f * V / 1.4142135f)) : 0.0f;
+            V > 0.0f ? 0.25f * length_ratios(L, 4, 0.61237246f * std::cbrt(12.0f * V / 1.4142135f)) : 0.0f;
     } else {
-        const float V = GET_POLYVOL(IB, I);
+        const float V = polyvol_of(IB, B, N);
         POLYHEDRON(IB, I, 4) = V;
         if (N == 6) {
             // Only the twelve cis angles (below 135 degrees) make the variance.
@@ -163,13 +214,13 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
                 if (passed == 12) POLYHEDRON(IB, I, 3) = s2 / 11.0f;
             }
             // Radius of the regular octahedron of that volume.
-            POLYHEDRON(IB, I, 2) = V > 0.0f ? length_ratios(IB, I, 6, std::cbrt(3.0f * V * 0.25f)) / 6.0f : 0.0f;
+            POLYHEDRON(IB, I, 2) = V > 0.0f ? length_ratios(L, 6, std::cbrt(3.0f * V * 0.25f)) / 6.0f : 0.0f;
         }
     }
 
     for (int c = 1; c <= 3; ++c) {
         float s = 0.0f;
-        for (int k = 1; k <= N; ++k) s += DBONDS(IB, I, k, 3 + c);
+        for (int k = 0; k < N; ++k) s += B[k][c - 1];
         POLYHEDRON(IB, I, 9 + c) = s / FN + POLYHEDRON(IB, I, 6 + c);
     }
 }

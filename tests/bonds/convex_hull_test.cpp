@@ -1,0 +1,253 @@
+// The convex-hull volume against a plain incremental hull (unit normals,
+// distances divided out, lists rebuilt each step): the same faces summed in
+// the same order give the same bits. The cases are those where the two could
+// part: ties in the choice of the first tetrahedron (symmetric polyhedra in
+// float coordinates), points on faces and edges, points just above and below
+// the coplanarity tolerance, the centre inside, on a face and outside.
+#include "bonds/convex_hull.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pt = std::array<double, 3>;
+
+Pt minus(const Pt& a, const Pt& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Pt cross(const Pt& a, const Pt& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const Pt& a, const Pt& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The hull written out plainly: faces numbered as made, the live ones in
+// ascending order, the face holding each directed edge.
+double plain_hull_volume(const std::vector<Pt>& P) {
+    const int N = static_cast<int>(P.size());
+    if (N < 4 || N > qm::MAXHULL) return 0.0;
+    double extent = 0.0;
+    for (int i = 1; i < N; ++i) extent = std::max(extent, std::sqrt(dot(minus(P[i], P[0]), minus(P[i], P[0]))));
+    if (!(extent > 0.0) || !std::isfinite(extent)) return 0.0;
+    const double tol = 1.0e-6 * extent;
+    int i2 = -1, i3 = -1, i4 = -1;
+    double best = 0.0;
+    for (int i = 1; i < N; ++i) {
+        const double dd = dot(minus(P[i], P[0]), minus(P[i], P[0]));
+        if (dd > best) best = dd, i2 = i;
+    }
+    if (i2 < 0) return 0.0;
+    const Pt e = minus(P[i2], P[0]);
+    best = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const Pt c = cross(e, minus(P[i], P[0]));
+        if (dot(c, c) > best) best = dot(c, c), i3 = i;
+    }
+    if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return 0.0;
+    const Pt n = cross(e, minus(P[i3], P[0]));
+    const double nl = std::sqrt(dot(n, n));
+    best = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const double h = std::fabs(dot(n, minus(P[i], P[0]))) / nl;
+        if (h > best) best = h, i4 = i;
+    }
+    if (i4 < 0 || best <= tol) return 0.0;
+
+    struct Face {
+        int v[3];
+        Pt u;  // unit normal, outwards
+        double d;
+    };
+    std::vector<Face> faces;
+    std::vector<int> live;
+    int owner[qm::MAXHULL][qm::MAXHULL] = {};
+    const auto add = [&](int a, int b, int c) {
+        Pt u = cross(minus(P[b], P[a]), minus(P[c], P[a]));
+        const double len = std::sqrt(dot(u, u));
+        u = len > 0.0 ? Pt{u[0] / len, u[1] / len, u[2] / len} : Pt{0.0, 0.0, 0.0};
+        owner[a][b] = owner[b][c] = owner[c][a] = static_cast<int>(faces.size());
+        live.push_back(static_cast<int>(faces.size()));
+        faces.push_back({{a, b, c}, u, dot(u, P[a])});
+    };
+    if (dot(n, minus(P[i4], P[0])) > 0.0) {
+        add(0, i3, i2), add(0, i2, i4), add(i2, i3, i4), add(i3, 0, i4);
+    } else {
+        add(0, i2, i3), add(0, i4, i2), add(i2, i4, i3), add(i3, i4, 0);
+    }
+    for (int p = 0; p < N; ++p) {
+        if (p == 0 || p == i2 || p == i3 || p == i4) continue;
+        std::vector<bool> sees(faces.size(), false);
+        std::vector<int> kept, gone;
+        for (int k : live) {
+            sees[k] = dot(faces[k].u, P[p]) - faces[k].d > tol;
+            (sees[k] ? gone : kept).push_back(k);
+        }
+        if (gone.empty()) continue;
+        std::vector<std::array<int, 2>> horizon;
+        for (int k : gone)
+            for (int s = 0; s < 3; ++s) {
+                const int a = faces[k].v[s], b = faces[k].v[(s + 1) % 3];
+                if (!sees[owner[b][a]]) horizon.push_back({a, b});
+            }
+        live = kept;
+        for (const auto& h : horizon) add(h[0], h[1], p);
+    }
+    Pt O;
+    for (int a = 0; a < 3; ++a) O[a] = (P[0][a] + P[i2][a] + P[i3][a] + P[i4][a]) / 4.0;
+    double V = 0.0;
+    for (int k : live) {
+        const Face& f = faces[k];
+        V += dot(minus(P[f.v[0]], O), cross(minus(P[f.v[1]], O), minus(P[f.v[2]], O)));
+    }
+    return std::fabs(V) / 6.0;
+}
+
+const double PHI = (1.0 + std::sqrt(5.0)) / 2.0;
+const double PI = 3.14159265358979323846;
+
+std::vector<Pt> ring(int n, double r, double z, double turn = 0.0) {
+    std::vector<Pt> v;
+    for (int k = 0; k < n; ++k) v.push_back({r * std::cos(2 * PI * k / n + turn), r * std::sin(2 * PI * k / n + turn), z});
+    return v;
+}
+
+std::vector<Pt> join(std::vector<Pt> a, const std::vector<Pt>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Ligand shells about the origin, unit size.
+std::vector<std::vector<Pt>> shells() {
+    std::vector<Pt> cube, cubocta, icosa;
+    for (int s = 0; s < 8; ++s) cube.push_back({s & 4 ? -1.0 : 1.0, s & 2 ? -1.0 : 1.0, s & 1 ? -1.0 : 1.0});
+    for (int i = 0; i < 3; ++i)
+        for (int s = 0; s < 4; ++s) {
+            Pt c{0, 0, 0}, d{0, 0, 0};
+            c[(i + 1) % 3] = d[(i + 1) % 3] = s & 1 ? -1.0 : 1.0;
+            c[(i + 2) % 3] = s & 2 ? -1.0 : 1.0;
+            d[(i + 2) % 3] = s & 2 ? -PHI : PHI;
+            cubocta.push_back(c);
+            icosa.push_back(d);
+        }
+    const std::vector<Pt> octa{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    return {octa,
+            join(octa, {{0.5, 0.5, 0}}),         // on an edge
+            join(octa, {{1 / 3.0, 1 / 3.0, 1 / 3.0}}),  // on a face
+            cube,
+            join(cube, {{1, 0, 0}, {1, 1, 0}}),  // in a face, on an edge
+            cubocta,
+            icosa,
+            join(ring(3, 1, 0.8), ring(3, 1, -0.8)),
+            join(ring(4, 1, 0.7, PI / 4), ring(4, 1, -0.7)),
+            join(ring(5, 1, 0), {{0, 0, 1}, {0, 0, -1}}),
+            join(ring(6, 1, 0), {{0, 0, 1.2}}),
+            join(ring(4, 1, 0), {{0, 0, 1.3}}),
+            join(ring(6, 1, 0.5), ring(6, 1, -0.5, PI / 6))};
+}
+
+// Random rotations from an LCG, so that the cases are the same on every run.
+struct Lcg {
+    uint64_t s = 20231;
+    double next() {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) / 9007199254740992.0 * 2.0 - 1.0;
+    }
+};
+
+Pt rotate(const double q[4], const Pt& x) {
+    const double a = q[0], b = q[1], c = q[2], d = q[3];
+    const double R[3][3] = {{a * a + b * b - c * c - d * d, 2 * (b * c - a * d), 2 * (b * d + a * c)},
+                            {2 * (b * c + a * d), a * a - b * b + c * c - d * d, 2 * (c * d - a * b)},
+                            {2 * (b * d - a * c), 2 * (c * d + a * b), a * a - b * b - c * c + d * d}};
+    Pt y;
+    for (int i = 0; i < 3; ++i) y[i] = R[i][0] * x[0] + R[i][1] * x[1] + R[i][2] * x[2];
+    return y;
+}
+
+void expect_same_bits(const std::vector<Pt>& P, const std::string& what) {
+    double p[qm::MAXHULL][3];
+    for (std::size_t i = 0; i < P.size(); ++i)
+        for (int a = 0; a < 3; ++a) p[i][a] = P[i][a];
+    const double want = plain_hull_volume(P);
+    const double got = qm::HULL_VOLUME(p, static_cast<int>(P.size()));
+    EXPECT_EQ(std::memcmp(&want, &got, sizeof(double)), 0) << what << ": " << got << " against " << want;
+}
+
+TEST(HullVolume, SameBitsAsThePlainHullOnSymmetricShells) {
+    Lcg g;
+    const auto all = shells();
+    for (int t = 0; t < 3000; ++t) {
+        const auto& shell = all[t % all.size()];
+        double q[4], s = 0.0;
+        for (double& x : q) {
+            x = g.next();
+            s += x * x;
+        }
+        for (double& x : q) x /= std::sqrt(s);
+        const double scale = 2.0 + g.next() * 0.3;
+        // The centre at the origin, off it, or in a face of the shell.
+        Pt centre{0, 0, 0};
+        if (t % 5 == 3) centre = {0.1 * g.next(), 0.1 * g.next(), 0.1 * g.next()};
+        std::vector<Pt> P{t % 7 == 6 ? shell[0] : centre};
+        for (const Pt& x : shell) {
+            Pt y = rotate(q, x);
+            // Float coordinates, as the bond vectors come.
+            for (double& c : y) c = static_cast<float>(c * scale);
+            P.push_back(y);
+        }
+        if (t % 7 == 6)
+            for (double& c : P[0]) c = static_cast<float>(c * scale);
+        expect_same_bits(P, "shell " + std::to_string(t % all.size()) + ", case " + std::to_string(t));
+    }
+}
+
+TEST(HullVolume, SameBitsAsThePlainHullNearTheTolerance) {
+    // A square pyramid with a fifth base corner lifted out of the base plane
+    // by a multiple of the tolerance (1.0E-6 of the extent, here 2 A).
+    const double tol = 2.0e-6;
+    for (double f : {-2.0, -0.5, 0.0, 0.5, 0.9, 1.1, 2.0, 10.0}) {
+        std::vector<Pt> P{{0, 0, 0.5}, {2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}, {1.5, 1.5, f * tol}, {0, 0, 2}};
+        expect_same_bits(P, "lift " + std::to_string(f));
+        std::swap(P[1], P[5]);
+        expect_same_bits(P, "lift " + std::to_string(f) + ", lifted corner first");
+    }
+}
+
+TEST(HullVolume, FourthCornerIsTheFirstOfEqualDistances) {
+    // Points 3 and 4 lie off the plane of points 0, 1, 2 by products with
+    // its normal n that differ in the last bits but give equal distances
+    // (the products divided by |n|): point 3, the first, starts the hull.
+    const double a = 3.98, s = 1.0e-3;
+    const Pt n = cross({a, 0, 0}, {0, 1, s});
+    const double nl = std::sqrt(dot(n, n));
+    const Pt p3{0.1, 0.1, 0.5015};
+    const double h3 = std::fabs(dot(n, p3));
+    Pt p4{-0.1, 0.1, 0.5015};
+    for (int k = 0; k < 100000 && !(std::fabs(dot(n, p4)) > h3); ++k) p4[1] = std::nextafter(p4[1], 0.0);
+    const double h4 = std::fabs(dot(n, p4));
+    ASSERT_GT(h4, h3);
+    ASSERT_EQ(h4 / nl, h3 / nl);
+    expect_same_bits({{0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4, {-1, -0.5, 0.1}}, "equal distances");
+}
+
+TEST(HullVolume, SameBitsAsThePlainHullOnRandomPoints) {
+    Lcg g;
+    for (int t = 0; t < 3000; ++t) {
+        const int n = 4 + t % (qm::MAXHULL - 3);
+        std::vector<Pt> P(n);
+        for (Pt& x : P)
+            for (double& c : x) c = static_cast<float>(2.0 * g.next());
+        if (t % 2) P[0] = {0, 0, 0};
+        // Flat sets, and a point repeated.
+        if (t % 11 == 0)
+            for (Pt& x : P) x[2] = 0.5 * x[0] + 0.25 * x[1];
+        if (t % 13 == 0) P[n - 1] = P[1];
+        expect_same_bits(P, "random case " + std::to_string(t));
+    }
+}
+
+}  // namespace
