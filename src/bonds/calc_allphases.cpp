@@ -97,12 +97,12 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
         const int q = kept[j];
         out = na % AngleRecord::CHUNK_ENTRIES == 0 ? DANGLES.entry(ib, i, na + 1) : out + AngleRecord::FIELDS;
         ++na;
+        // Fields 1, 2, 3 and 5; the esds (4 and 6) are 0.
         out[0] = outer1[q];
         out[1] = outer2[q];
         out[2] = theta[j];
-        out[3] = 0.0f;
-        out[4] = e[q];
-        out[5] = 0.0f;
+        out[3] = e[q];
+        DANGLES.clear_side(ib, i, na);
     }
     DNANGLES(ib, i) = na;
 }

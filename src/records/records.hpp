@@ -70,7 +70,9 @@ extern FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;  // angles per atom 0..112
 using BondRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6, 4>;
 extern BondRecord DBONDS;
 // Per angle: 1, 2 outer atom numbers, 3 angle (deg), 4 esd, 5 edge (A), 6 edge esd.
-using AngleRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6, 8>;
+// The esds (fields 4 and 6) are side fields: computed angles have none, and
+// take no memory for them (entry() lays out fields 1, 2, 3, 5).
+using AngleRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6, 8, (1u << 3) | (1u << 5)>;
 extern AngleRecord DANGLES;
 // Per atom: 1 mean bond, 2 quadratic elongation or spread, 3 angle variance,
 // 4 volume, 7-9 centre position, 10-12 barycentre; 5, 6, 13-15 reserved.
