@@ -85,6 +85,12 @@ constexpr auto SHIFTS = [] {
     return s;
 }();
 
+// floor(x) for x well within the range of int.
+inline int floor_int(double x) {
+    const int k = static_cast<int>(x);
+    return k - (static_cast<double>(k) > x ? 1 : 0);
+}
+
 int slot_of(const BondIndex& IX, const int s[3]) { return (s[2] * (IX.n[1] + 1) + s[1]) * (IX.n[0] + 1) + s[0]; }
 
 // Slot along one axis of the reduced coordinate u; -1 outside [0, 1].
@@ -206,18 +212,24 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
 
     // Per axis, the (slot, shift) pairs that can hold an image within reach:
     // along the first axis as runs of slots, one per shift (the images of a
-    // run lie together in the index), along the others one by one.
+    // run lie together in the index), along the others one by one. More
+    // than MAXPAIRS on an axis (a window far wider than the cell): the
+    // plain calls.
     constexpr int MAXPAIRS = 24;
     struct Pair {
         int slot;        // slot, times the slots of the axes before
         float shift;     // -1, 0, 1
         uint32_t code;   // the shift's part of the shift code
     };
+    struct Run {
+        int lo, hi;      // slots along the first axis
+        float shift;
+        uint32_t code;
+    };
     Pair pairs[3][MAXPAIRS];
+    Run runs[3];
     int npairs[3] = {0, 0, 0};
     int nshifts[3] = {0, 0, 0};   // shifts with at least one slot
-    int run_lo[3], run_hi[3];      // first axis: slots of each shift
-    bool crowded = false;
     const int stride[3] = {1, IX.n[0] + 1, (IX.n[0] + 1) * (IX.n[1] + 1)};
     for (int a = 0; a < 3; ++a) {
         const int n = IX.n[a];
@@ -225,42 +237,29 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         // cells looks at those only (and never overflows the slot number).
         const double lo = std::max((static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n, -n - 1.0);
         const double hi = std::min((static_cast<double>(X1[a]) + m.reach[a] + 1.0e-5) * n, 2.0 * n + 1.0);
-        const int elo = static_cast<int>(std::floor(lo)), ehi = static_cast<int>(std::floor(hi));
+        const int elo = floor_int(lo), ehi = floor_int(hi);
         // For each shift the slots elo..ehi less the shift times the slots,
         // within 0..n: each pair once.
         const uint32_t weight = a == 0 ? 1u : (a == 1 ? 3u : 9u);
-        for (int sh = -1; sh <= 1 && !crowded; ++sh) {
+        for (int sh = -1; sh <= 1; ++sh) {
             const int first = std::max(0, elo - sh * n), last = std::min(n, ehi - sh * n);
+            if (first > last) continue;
+            const uint32_t code = static_cast<uint32_t>(sh + 1) * weight;
+            npairs[a] += last - first + 1;
+            if (npairs[a] > MAXPAIRS) {
+                plain_calls(I, natom, DMIN, DMAX);
+                return;
+            }
             if (a == 0) {
-                run_lo[sh + 1] = first;
-                run_hi[sh + 1] = last;
+                runs[nshifts[a]] = {first, last, static_cast<float>(sh), code};
+            } else {
+                Pair* p = pairs[a] + npairs[a] - (last - first + 1);
+                for (int slot = first; slot <= last; ++slot) *p++ = {slot * stride[a], static_cast<float>(sh), code};
             }
-            if (first <= last) ++nshifts[a];
-            for (int slot = first; slot <= last; ++slot) {
-                if (npairs[a] >= MAXPAIRS) {
-                    crowded = true;
-                    break;
-                }
-                pairs[a][npairs[a]] = {slot * stride[a], static_cast<float>(sh), static_cast<uint32_t>(sh + 1) * weight};
-                ++npairs[a];
-            }
+            ++nshifts[a];
         }
     }
-
-    if (crowded) {
-        plain_calls(I, natom, DMIN, DMAX);
-        return;
-    }
-    struct Run {
-        int lo, hi;      // slots along the first axis
-        float shift;
-        uint32_t code;
-    };
-    Run runs[3];
-    int nrun = 0;
-    for (int sh = -1; sh <= 1; ++sh)
-        if (run_lo[sh + 1] <= run_hi[sh + 1])
-            runs[nrun++] = {run_lo[sh + 1], run_hi[sh + 1], static_cast<float>(sh), static_cast<uint32_t>(sh + 1)};
+    const int nrun = nshifts[0];
 
     // First the images within reach on every axis (the three axes tested
     // together): each image looked at is written as its entry and shift code
