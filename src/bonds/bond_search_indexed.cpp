@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "bonds/bond_images.hpp"
@@ -307,17 +306,10 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
             gather(IX.odd[t], IX.odd[t] + 1, SHIFTS[code][0], SHIFTS[code][1], SHIFTS[code][2], code);
 
     // Then those in the window, each with its vector made again as above,
-    // measured, and its place in the search order. The squared length tells
-    // first which images cannot be in the window: one whose rounded length
-    // lies in [DMIN, DMAX] has its sum within a relative 1.0E-6 (and a margin
-    // below the smallest float) of [DMIN**2, DMAX**2]. The length itself is
-    // taken, and tested, only for the rest.
+    // measured, and its place in the search order: written for each image
+    // and counted when in the window, without a branch on the data.
     const float len[3] = {m.len[0], m.len[1], m.len[2]};
     const float cosang[3] = {m.cosang[0], m.cosang[1], m.cosang[2]};
-    const double hi = static_cast<double>(DMAX) * (1.0 + 1.0e-6) + 1.0e-40;
-    const double lo = static_cast<double>(DMIN) * (1.0 - 1.0e-6) - 1.0e-40;
-    const double hi2 = DMAX >= 0.0f ? hi * hi : std::numeric_limits<double>::infinity();
-    const double lo2 = DMIN > 0.0f && lo > 0.0 ? lo * lo : -std::numeric_limits<double>::infinity();
     static std::vector<Found> found;
     static std::vector<uint64_t> order;   // key above the place in found
     if (found.size() < static_cast<std::size_t>(nnear)) {
@@ -329,10 +321,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         const uint32_t t = out[k] / 32u, code = out[k] % 32u;
         const float DX[3] = {x0 - (u0[t] + SHIFTS[code][0]), x1 - (u1[t] + SHIFTS[code][1]),
                              x2 - (u2[t] + SHIFTS[code][2])};
-        const double s = CELL_NORM2(len, cosang, DX);
-        if (s > hi2 || s < lo2) continue;
-        const float D = static_cast<float>(std::sqrt(s));
-        if (!(DMIN <= D && D <= DMAX)) continue;
+        const float D = static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, DX)));
         Found& f = found[static_cast<std::size_t>(nfound)];
         f.DX[0] = DX[0];
         f.DX[1] = DX[1];
@@ -340,7 +329,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         f.D = D;
         f.J = IX.J[t];
         order[static_cast<std::size_t>(nfound)] = (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(nfound);
-        ++nfound;
+        nfound += (DMIN <= D) & (D <= DMAX);
     }
     std::sort(order.begin(), order.begin() + nfound);
 
