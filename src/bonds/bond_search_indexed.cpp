@@ -49,7 +49,7 @@ struct BondIndex {
     int n[3] = {1, 1, 1};    // slots per axis, plus one for an image at 1
     int32_t start[MAXSLOTS + 2] = {};
     float u[3][MAXINDEXED + 4] = {};
-    int32_t J[MAXINDEXED] = {};
+    int32_t J[MAXINDEXED] = {};        // partner * 2 + 1 when its images lie apart (ImageCache::apart)
     uint32_t key[MAXINDEXED] = {};
     int32_t nentry = 0;
     int32_t odd[MAXINDEXED];  // images outside [0, 1]: tried with every shift
@@ -61,7 +61,7 @@ BondIndex INDEX;
 struct Found {
     float DX[3];             // centre minus image
     float D;                 // length
-    int32_t J;               // partner atom
+    int32_t J;               // partner atom * 2, plus 1 when its images lie apart
 };
 
 // Four floats or four lanes of flags (-1 true, 0 false) in one register;
@@ -181,7 +181,7 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
             t = fill[slot_of_image[k]]++;
         }
         for (int a = 0; a < 3; ++a) IX.u[a][t] = img[a][q];
-        IX.J[t] = J;
+        IX.J[t] = J * 2 + (CACHE.apart[J] ? 1 : 0);
         IX.key[t] = key;
     }
     IX.nentry = IX.start[total] + IX.nodd;
@@ -340,10 +340,10 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         const Found& f = found[static_cast<std::size_t>(order[static_cast<std::size_t>(k)] & 0xFFFFFFFFu)];
         if (f.J != partner) {
             restart_call();
-            call_partner(f.J, X1);
+            call_partner_apart((f.J & 1) != 0, X1);
             partner = f.J;
         }
-        take_measured(I, f.J, f.DX, f.D);
+        take_measured(I, f.J / 2, f.DX, f.D);
     }
 }
 
