@@ -172,7 +172,8 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
     for (int32_t k = 0; k < nimg; ++k) {
         const int32_t J = image_J[k], q = image_q[k];
         const float (*img)[MAXSYMOP * MAXLAT] = CACHE.image[J];
-        const uint32_t key = (static_cast<uint32_t>(J) * static_cast<uint32_t>(IX.nimages) + static_cast<uint32_t>(q)) * 27u;
+        const uint32_t key =
+            (static_cast<uint32_t>(J) * static_cast<uint32_t>(IX.nimages) + static_cast<uint32_t>(q)) * NSHIFT;
         int32_t t;
         if (slot_of_image[k] < 0) {
             t = IX.start[total] + IX.nodd;
@@ -328,7 +329,8 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         f.DX[2] = DX[2];
         f.D = D;
         f.J = IX.J[t];
-        order[static_cast<std::size_t>(nfound)] = (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(nfound);
+        order[static_cast<std::size_t>(nfound)] =
+            (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(nfound);
         nfound += (DMIN <= D) & (D <= DMAX);
     }
     std::sort(order.begin(), order.begin() + nfound);
