@@ -22,12 +22,23 @@ void check_symmetry_snapshot() {
     bool same = CACHE.epoch != 0 && CACHE.nop == nop && CACHE.nlat == nlat && CACHE.syminv == SYMINV_STATE;
     if (same) {
         // SYM(row, col, op), TRANS(axis, op) and ALAT(axis, lat) keep their
-        // last index fastest: each row is one run of the counts in use.
-        for (int r = 0; r < 9 && same; ++r)
-            same = same_floats(CACHE.sym + r * MAXSYMOP, SYM.data() + r * MAXSYMOP, nop);
-        for (int r = 0; r < 3 && same; ++r)
-            same = same_floats(CACHE.trans + r * MAXSYMOP, TRANS.data() + r * MAXSYMOP, nop) &&
-                   same_floats(CACHE.alat + r * MAXLAT, ALAT.data() + r * MAXLAT, nlat);
+        // last index fastest: operator by operator, the bits in which its
+        // twelve values differ from the snapshot (a fixed count per operator
+        // is one short pass; this runs once per centre searched).
+        auto bits = [](float x) {
+            uint32_t b;
+            std::memcpy(&b, &x, sizeof(b));
+            return b;
+        };
+        const float *sym = SYM.data(), *trans = TRANS.data(), *alat = ALAT.data();
+        uint32_t diff = 0;
+        for (int op = 0; op < nop; ++op) {
+            for (int r = 0; r < 9; ++r) diff |= bits(CACHE.sym[r * MAXSYMOP + op]) ^ bits(sym[r * MAXSYMOP + op]);
+            for (int r = 0; r < 3; ++r) diff |= bits(CACHE.trans[r * MAXSYMOP + op]) ^ bits(trans[r * MAXSYMOP + op]);
+        }
+        for (int lat = 0; lat < nlat; ++lat)
+            for (int r = 0; r < 3; ++r) diff |= bits(CACHE.alat[r * MAXLAT + lat]) ^ bits(alat[r * MAXLAT + lat]);
+        same = diff == 0;
     }
     if (same) return;
     CACHE.nop = nop;

@@ -58,13 +58,15 @@ void check_symmetry_snapshot();
 // The images of atom J for the current snapshot, made when missing.
 const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT];
 // True when the duplicate test cannot match two images of atom J seen from
-// centre X1: the images lie apart (ImageCache::apart) and the centre is
-// finite and within [-2, 2]. Then two vectors centre minus image (made with
-// shifts -1..1 in floats, rounding below 1.0E-6) differ by more than 1.0E-5
-// along some axis. Call after images_of(J).
-inline bool images_apart(int32_t J, const float X1[3]) {
-    return CACHE.apart[J] && std::fabs(X1[0]) <= 2.0f && std::fabs(X1[1]) <= 2.0f && std::fabs(X1[2]) <= 2.0f;
+// centre X1: the images lie apart (ImageCache::apart, read here or given as
+// atom_apart) and the centre is finite and within [-2, 2]. Then two vectors
+// centre minus image (made with shifts -1..1 in floats, rounding below
+// 1.0E-6) differ by more than 1.0E-5 along some axis. Call after
+// images_of(J).
+inline bool images_apart(bool atom_apart, const float X1[3]) {
+    return atom_apart && std::fabs(X1[0]) <= 2.0f && std::fabs(X1[1]) <= 2.0f && std::fabs(X1[2]) <= 2.0f;
 }
+inline bool images_apart(int32_t J, const float X1[3]) { return images_apart(CACHE.apart[J], X1); }
 // The position of centre I reduced into the cell.
 const float* reduced_centre(int32_t I);
 

@@ -7,6 +7,7 @@
 #include "bonds/bond_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -34,12 +35,10 @@ namespace {
 constexpr int MAXSLOTS = 8192;                  // slots of the index
 constexpr int MAXINDEXED = MAXX * MAXSYMOP * MAXLAT;
 
-struct IndexEntry {
-    int32_t J;       // partner atom
-    int32_t q;       // image: (op - 1) * NLAT + lat - 1
-    float u[3];      // reduced image
-};
-
+// The images of the index by entry: the reduced image along each axis
+// (with room past the last entry, for reads of four at a time), the partner
+// and the place in the search order less the shift code, ((J * NOP * NLAT) +
+// image) * 27 with image (op - 1) * NLAT + lat - 1.
 struct BondIndex {
     bool valid = false;
     uint64_t epoch = 0;      // symmetry snapshot it was made in
@@ -49,27 +48,47 @@ struct BondIndex {
     float len[3] = {}, cosang[3] = {};
     int n[3] = {1, 1, 1};    // slots per axis, plus one for an image at 1
     int32_t start[MAXSLOTS + 2] = {};
-    IndexEntry entry[MAXINDEXED];
+    float u[3][MAXINDEXED + 4] = {};
+    int32_t J[MAXINDEXED] = {};        // partner * 2 + 1 when its images lie apart (ImageCache::apart)
+    uint32_t key[MAXINDEXED] = {};
     int32_t nentry = 0;
     int32_t odd[MAXINDEXED];  // images outside [0, 1]: tried with every shift
     int32_t nodd = 0;
 };
 BondIndex INDEX;
 
+// An image in the window.
 struct Found {
-    uint64_t key;            // search order
-    float DX[3];
-    float D;                 // length, in the window
-    int32_t J;
-};
-std::vector<Found> FOUND;
-
-// An image within reach of the centre on every axis.
-struct Reach {
     float DX[3];             // centre minus image
-    int32_t t;               // its entry in the index
-    int32_t code;            // its shifts: (c+1)*9 + (b+1)*3 + (a+1)
+    float D;                 // length
+    int32_t J;               // partner atom * 2, plus 1 when its images lie apart
 };
+
+// Four floats or four lanes of flags (-1 true, 0 false) in one register;
+// each lane computes as the float operations of one image would.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+inline F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+// |v| lane by lane: the sign bits cleared, as fabs does.
+inline F4 magnitude(F4 v) { return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & 0x7FFFFFFF); }
+
+// The shifts along a, b, c of each shift code (c+1)*9 + (b+1)*3 + (a+1).
+constexpr auto SHIFTS = [] {
+    std::array<std::array<float, 3>, NSHIFT> s{};
+    for (int code = 0; code < NSHIFT; ++code)
+        for (int a = 0, c = code; a < 3; ++a, c /= 3) s[code][a] = static_cast<float>(c % 3 - 1);
+    return s;
+}();
+
+// floor(x) for x well within the range of int.
+inline int floor_int(double x) {
+    const int k = static_cast<int>(x);
+    return k - (static_cast<double>(k) > x ? 1 : 0);
+}
 
 int slot_of(const BondIndex& IX, const int s[3]) { return (s[2] * (IX.n[1] + 1) + s[1]) * (IX.n[0] + 1) + s[0]; }
 
@@ -153,14 +172,18 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
     for (int32_t k = 0; k < nimg; ++k) {
         const int32_t J = image_J[k], q = image_q[k];
         const float (*img)[MAXSYMOP * MAXLAT] = CACHE.image[J];
-        IndexEntry e{J, q, {img[0][q], img[1][q], img[2][q]}};
+        const uint32_t key =
+            (static_cast<uint32_t>(J) * static_cast<uint32_t>(IX.nimages) + static_cast<uint32_t>(q)) * NSHIFT;
+        int32_t t;
         if (slot_of_image[k] < 0) {
-            IX.odd[IX.nodd] = IX.start[total] + IX.nodd;
-            IX.entry[IX.start[total] + IX.nodd] = e;
-            ++IX.nodd;
+            t = IX.start[total] + IX.nodd;
+            IX.odd[IX.nodd++] = t;
         } else {
-            IX.entry[fill[slot_of_image[k]]++] = e;
+            t = fill[slot_of_image[k]]++;
         }
+        for (int a = 0; a < 3; ++a) IX.u[a][t] = img[a][q];
+        IX.J[t] = J * 2 + (CACHE.apart[J] ? 1 : 0);
+        IX.key[t] = key;
     }
     IX.nentry = IX.start[total] + IX.nodd;
     IX.valid = true;
@@ -186,124 +209,143 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         return;
     }
     const BondIndex& IX = INDEX;
-    static constexpr float SHIFT[3] = {-1.0f, 0.0f, 1.0f};
 
-    // Per axis, the (slot, shift) pairs that can hold an image within reach.
+    // Per axis, the (slot, shift) pairs that can hold an image within reach:
+    // along the first axis as runs of slots, one per shift (the images of a
+    // run lie together in the index), along the others one by one. More
+    // than MAXPAIRS on an axis (a window far wider than the cell): the
+    // plain calls.
     constexpr int MAXPAIRS = 24;
-    int pairs[3][MAXPAIRS][2];
+    struct Pair {
+        int slot;        // slot, times the slots of the axes before
+        float shift;     // -1, 0, 1
+        uint32_t code;   // the shift's part of the shift code
+    };
+    struct Run {
+        int lo, hi;      // slots along the first axis
+        float shift;
+        uint32_t code;
+    };
+    Pair pairs[3][MAXPAIRS];
+    Run runs[3];
     int npairs[3] = {0, 0, 0};
-    bool crowded = false;
-    int pairs_lo[3] = {0, 0, 0}, pairs_hi[3] = {-1, -1, -1};  // per axis, slot + shift * slots within reach
+    int nshifts[3] = {0, 0, 0};   // shifts with at least one slot
+    const int stride[3] = {1, IX.n[0] + 1, (IX.n[0] + 1) * (IX.n[1] + 1)};
     for (int a = 0; a < 3; ++a) {
         const int n = IX.n[a];
         // Slots 0..n with shifts -1..1 cover -n..2n: a window wider than the
         // cells looks at those only (and never overflows the slot number).
         const double lo = std::max((static_cast<double>(X1[a]) - m.reach[a] - 1.0e-5) * n, -n - 1.0);
         const double hi = std::min((static_cast<double>(X1[a]) + m.reach[a] + 1.0e-5) * n, 2.0 * n + 1.0);
-        const int elo = static_cast<int>(std::floor(lo)), ehi = static_cast<int>(std::floor(hi));
-        pairs_lo[a] = elo;
-        pairs_hi[a] = ehi;
+        const int elo = floor_int(lo), ehi = floor_int(hi);
         // For each shift the slots elo..ehi less the shift times the slots,
         // within 0..n: each pair once.
-        for (int sh = -1; sh <= 1 && !crowded; ++sh) {
+        const uint32_t weight = a == 0 ? 1u : (a == 1 ? 3u : 9u);
+        for (int sh = -1; sh <= 1; ++sh) {
             const int first = std::max(0, elo - sh * n), last = std::min(n, ehi - sh * n);
-            for (int slot = first; slot <= last; ++slot) {
-                if (npairs[a] >= MAXPAIRS) {
-                    crowded = true;
-                    break;
-                }
-                pairs[a][npairs[a]][0] = slot;
-                pairs[a][npairs[a]][1] = sh;
-                ++npairs[a];
+            if (first > last) continue;
+            const uint32_t code = static_cast<uint32_t>(sh + 1) * weight;
+            npairs[a] += last - first + 1;
+            if (npairs[a] > MAXPAIRS) {
+                plain_calls(I, natom, DMIN, DMAX);
+                return;
+            }
+            if (a == 0) {
+                runs[nshifts[a]] = {first, last, static_cast<float>(sh), code};
+            } else {
+                Pair* p = pairs[a] + npairs[a] - (last - first + 1);
+                for (int slot = first; slot <= last; ++slot) *p++ = {slot * stride[a], static_cast<float>(sh), code};
+            }
+            ++nshifts[a];
+        }
+    }
+    const int nrun = nshifts[0];
+
+    // First the images within reach on every axis (the three axes tested
+    // together): each image looked at is written as its entry and shift code
+    // and counted when within reach, without a branch on the data. An image
+    // of the index lies in one slot per axis, so that it is looked at once
+    // per shift along each axis at most. The centre and the bounds are read
+    // into locals, which the stores of the list cannot alias.
+    static std::vector<uint32_t> near;   // entry * 32 + shift code
+    const std::size_t most = static_cast<std::size_t>(IX.nentry - IX.nodd) * static_cast<std::size_t>(nrun) *
+                                 static_cast<std::size_t>(nshifts[1]) * static_cast<std::size_t>(nshifts[2]) +
+                             static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
+    if (near.size() < most) near.resize(most);
+    uint32_t* const out = near.data();
+    int32_t nnear = 0;
+    const float x0 = X1[0], x1 = X1[1], x2 = X1[2];
+    const float reach0 = m.reach[0], reach1 = m.reach[1], reach2 = m.reach[2];
+    const float *const u0 = IX.u[0], *const u1 = IX.u[1], *const u2 = IX.u[2];
+    // Four images at a time (the lanes past t1 count as far).
+    auto gather = [&](int32_t t0, int32_t t1, float s0, float s1, float s2, uint32_t code) {
+        int32_t k = nnear;
+        I4 lane = I4{0, 1, 2, 3} + t0;
+        for (int32_t t = t0; t < t1; t += 4) {
+            const I4 far = (magnitude(x0 - (load4(u0 + t) + s0)) > reach0) |
+                           (magnitude(x1 - (load4(u1 + t) + s1)) > reach1) |
+                           (magnitude(x2 - (load4(u2 + t) + s2)) > reach2) | (lane >= t1);
+            lane += 4;
+            for (int j = 0; j < 4; ++j) {
+                out[k] = static_cast<uint32_t>(t + j) * 32u + code;
+                k += 1 + far[j];   // a lane far is -1
             }
         }
-    }
-
-    if (crowded) {
-        plain_calls(I, natom, DMIN, DMAX);
-        return;
-    }
-
-    // The images within reach on every axis and in the window, with their
-    // place in the search order: first the images within reach (the three
-    // axes tested together), then those in the window. Both lists are filled
-    // without a branch on the data: each image is written and counted when
-    // it belongs.
-    const uint64_t Q = static_cast<uint64_t>(IX.nimages);
-    static std::vector<Reach> near;
-    int32_t nnear = 0;
-    auto gather = [&](int32_t t0, int32_t t1, int sa, int sb, int sc) {
-        const std::size_t need = static_cast<std::size_t>(nnear) + static_cast<std::size_t>(t1 - t0);
-        if (near.size() < need) near.resize(2 * need);
-        const float s0 = SHIFT[sa + 1], s1 = SHIFT[sb + 1], s2 = SHIFT[sc + 1];
-        const int code = (sc + 1) * 9 + (sb + 1) * 3 + (sa + 1);
-        for (int32_t t = t0; t < t1; ++t) {
-            const IndexEntry& e = IX.entry[t];
-            Reach& r = near[static_cast<std::size_t>(nnear)];
-            r.DX[0] = X1[0] - (e.u[0] + s0);
-            r.DX[1] = X1[1] - (e.u[1] + s1);
-            r.DX[2] = X1[2] - (e.u[2] + s2);
-            r.t = t;
-            r.code = code;
-            const int far = static_cast<int>(std::fabs(r.DX[0]) > m.reach[0]) |
-                            static_cast<int>(std::fabs(r.DX[1]) > m.reach[1]) |
-                            static_cast<int>(std::fabs(r.DX[2]) > m.reach[2]);
-            nnear += 1 - far;
-        }
+        nnear = k;
     };
-    // Along the first axis the slots of one shift are a run, whose images
-    // lie together in the index: one range of entries per row and shift (the
-    // order does not matter, the images are sorted by their key).
-    int run_lo[3], run_hi[3];
-    {
-        const int n = IX.n[0];
-        const int elo = pairs_lo[0], ehi = pairs_hi[0];
-        for (int sh = -1; sh <= 1; ++sh) {
-            run_lo[sh + 1] = std::max(0, elo - sh * n);
-            run_hi[sh + 1] = std::min(n, ehi - sh * n);
-        }
-    }
     for (int ic = 0; ic < npairs[2]; ++ic)
         for (int ib = 0; ib < npairs[1]; ++ib) {
-            const int s0[3] = {0, pairs[1][ib][0], pairs[2][ic][0]};
-            const int row = slot_of(IX, s0);
-            for (int sh = -1; sh <= 1; ++sh) {
-                if (run_lo[sh + 1] > run_hi[sh + 1]) continue;
-                gather(IX.start[row + run_lo[sh + 1]], IX.start[row + run_hi[sh + 1] + 1], sh, pairs[1][ib][1],
-                       pairs[2][ic][1]);
-            }
+            const Pair& pb = pairs[1][ib];
+            const Pair& pc = pairs[2][ic];
+            const int32_t* const row = IX.start + pc.slot + pb.slot;
+            for (int r = 0; r < nrun; ++r)
+                gather(row[runs[r].lo], row[runs[r].hi + 1], runs[r].shift, pb.shift, pc.shift,
+                       runs[r].code + pb.code + pc.code);
         }
     for (int32_t t = 0; t < IX.nodd; ++t)
-        for (int sc = -1; sc <= 1; ++sc)
-            for (int sb = -1; sb <= 1; ++sb)
-                for (int sa = -1; sa <= 1; ++sa) gather(IX.odd[t], IX.odd[t] + 1, sa, sb, sc);
+        for (uint32_t code = 0; code < NSHIFT; ++code)
+            gather(IX.odd[t], IX.odd[t] + 1, SHIFTS[code][0], SHIFTS[code][1], SHIFTS[code][2], code);
 
-    if (FOUND.size() < static_cast<std::size_t>(nnear)) FOUND.resize(2 * static_cast<std::size_t>(nnear));
-    std::size_t nfound = 0;
-    for (int32_t k = 0; k < nnear; ++k) {
-        const Reach& r = near[static_cast<std::size_t>(k)];
-        const IndexEntry& e = IX.entry[r.t];
-        Found& f = FOUND[nfound];
-        f.key = ((static_cast<uint64_t>(e.J) * Q + static_cast<uint64_t>(e.q)) * 27u) + static_cast<uint64_t>(r.code);
-        for (int a = 0; a < 3; ++a) f.DX[a] = r.DX[a];
-        f.D = metric_length(m, r.DX);
-        f.J = e.J;
-        nfound += (DMIN <= f.D && f.D <= DMAX) ? 1 : 0;
+    // Then those in the window, each with its vector made again as above,
+    // measured, and its place in the search order: written for each image
+    // and counted when in the window, without a branch on the data.
+    const float len[3] = {m.len[0], m.len[1], m.len[2]};
+    const float cosang[3] = {m.cosang[0], m.cosang[1], m.cosang[2]};
+    static std::vector<Found> found;
+    static std::vector<uint64_t> order;   // key above the place in found
+    if (found.size() < static_cast<std::size_t>(nnear)) {
+        found.resize(static_cast<std::size_t>(nnear));
+        order.resize(static_cast<std::size_t>(nnear));
     }
-    std::sort(FOUND.begin(), FOUND.begin() + static_cast<std::ptrdiff_t>(nfound),
-              [](const Found& a, const Found& b) { return a.key < b.key; });
+    int32_t nfound = 0;
+    for (int32_t k = 0; k < nnear; ++k) {
+        const uint32_t t = out[k] / 32u, code = out[k] % 32u;
+        const float DX[3] = {x0 - (u0[t] + SHIFTS[code][0]), x1 - (u1[t] + SHIFTS[code][1]),
+                             x2 - (u2[t] + SHIFTS[code][2])};
+        const float D = static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, DX)));
+        Found& f = found[static_cast<std::size_t>(nfound)];
+        f.DX[0] = DX[0];
+        f.DX[1] = DX[1];
+        f.DX[2] = DX[2];
+        f.D = D;
+        f.J = IX.J[t];
+        order[static_cast<std::size_t>(nfound)] =
+            (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(nfound);
+        nfound += (DMIN <= D) & (D <= DMAX);
+    }
+    std::sort(order.begin(), order.begin() + nfound);
 
     // Taken partner by partner, as the calls of NEW_BOND take them.
     start_call(I);
     int32_t partner = -1;
-    for (std::size_t k = 0; k < nfound; ++k) {
-        const Found& f = FOUND[k];
+    for (int32_t k = 0; k < nfound; ++k) {
+        const Found& f = found[static_cast<std::size_t>(order[static_cast<std::size_t>(k)] & 0xFFFFFFFFu)];
         if (f.J != partner) {
             restart_call();
-            call_partner(f.J, X1);
+            call_partner_apart((f.J & 1) != 0, X1);
             partner = f.J;
         }
-        take_measured(I, f.J, f.DX, f.D);
+        take_measured(I, f.J / 2, f.DX, f.D);
     }
 }
 

@@ -95,6 +95,11 @@ inline void restart_call() {
 // Names the partner of the call: when its images seen from centre X1 cannot
 // match one another (images_apart), the duplicate test is left out.
 inline void call_partner(int32_t J, const float X1[3]) { NEW_BOND_SAVE.apart = images_apart(J, X1); }
+// The same with the partner's ImageCache::apart read before (the index keeps
+// it with each image).
+inline void call_partner_apart(bool atom_apart, const float X1[3]) {
+    NEW_BOND_SAVE.apart = images_apart(atom_apart, X1);
+}
 
 inline bool matches(const float s[3], const float DX[3]) {
     return std::fabs(s[0] - DX[0]) <= 1.0e-5f && std::fabs(s[1] - DX[1]) <= 1.0e-5f &&
