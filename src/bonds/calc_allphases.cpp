@@ -45,14 +45,15 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     bool sized[MAXBOND];
     for (int32_t k = 0; k < n; ++k) {
         const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
+        // Fields 1, 2, 4, 5, 6 (the esd, field 3, is a side field).
         partner[k] = b[0];
         d[k] = b[1];
         dsq[k] = d[k] * d[k];
         dtwice[k] = d[k] + d[k];
         sized[k] = d[k] > 0.0f;
-        bx[k] = b[3];
-        by[k] = b[4];
-        bz[k] = b[5];
+        bx[k] = b[2];
+        by[k] = b[3];
+        bz[k] = b[4];
     }
     // The pairs (k, m), m after k, with the two bonds' terms of the cosine
     // and the outer atoms of each; for each k the run over m is one loop the
@@ -159,8 +160,16 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);
     for (int32_t k = 1; k <= n; ++k) {
+        // The main fields 1, 2, 4, 5, 6 as entry() lays them out; the esd
+        // (field 3) through the side.
         float* stored = DBONDS.entry(ib, i, k);
-        for (int f = 1; f <= 6; ++f) stored[f - 1] = BONDS(i, k, f);
+        stored[0] = BONDS(i, k, 1);
+        stored[1] = BONDS(i, k, 2);
+        for (int f = 4; f <= 6; ++f) stored[f - 2] = BONDS(i, k, f);
+        if (BONDS(i, k, 3) != 0.0f || std::signbit(BONDS(i, k, 3)))
+            DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
+        else
+            DBONDS.clear_side(ib, i, k);
     }
     DNBONDS(ib, i) = n;
 

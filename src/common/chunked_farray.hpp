@@ -206,14 +206,17 @@ private:
     }
     T read(std::size_t cell, int e, int f) const {
         if constexpr (NSIDE > 0)
-            if (is_side(f)) return side_.chunk(cell)[static_cast<std::size_t>(e) * NSIDE + place_of(f)];
+            if (is_side(f)) {
+                if (!has_side(cell / NCHUNK)) return T{};  // no look at the side index
+                return side_.chunk(cell)[static_cast<std::size_t>(e) * NSIDE + place_of(f)];
+            }
         return main_.chunk(cell)[static_cast<std::size_t>(e) * NMAIN + place_of(f)];
     }
     void write(std::size_t cell, int e, int f, T v) {
         // A zero into a chunk never taken changes nothing.
         if constexpr (NSIDE > 0) {
             if (is_side(f)) {
-                if (side_.index[cell] == 0 && is_zero_bits(v)) return;
+                if ((!has_side(cell / NCHUNK) || side_.index[cell] == 0) && is_zero_bits(v)) return;
                 mark_side(cell / NCHUNK);
                 side_.chunk_for_write(cell)[static_cast<std::size_t>(e) * NSIDE + place_of(f)] = v;
                 return;

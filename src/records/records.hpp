@@ -67,7 +67,9 @@ extern FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;  // angles per atom 0..112
 // write (see common/chunked_farray.hpp): they cost memory in proportion to
 // the entries stored, not to their capacity; entries never written read 0.
 // Per bond: 1 partner atom number (a real), 2 length (A), 3 esd, 4-6 bond vector (fractional).
-using BondRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6, 4>;
+// The esd (field 3) is a side field: computed bonds have none, and take no
+// memory for it (entry() lays out fields 1, 2, 4, 5, 6).
+using BondRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6, 4, 1u << 2>;
 extern BondRecord DBONDS;
 // Per angle: 1, 2 outer atom numbers, 3 angle (deg), 4 esd, 5 edge (A), 6 edge esd.
 // The esds (fields 4 and 6) are side fields: computed angles have none, and
