@@ -78,8 +78,8 @@ class ChunkedFArray {
             for (int32_t n = 1; n <= used; ++n) zero_chunk(n);
         }
         void advise_large_pages() {
-            if (sizeof pool > 2 * LARGE_PAGE)
-                qm::advise_large_pages(reinterpret_cast<unsigned char*>(pool) + LARGE_PAGE, sizeof pool - LARGE_PAGE);
+            advise_beyond_first(pool, sizeof pool);
+            advise_beyond_first(index, sizeof index);
         }
     };
     struct NoPool {};
@@ -178,10 +178,11 @@ public:
         main_.clear();
         if constexpr (NSIDE > 0) side_.clear();
     }
-    // Chunks are handed out from the start of each pool in order, so the
-    // pools can be backed by large pages without making untouched parts
-    // resident. The first large page's worth stays in small pages, so that a
-    // small store keeps a small footprint.
+    // Chunks are handed out from the start of each pool in order, and the
+    // index fills with the slots, block by block, so both can be backed by
+    // large pages without making much untouched memory resident. The first
+    // large page's worth of each stays in small pages, so that a small store
+    // keeps a small footprint.
     void advise_large_pages() {
         main_.advise_large_pages();
         if constexpr (NSIDE > 0) side_.advise_large_pages();

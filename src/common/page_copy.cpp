@@ -70,4 +70,8 @@ void advise_large_pages(void* p, std::size_t n) {
 #endif
 }
 
+void advise_beyond_first(void* p, std::size_t n) {
+    if (n > 2 * LARGE_PAGE) advise_large_pages(static_cast<unsigned char*>(p) + LARGE_PAGE, n - LARGE_PAGE);
+}
+
 }  // namespace qm

@@ -21,5 +21,10 @@ constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
 // start in order, so that at most one large page beyond the filled part is
 // resident; where the system has no such advice nothing changes.
 void advise_large_pages(void* p, std::size_t n);
+// The same for the N bytes at P less their first large page, which stays in
+// small pages: storage that fills from its start stays small for a small
+// store and takes large pages beyond it. Nothing when N is below two large
+// pages.
+void advise_beyond_first(void* p, std::size_t n);
 
 }  // namespace qm

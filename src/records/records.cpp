@@ -2,6 +2,7 @@
 // the large ones cost resident memory only where a command touches them.
 #include "records/records.hpp"
 
+#include "common/page_copy.hpp"
 #include "records/flow.hpp"
 
 namespace qm {
@@ -97,10 +98,11 @@ void init_records() {
     for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
     IREF = IPOINT(1);
     // The bond and angle pools fill from their start (a full window over a
-    // full store writes tens of megabytes of them): large pages cut the cost
-    // of taking that memory.
+    // full store writes tens of megabytes of them), and the polyhedron
+    // record block by block: large pages cut the cost of taking that memory.
     DBONDS.advise_large_pages();
     DANGLES.advise_large_pages();
+    advise_beyond_first(POLYHEDRON.data(), sizeof(float) * POLYHEDRON.size());
 }
 
 }  // namespace qm
