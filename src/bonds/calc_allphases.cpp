@@ -90,14 +90,13 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     }
     alignas(16) float theta[MAXPAIR];
     for (int j = 0; j < nk; ++j) theta[j] = std::acos(std::clamp(c[kept[j]], -1.0f, 1.0f)) * 45.0f / 0.7853982f;
-    // The angles above 0 in order, written a chunk of entries at a time.
+    // The angles above 0 in order.
     int32_t na = 0;
-    float* out = nullptr;
     for (int j = 0; j < nk && na < MAXANGLE; ++j) {
         if (!(theta[j] > 0.0f)) continue;
         const int q = kept[j];
-        out = na % AngleRecord::CHUNK_ENTRIES == 0 ? DANGLES.entry(ib, i, na + 1) : out + AngleRecord::FIELDS;
         ++na;
+        float* out = DANGLES.entry(ib, i, na);
         // Fields 1, 2, 3 and 5; the esds (4 and 6) are 0.
         out[0] = outer1[q];
         out[1] = outer2[q];

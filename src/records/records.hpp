@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/chunked_farray.hpp"
+#include "common/packed_farray.hpp"
 #include "common/farray.hpp"
 #include "common/ftext.hpp"
 
@@ -63,18 +63,19 @@ extern FArray<Text20, MAXBLOCK> DSPGP_SYMBOL;   // space-group symbol as read
 extern FArray<int32_t, MAXBLOCK, MAXATOM> DNBONDS;   // bonds per atom 0..15; -J duplicate of reference atom J
 extern FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;  // angles per atom 0..112
 // The bond and angle lists are indexed as (block, atom, entry, field) like
-// the other records, but stored in chunks of entries taken on the first
-// write (see common/chunked_farray.hpp): they cost memory in proportion to
-// the entries stored, not to their capacity; entries never written read 0.
+// the other records, but each atom's entries lie packed, one run per atom
+// taken on the first write (see common/packed_farray.hpp): they cost memory
+// in proportion to the entries stored, not to their capacity; entries never
+// written read 0.
 // Per bond: 1 partner atom number (a real), 2 length (A), 3 esd, 4-6 bond vector (fractional).
 // The esd (field 3) is a side field: computed bonds have none, and take no
 // memory for it (entry() lays out fields 1, 2, 4, 5, 6).
-using BondRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6, 4, 1u << 2>;
+using BondRecord = PackedFArray<float, MAXBLOCK, MAXATOM, MAXBOND, 6, 1u << 2>;
 extern BondRecord DBONDS;
 // Per angle: 1, 2 outer atom numbers, 3 angle (deg), 4 esd, 5 edge (A), 6 edge esd.
 // The esds (fields 4 and 6) are side fields: computed angles have none, and
 // take no memory for them (entry() lays out fields 1, 2, 3, 5).
-using AngleRecord = ChunkedFArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6, 8, (1u << 3) | (1u << 5)>;
+using AngleRecord = PackedFArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6, (1u << 3) | (1u << 5)>;
 extern AngleRecord DANGLES;
 // Per atom: 1 mean bond, 2 quadratic elongation or spread, 3 angle variance,
 // 4 volume, 7-9 centre position, 10-12 barycentre; 5, 6, 13-15 reserved.

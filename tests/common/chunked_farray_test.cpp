@@ -22,14 +22,9 @@ Plain g_model;
 
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
-// The same record with fields 2 and 5 held apart as side fields.
-using WithSide = qm::ChunkedFArray<float, 3, 4, 10, 6, 4, (1u << 1) | (1u << 4)>;
-WithSide g_side;
-
 // Every element of R equals the model's, bit for bit, read through both paths.
-template <typename Record>
-void expect_as_model(Record& r, const Plain& model) {
-    const Record& c = r;
+void expect_as_model(Small& r, const Plain& model) {
+    const Small& c = r;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 4; ++j)
             for (int k = 1; k <= 10; ++k)
@@ -131,42 +126,6 @@ TEST(ChunkedFArray, ClearsZeroTheHeldChunksAndKeepThem) {
     g_model(1, 1, 6, 2) = 2.0f;
     EXPECT_EQ(g_cleared.chunks_in_use(), 7);
     expect_as_model(g_cleared, g_model);
-}
-
-// Side fields: writes into them take chunks of their own only when nonzero;
-// entry() lays out the main fields alone; clear_side, clear_slot and clear
-// zero both kinds.
-TEST(ChunkedFArray, SideFieldsTakeTheirOwnChunks) {
-    g_model.clear();
-    // Main fields only: no side chunk, the side fields read zero.
-    float* e = g_side.entry(2, 3, 5);
-    for (int f = 0; f < WithSide::FIELDS; ++f) e[f] = 1.0f + f;
-    const int main_fields[] = {1, 3, 4, 6};
-    for (int f = 0; f < 4; ++f) g_model(2, 3, 5, main_fields[f]) = 1.0f + f;
-    g_side(2, 3, 6, 2) = 0.0f;
-    EXPECT_EQ(WithSide::FIELDS, 4);
-    EXPECT_EQ(g_side.chunks_in_use(), 1);
-    expect_as_model(g_side, g_model);
-    // A nonzero side value takes a side chunk; the main fields keep theirs.
-    g_side(2, 3, 5, 5) = -3.5f;
-    g_side(1, 1, 10, 2) = 8.0f;
-    g_model(2, 3, 5, 5) = -3.5f;
-    g_model(1, 1, 10, 2) = 8.0f;
-    EXPECT_EQ(g_side.chunks_in_use(), 3);
-    expect_as_model(g_side, g_model);
-    // clear_side zeroes the side fields of one entry only.
-    g_side(2, 3, 6, 2) = 4.0f;
-    g_model(2, 3, 6, 2) = 4.0f;
-    g_side.clear_side(2, 3, 5);
-    g_side.clear_side(3, 4, 1);  // a slot without side chunks
-    g_model(2, 3, 5, 5) = 0.0f;
-    expect_as_model(g_side, g_model);
-    g_side.clear_slot(1, 1);
-    g_model(1, 1, 10, 2) = 0.0f;
-    expect_as_model(g_side, g_model);
-    g_side.clear();
-    g_model.clear();
-    expect_as_model(g_side, g_model);
 }
 
 #if defined(QM_CHECK_INDEX)

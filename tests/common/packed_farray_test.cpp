@@ -1,0 +1,128 @@
+// The packed record against a plain FArray of the same extents: the same
+// value at every index whatever the order of the writes, runs that grow in
+// place at the end of the pool and move once when they cannot, side fields
+// apart, and clears that keep the runs.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+
+#include "common/farray.hpp"
+#include "common/packed_farray.hpp"
+
+namespace {
+
+// 3 x 4 slots of 10 entries of 6 fields, fields 3 and 5 side fields.
+using Packed = qm::PackedFArray<float, 3, 4, 10, 6, (1u << 2) | (1u << 4)>;
+using Plain = qm::FArray<float, 3, 4, 10, 6>;
+
+// Each test takes a record of its own: runs once taken stay taken.
+Packed g_filled, g_random, g_cleared;
+Plain g_model;
+
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Every element of R equals the model's, bit for bit, read through both paths
+// and through entry_or_zero.
+void expect_as_model(Packed& r, const Plain& model) {
+    const Packed& c = r;
+    const int main_fields[] = {1, 2, 4, 6};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 4; ++j)
+            for (int k = 1; k <= 10; ++k) {
+                for (int f = 1; f <= 6; ++f) {
+                    ASSERT_EQ(bits(c(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
+                    ASSERT_EQ(bits(r(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
+                }
+                const float* e = c.entry_or_zero(i, j, k);
+                for (int p = 0; p < Packed::FIELDS; ++p)
+                    ASSERT_EQ(bits(e[p]), bits(model(i, j, k, main_fields[p]))) << i << ' ' << j << ' ' << k << ' ' << p;
+            }
+}
+
+}  // namespace
+
+// Slot after slot, entry after entry, as CALC BONDS fills the records: the
+// runs lie end to end, a rewrite with fewer entries stays in place, and one
+// with more moves the slot once.
+TEST(PackedFArray, SlotBySlotFillsLieEndToEnd) {
+    g_model.clear();
+    const int counts[3][4] = {{3, 10, 1, 7}, {5, 2, 9, 4}, {6, 8, 10, 2}};
+    int total = 0;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 4; ++j)
+            for (int k = 1; k <= counts[i - 1][j - 1]; ++k) {
+                float* e = g_filled.entry(i, j, k);
+                for (int p = 0; p < Packed::FIELDS; ++p) e[p] = static_cast<float>(100 * i + 10 * j + k) + 0.25f * p;
+                const int main_fields[] = {1, 2, 4, 6};
+                for (int p = 0; p < 4; ++p) g_model(i, j, k, main_fields[p]) = e[p];
+                ++total;
+            }
+    EXPECT_EQ(Packed::FIELDS, 4);
+    EXPECT_EQ(g_filled.entries_in_use(), total);
+    expect_as_model(g_filled, g_model);
+
+    // Fewer entries: in place; more: the slot moves to the end, with room for all.
+    g_filled(1, 2, 4, 1) = -1.0f;
+    g_model(1, 2, 4, 1) = -1.0f;
+    EXPECT_EQ(g_filled.entries_in_use(), total);
+    g_filled(1, 1, 5, 6) = 7.5f;  // slot (1,1) had 3
+    g_model(1, 1, 5, 6) = 7.5f;
+    EXPECT_EQ(g_filled.entries_in_use(), total + 10);
+    g_filled(1, 1, 10, 2) = 2.5f;  // within the room it moved to
+    g_model(1, 1, 10, 2) = 2.5f;
+    EXPECT_EQ(g_filled.entries_in_use(), total + 10);
+    // Zeros beyond a run change nothing.
+    g_filled(3, 4, 9, 1) = 0.0f;
+    EXPECT_EQ(g_filled.entries_in_use(), total + 10);
+    expect_as_model(g_filled, g_model);
+}
+
+// Writes in any order, zeros and side values among them, never lose a value
+// and never take more than twice the full capacity.
+TEST(PackedFArray, WritesInAnyOrderReadBack) {
+    g_model.clear();
+    std::mt19937 rng(12345);
+    for (int n = 0; n < 4000; ++n) {
+        const int i = 1 + static_cast<int>(rng() % 3), j = 1 + static_cast<int>(rng() % 4);
+        const int k = 1 + static_cast<int>(rng() % 10), f = 1 + static_cast<int>(rng() % 6);
+        const float v = rng() % 4 == 0 ? 0.0f : static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 8.0f;
+        g_random(i, j, k, f) = v;
+        g_model(i, j, k, f) = v;
+    }
+    EXPECT_LE(g_random.entries_in_use(), 2 * 3 * 4 * 10);
+    expect_as_model(g_random, g_model);
+    // A negative zero is a value of its own and is kept.
+    g_random(3, 4, 10, 3) = -0.0f;
+    g_model(3, 4, 10, 3) = -0.0f;
+    expect_as_model(g_random, g_model);
+}
+
+TEST(PackedFArray, ClearsZeroTheRunsAndSideFields) {
+    g_model.clear();
+    for (int k = 1; k <= 6; ++k)
+        for (int f = 1; f <= 6; ++f) {
+            g_cleared(2, 3, k, f) = static_cast<float>(k * 10 + f);
+            g_cleared(2, 4, k, f) = static_cast<float>(-k);
+            g_model(2, 4, k, f) = static_cast<float>(-k);
+        }
+    const int used = g_cleared.entries_in_use();
+    g_cleared.clear_slot(2, 3);
+    g_cleared.clear_slot(3, 3);  // a slot without a run
+    expect_as_model(g_cleared, g_model);
+    // clear_side zeroes the side fields of one entry only.
+    g_cleared.clear_side(2, 4, 2);
+    g_cleared.clear_side(1, 1, 1);  // a slot without side values
+    g_model(2, 4, 2, 3) = 0.0f;
+    g_model(2, 4, 2, 5) = 0.0f;
+    expect_as_model(g_cleared, g_model);
+    g_cleared.clear();
+    g_model.clear();
+    expect_as_model(g_cleared, g_model);
+    // A slot writes into the run it kept.
+    g_cleared(2, 3, 6, 6) = 1.0f;
+    g_model(2, 3, 6, 6) = 1.0f;
+    EXPECT_EQ(g_cleared.entries_in_use(), used);
+    expect_as_model(g_cleared, g_model);
+}
