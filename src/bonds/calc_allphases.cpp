@@ -160,15 +160,12 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     const int32_t n = NBONDS(i);
     for (int32_t k = 1; k <= n; ++k) {
         // The main fields 1, 2, 4, 5, 6 as entry() lays them out; the esd
-        // (field 3) through the side.
+        // (field 3, a side field) by itself, which takes no memory for a zero.
         float* stored = DBONDS.entry(ib, i, k);
         stored[0] = BONDS(i, k, 1);
         stored[1] = BONDS(i, k, 2);
         for (int f = 4; f <= 6; ++f) stored[f - 2] = BONDS(i, k, f);
-        if (BONDS(i, k, 3) != 0.0f || std::signbit(BONDS(i, k, 3)))
-            DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
-        else
-            DBONDS.clear_side(ib, i, k);
+        DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
     }
     DNBONDS(ib, i) = n;
 

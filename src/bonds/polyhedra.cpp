@@ -123,11 +123,13 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
 }
 
 // Bond lengths (DBONDS field 2) and vectors (fields 4-6) of the first N
-// bonds of atom I of block IB, read once.
+// bonds of atom I of block IB, read once (entry() lays out fields 1, 2, 4,
+// 5, 6).
 void read_bonds(int32_t IB, int32_t I, int N, float L[], float B[][3]) {
     for (int k = 1; k <= N; ++k) {
-        if (L) L[k - 1] = DBONDS(IB, I, k, 2);
-        for (int a = 0; a < 3; ++a) B[k - 1][a] = DBONDS(IB, I, k, 4 + a);
+        const float* b = DBONDS.entry_or_zero(IB, I, k);
+        if (L) L[k - 1] = b[1];
+        for (int a = 0; a < 3; ++a) B[k - 1][a] = b[2 + a];
     }
 }
 

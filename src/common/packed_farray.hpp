@@ -70,9 +70,9 @@ public:
     // Element (i1, i2, k, f) of a non-const record, read and written by value.
     class Ref {
     public:
-        operator T() const { return r_.read(slot_, k_, f_, i1_, i2_); }
+        operator T() const { return r_.read(i1_, i2_, k_, f_); }
         Ref& operator=(T v) {
-            r_.write(slot_, k_, f_, i1_, i2_, v);
+            r_.write(i1_, i2_, k_, f_, v);
             return *this;
         }
         Ref& operator=(const Ref& o) { return *this = static_cast<T>(o); }
@@ -81,11 +81,9 @@ public:
 
     private:
         friend class PackedFArray;
-        Ref(PackedFArray& r, std::size_t slot, int i1, int i2, int k, int f)
-            : r_(r), slot_(slot), i1_(i1), i2_(i2), k_(k), f_(f) {}
+        Ref(PackedFArray& r, int i1, int i2, int k, int f) : r_(r), i1_(i1), i2_(i2), k_(k), f_(f) {}
         Ref(const Ref&) = default;
         PackedFArray& r_;
-        std::size_t slot_;
         int i1_, i2_, k_, f_;
     };
 
@@ -94,14 +92,14 @@ public:
         const int a = static_cast<int>(i1), b = static_cast<int>(i2), e = static_cast<int>(k), g = static_cast<int>(f);
         check(a, b, e);
         QM_INDEX_CHECK(g >= 1 && g <= E4);
-        return Ref(*this, slot_of(a, b), a, b, e, g);
+        return Ref(*this, a, b, e, g);
     }
     template <typename I1, typename I2, typename I3, typename I4>
     T operator()(I1 i1, I2 i2, I3 k, I4 f) const {
         const int a = static_cast<int>(i1), b = static_cast<int>(i2), e = static_cast<int>(k), g = static_cast<int>(f);
         check(a, b, e);
         QM_INDEX_CHECK(g >= 1 && g <= E4);
-        return read(slot_of(a, b), e, g, a, b);
+        return read(a, b, e, g);
     }
 
     // The FIELDS main fields of entry K of slot (I1, I2), contiguous in field
@@ -213,15 +211,16 @@ private:
         r.length = static_cast<int16_t>(k);
     }
 
-    T read(std::size_t slot, int k, int f, int i1, int i2) const {
+    T read(int i1, int i2, int k, int f) const {
+        const std::size_t slot = slot_of(i1, i2);
         if constexpr (NSIDE > 0)
             if (is_side(f)) return has_side(slot) ? static_cast<const SideRecord&>(side_)(i1, i2, k, place_of(f) + 1) : T{};
-        (void)i1, (void)i2;
         const Run& r = runs_[slot];
         if (k > r.length) return T{};
         return pool_[(static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1)) * NMAIN + place_of(f)];
     }
-    void write(std::size_t slot, int k, int f, int i1, int i2, T v) {
+    void write(int i1, int i2, int k, int f, T v) {
+        const std::size_t slot = slot_of(i1, i2);
         if constexpr (NSIDE > 0) {
             if (is_side(f)) {
                 if (!has_side(slot) && is_zero_bits(v)) return;
@@ -230,7 +229,6 @@ private:
                 return;
             }
         }
-        (void)i1, (void)i2;
         // A zero beyond the run changes nothing.
         if (k > runs_[slot].length && is_zero_bits(v)) return;
         entry_for_write(slot, k)[place_of(f)] = v;
