@@ -126,7 +126,37 @@ void run(benchmark::State& state, Group g, bool plain) {
         static_cast<double>(nblocks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same through the index, as CALC BONDS drives it: the index once per
+// block, then per centre in use every partner and the nearest 14 distinct.
+void run_indexed(benchmark::State& state, Group g, float dmin, float dmax) {
+    const std::vector<Block>& blocks = series(g);
+    load_symmetry(g);
+    const int nblocks = static_cast<int>(state.range(0));
+    int64_t bonds = 0;
+    for (auto _ : state) {
+        bonds = 0;
+        for (int ib = 1; ib <= nblocks; ++ib) {
+            load_block(blocks[ib - 1]);
+            for (int J = 1; J <= NATOMS; ++J) qm::DATOM_USE(J) = 1;
+            qm::NEW_BOND_INDEX(NATOMS, dmax);
+            for (int I = 1; I <= NATOMS; ++I) {
+                qm::NEW_BOND_START(ib, I);
+                qm::NBONDS(I) = 0;
+                qm::NEW_BONDS_ALL(I, NATOMS, dmin, dmax);
+                qm::NEAREST_DISTINCT_BONDS(I, 14);
+                bonds += qm::NBONDS(I);
+            }
+        }
+        benchmark::DoNotOptimize(qm::BONDS.data());
+    }
+    state.counters["blocks"] = nblocks;
+    state.counters["bonds"] = static_cast<double>(bonds);
+}
+
 void BM_BondSearch_P_1(benchmark::State& s) { run(s, P_1, false); }
+void BM_IndexedSearch_P_1(benchmark::State& s) { run_indexed(s, P_1, DMIN, DMAX); }
+void BM_IndexedSearch_P_1_narrow(benchmark::State& s) { run_indexed(s, P_1, 1.8f, 2.2f); }
+void BM_IndexedSearch_Fm_3m(benchmark::State& s) { run_indexed(s, FM_3M, DMIN, DMAX); }
 void BM_BondSearch_Pm_3m(benchmark::State& s) { run(s, PM_3M, false); }
 void BM_BondSearch_Fm_3m(benchmark::State& s) { run(s, FM_3M, false); }
 void BM_PlainLoops_P_1(benchmark::State& s) { run(s, P_1, true); }
@@ -135,6 +165,9 @@ void BM_PlainLoops_Fm_3m(benchmark::State& s) { run(s, FM_3M, true); }
 
 }  // namespace
 
+BENCHMARK(BM_IndexedSearch_P_1)->Arg(NBLOCKS)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_IndexedSearch_P_1_narrow)->Arg(NBLOCKS)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_IndexedSearch_Fm_3m)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_BondSearch_P_1)->Arg(NBLOCKS)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_BondSearch_Pm_3m)->Arg(NBLOCKS)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_BondSearch_Fm_3m)->Arg(NBLOCKS)->Unit(benchmark::kMillisecond)->Iterations(1);

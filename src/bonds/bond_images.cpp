@@ -181,6 +181,7 @@ const Metric& working_metric(float DMAX) {
     const double g12 = L[0] * L[1] * static_cast<double>(cosang[2]);
     const double c11 = g22 * g33 - g23 * g23, c22 = g11 * g33 - g13 * g13, c33 = g11 * g22 - g12 * g12;
     const double det = g11 * c11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
+    m.cartesian = false;
     m.prune = std::isfinite(det) && g11 > 0 && c33 > 0 && det > 0 && c11 > 0 && c22 > 0 && std::isfinite(DMAX);
     if (!m.prune) return m;
     // The squared end of the window plus a margin above any rounding of the
@@ -195,6 +196,20 @@ const Metric& working_metric(float DMAX) {
         m.reach[i] = std::nextafter(static_cast<float>(r), std::numeric_limits<float>::infinity());
         if (!std::isfinite(m.reach[i])) m.prune = false;
     }
+    // The Cartesian frame by the Cholesky factor of the form. Its vectors are
+    // made in floats from the reduced ones within a few roundings of the
+    // span each: 1.0E-5 of the span on the length holds them all.
+    const double r00 = std::sqrt(g11), r01 = g12 / r00, r02 = g13 / r00;
+    const double r11 = std::sqrt(g22 - r01 * r01), r12 = (g23 - r01 * r02) / r11;
+    const double r22 = std::sqrt(g33 - r02 * r02 - r12 * r12);
+    const double reach = std::sqrt(limit) + 1.0e-5 * span;
+    const float cart_limit = std::nextafter(static_cast<float>(reach * reach * (1.0 + 1.0e-5)),
+                                            std::numeric_limits<float>::infinity());
+    m.cartesian = m.prune && r00 > 0 && r11 > 0 && r22 > 0 && std::isfinite(r01 + r02 + r12 + r22) &&
+                  std::isfinite(cart_limit);
+    const double r[6] = {r00, r01, r02, r11, r12, r22};
+    std::memcpy(m.r, r, sizeof(r));
+    m.cart_limit = cart_limit;
     return m;
 }
 

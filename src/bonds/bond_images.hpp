@@ -79,6 +79,14 @@ struct Metric {
     bool valid;        // set up at least once
     bool prune;        // the bounds hold (positive definite form, finite end)
     float reach[3];    // a shift whose |DX(i)| exceeds reach(i) lies outside the window
+    // A Cartesian frame of the cell, R upper triangular with R^T R the form
+    // of the lengths (rows 0 0 0, 0 1 1, 0 1 2 of r: r00 r01 r02 r11 r12 r22),
+    // and a bound on the squared Cartesian length, as floats sum it, of any
+    // vector centre minus image with components within -2..2 that can lie in
+    // the window. Set when cartesian.
+    bool cartesian;
+    double r[6];
+    float cart_limit;
 };
 
 // The metric of the working cell tables, renewed when they or DMAX changed.

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bonds/bond_images.hpp"
 #include "bonds/saved_images.hpp"
@@ -49,6 +52,7 @@ struct BondIndex {
     int n[3] = {1, 1, 1};    // slots per axis, plus one for an image at 1
     int32_t start[MAXSLOTS + 2] = {};
     float u[3][MAXINDEXED + 4] = {};
+    float c[3][MAXINDEXED + 4] = {};   // the Cartesian image (Metric::r times u); images in [0, 1] only
     int32_t J[MAXINDEXED] = {};        // partner * 2 + 1 when its images lie apart (ImageCache::apart)
     uint32_t key[MAXINDEXED] = {};
     int32_t nentry = 0;
@@ -75,6 +79,36 @@ inline F4 load4(const float* p) {
 }
 // |v| lane by lane: the sign bits cleared, as fabs does.
 inline F4 magnitude(F4 v) { return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & 0x7FFFFFFF); }
+
+// The lanes not far of four, packed to the front: for each mask of them
+// (lane j: bit j) their lane numbers times 32 in order, and their count.
+struct LanePack {
+    uint32_t lane[16][4];
+    int32_t count[16];
+};
+constexpr LanePack PACK = [] {
+    LanePack p{};
+    for (int mask = 0; mask < 16; ++mask)
+        for (int j = 0; j < 4; ++j)
+            if ((mask >> j) & 1) p.lane[mask][p.count[mask]++] = static_cast<uint32_t>(j) * 32u;
+    return p;
+}();
+
+// Writes base + lane * 32 of the lanes of four not far at out[k] on (four
+// words written whatever the count) and returns k plus their count.
+inline int32_t pack_near(uint32_t* out, int32_t k, I4 far, uint32_t base) {
+#if defined(__SSE2__)
+    const int mask = _mm_movemask_ps(reinterpret_cast<__m128>(~far));
+#else
+    const int mask = (far[0] ? 0 : 1) | (far[1] ? 0 : 2) | (far[2] ? 0 : 4) | (far[3] ? 0 : 8);
+#endif
+    using U4 = uint32_t __attribute__((vector_size(16)));
+    U4 v;
+    std::memcpy(&v, PACK.lane[mask], sizeof(v));
+    v += base;
+    std::memcpy(out + k, &v, sizeof(v));
+    return k + PACK.count[mask];
+}
 
 // The shifts along a, b, c of each shift code (c+1)*9 + (b+1)*3 + (a+1).
 constexpr auto SHIFTS = [] {
@@ -182,6 +216,12 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
             t = fill[slot_of_image[k]]++;
         }
         for (int a = 0; a < 3; ++a) IX.u[a][t] = img[a][q];
+        if (m.cartesian && slot_of_image[k] >= 0) {
+            const double u0 = img[0][q], u1 = img[1][q], u2 = img[2][q];
+            IX.c[0][t] = static_cast<float>(m.r[0] * u0 + m.r[1] * u1 + m.r[2] * u2);
+            IX.c[1][t] = static_cast<float>(m.r[3] * u1 + m.r[4] * u2);
+            IX.c[2][t] = static_cast<float>(m.r[5] * u2);
+        }
         IX.J[t] = J * 2 + (CACHE.apart[J] ? 1 : 0);
         IX.key[t] = key;
     }
@@ -210,24 +250,17 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     }
     const BondIndex& IX = INDEX;
 
-    // Per axis, the (slot, shift) pairs that can hold an image within reach:
-    // along the first axis as runs of slots, one per shift (the images of a
-    // run lie together in the index), along the others one by one. More
-    // than MAXPAIRS on an axis (a window far wider than the cell): the
-    // plain calls.
+    // Per axis, the slots that can hold an image within reach, as one run
+    // of slots per shift (along the first axis the images of a run lie
+    // together in the index). More than MAXPAIRS (slot, shift) pairs on an
+    // axis (a window far wider than the cell): the plain calls.
     constexpr int MAXPAIRS = 24;
-    struct Pair {
-        int slot;        // slot, times the slots of the axes before
+    struct Run {
+        int lo, hi;      // slots
         float shift;     // -1, 0, 1
         uint32_t code;   // the shift's part of the shift code
     };
-    struct Run {
-        int lo, hi;      // slots along the first axis
-        float shift;
-        uint32_t code;
-    };
-    Pair pairs[3][MAXPAIRS];
-    Run runs[3];
+    Run runs[3][3];
     int npairs[3] = {0, 0, 0};
     int nshifts[3] = {0, 0, 0};   // shifts with at least one slot
     const int stride[3] = {1, IX.n[0] + 1, (IX.n[0] + 1) * (IX.n[1] + 1)};
@@ -250,13 +283,7 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
                 plain_calls(I, natom, DMIN, DMAX);
                 return;
             }
-            if (a == 0) {
-                runs[nshifts[a]] = {first, last, static_cast<float>(sh), code};
-            } else {
-                Pair* p = pairs[a] + npairs[a] - (last - first + 1);
-                for (int slot = first; slot <= last; ++slot) *p++ = {slot * stride[a], static_cast<float>(sh), code};
-            }
-            ++nshifts[a];
+            runs[a][nshifts[a]++] = {first, last, static_cast<float>(sh), code};
         }
     }
     const int nrun = nshifts[0];
@@ -286,21 +313,55 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
                            (magnitude(x1 - (load4(u1 + t) + s1)) > reach1) |
                            (magnitude(x2 - (load4(u2 + t) + s2)) > reach2) | (lane >= t1);
             lane += 4;
-            for (int j = 0; j < 4; ++j) {
-                out[k] = static_cast<uint32_t>(t + j) * 32u + code;
-                k += 1 + far[j];   // a lane far is -1
-            }
+            k = pack_near(out, k, far, static_cast<uint32_t>(t) * 32u + code);
         }
         nnear = k;
     };
-    for (int ic = 0; ic < npairs[2]; ++ic)
-        for (int ib = 0; ib < npairs[1]; ++ib) {
-            const Pair& pb = pairs[1][ib];
-            const Pair& pc = pairs[2][ic];
-            const int32_t* const row = IX.start + pc.slot + pb.slot;
-            for (int r = 0; r < nrun; ++r)
-                gather(row[runs[r].lo], row[runs[r].hi + 1], runs[r].shift, pb.shift, pc.shift,
-                       runs[r].code + pb.code + pc.code);
+    // With the Cartesian frame the images of the slots are tested instead by
+    // their squared Cartesian length against the bound on it (Metric): the
+    // centre less the shift once per run, in doubles, then one difference
+    // and three squares per image.
+    const float *const c0 = IX.c[0], *const c1 = IX.c[1], *const c2 = IX.c[2];
+    const float cart_limit = m.cart_limit;
+    auto gather_cartesian = [&](int32_t t0, int32_t t1, float b0, float b1, float b2, uint32_t code) {
+        int32_t k = nnear;
+        I4 lane = I4{0, 1, 2, 3} + t0;
+        for (int32_t t = t0; t < t1; t += 4) {
+            const F4 e0 = b0 - load4(c0 + t), e1 = b1 - load4(c1 + t), e2 = b2 - load4(c2 + t);
+            const I4 far = ((e0 * e0 + e1 * e1 + e2 * e2) > cart_limit) | (lane >= t1);
+            lane += 4;
+            k = pack_near(out, k, far, static_cast<uint32_t>(t) * 32u + code);
+        }
+        nnear = k;
+    };
+    const double* r = m.r;
+    const double p0 = r[0] * x0 + r[1] * x1 + r[2] * x2, p1 = r[3] * x1 + r[4] * x2, p2 = r[5] * x2;
+    for (int gc = 0; gc < nshifts[2]; ++gc)
+        for (int gb = 0; gb < nshifts[1]; ++gb) {
+            const Run &rb = runs[1][gb], &rc = runs[2][gc];
+            const double sb = rb.shift, sc = rc.shift;
+            // The centre less the shift along b and c, and along a per run.
+            const float b1 = static_cast<float>(p1 - (r[3] * sb + r[4] * sc));
+            const float b2 = static_cast<float>(p2 - r[5] * sc);
+            float b0[3];
+            uint32_t code[3];
+            int lo[3], hi[3];
+            for (int q = 0; q < nrun; ++q) {
+                b0[q] = static_cast<float>(p0 - (r[0] * runs[0][q].shift + r[1] * sb + r[2] * sc));
+                code[q] = runs[0][q].code + rb.code + rc.code;
+                lo[q] = runs[0][q].lo;
+                hi[q] = runs[0][q].hi + 1;
+            }
+            for (int slot_c = rc.lo; slot_c <= rc.hi; ++slot_c)
+                for (int slot_b = rb.lo; slot_b <= rb.hi; ++slot_b) {
+                    const int32_t* const row = IX.start + slot_c * stride[2] + slot_b * stride[1];
+                    for (int q = 0; q < nrun; ++q) {
+                        if (m.cartesian)
+                            gather_cartesian(row[lo[q]], row[hi[q]], b0[q], b1, b2, code[q]);
+                        else
+                            gather(row[lo[q]], row[hi[q]], runs[0][q].shift, rb.shift, rc.shift, code[q]);
+                    }
+                }
         }
     for (int32_t t = 0; t < IX.nodd; ++t)
         for (uint32_t code = 0; code < NSHIFT; ++code)
