@@ -54,19 +54,6 @@ void SYMINV(int32_t IFORM) {
     SYMINV_STATE = IFORM;
 }
 
-void FRACT(float& F, float& Y, int32_t& N) {
-    Y = 0.0f;
-    N = 1;
-    if (!(F >= 1.0f)) {
-        N = 0;
-        if (F >= 0.0f) return;
-        N = -1;
-    }
-    Y = std::trunc(F);
-    if (N == -1) Y = Y - 1.0f;
-    F = F - Y;
-}
-
 void GMPRD(const float* A, const float* B, float* C, int32_t NI, int32_t NJ, int32_t NK) {
     for (int i = 0; i < NI; ++i)
         for (int k = 0; k < NK; ++k) {

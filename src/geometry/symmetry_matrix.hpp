@@ -5,6 +5,7 @@
 // Raw matrices are column-major: element (i,j) of an ni-row matrix at
 // position (i-1) + (j-1)*ni, as GMPRD/GMADD/TRINV3 take them.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "common/farray.hpp"
@@ -21,7 +22,19 @@ void SYMINV(int32_t IFORM);
 void TRINV3(float A[9], float& D);
 // Splits F into integral part Y and fraction: F >= 1: N = 1, F in [0,1);
 // 0 <= F < 1: N = 0, F unchanged, Y = 0; F < 0: N = -1, F in (0,1].
-void FRACT(float& F, float& Y, int32_t& N);
+// Inline: the bond search reduces every image and centre by it.
+inline void FRACT(float& F, float& Y, int32_t& N) {
+    Y = 0.0f;
+    N = 1;
+    if (!(F >= 1.0f)) {
+        N = 0;
+        if (F >= 0.0f) return;
+        N = -1;
+    }
+    Y = std::trunc(F);
+    if (N == -1) Y = Y - 1.0f;
+    F = F - Y;
+}
 // C(NI,NK) = A(NI,NJ).B(NJ,NK), column-major; C must not share storage.
 void GMPRD(const float* A, const float* B, float* C, int32_t NI, int32_t NJ, int32_t NK);
 // C = A + B over NI*NJ elements; C may be A or B.
