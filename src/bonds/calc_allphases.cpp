@@ -104,22 +104,30 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     alignas(16) float theta[MAXPAIR];
     for (int j = 0; j < nk; ++j) theta[j] = std::acos(std::clamp(c[kept[j]], -1.0f, 1.0f)) * 45.0f / 0.7853982f;
     // The angles above 0 in order.
+    // Fields 1 and 2 (the outer atoms), 3 and 5; the esds (4 and 6) are 0.
     int32_t na = 0;
+    uint32_t outer_kept[MAXANGLE];
+    float rest[MAXANGLE][2];
+    int pair[MAXANGLE];
     for (int j = 0; j < nk && na < MAXANGLE; ++j) {
         if (!(theta[j] > 0.0f)) continue;
         const int q = kept[j];
+        outer_kept[na] = outer[q];
+        rest[na][0] = theta[j];
+        rest[na][1] = e[q];
+        pair[na] = q;
         ++na;
-        // Fields 1 and 2 (the outer atoms), 3 and 5; the esds (4 and 6) are 0.
-        const float rest[2] = {theta[j], e[q]};
-        if (small) {
-            DANGLES.set_entry_halves(ib, i, na, outer[q], rest);
-        } else {
-            const int k = first_of_pair(q, n), m = k + 1 + (q - pairs_before(k, n));
-            const float fields[4] = {partner[k], partner[m], rest[0], rest[1]};
-            DANGLES.set_entry(ib, i, na, fields);
-        }
-        DANGLES.clear_side(ib, i, na);
     }
+    if (small) {
+        DANGLES.set_entries_halves(ib, i, na, outer_kept, &rest[0][0]);
+    } else {
+        for (int a = 0; a < na; ++a) {
+            const int k = first_of_pair(pair[a], n), m = k + 1 + (pair[a] - pairs_before(k, n));
+            const float fields[4] = {partner[k], partner[m], rest[a][0], rest[a][1]};
+            DANGLES.set_entry(ib, i, a + 1, fields);
+        }
+    }
+    DANGLES.clear_side_entries(ib, i, na);
     DNANGLES(ib, i) = na;
 }
 

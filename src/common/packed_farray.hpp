@@ -150,18 +150,22 @@ public:
         }
     }
 
-    // set_entry with the two half fields given as their halves (half_of each,
-    // the first field's in the low 16 bits), neither ESCAPE, and REST the
-    // other fields that are not side fields, in field order.
-    void set_entry_halves(int i1, int i2, int k, uint32_t halves, const T* rest) {
+    // Entries 1..N of slot (I1, I2) at once, the two half fields given as
+    // their halves: HALVES(k) holds half_of each (the first field's in the
+    // low 16 bits, neither ESCAPE), and REST(k) the NMAIN - 1 other fields
+    // that are not side fields, in field order, entry after entry. The run
+    // grows once; the side fields are left as they are.
+    void set_entries_halves(int i1, int i2, int n, const uint32_t* halves, const T* rest) {
         static_assert(HALF != 0u, "a record with half fields");
-        check(i1, i2, k);
-        T* p = entry_for_write(slot_of(i1, i2), k);
-        for (int f = 1, at = 0; f <= E4; ++f) {
-            if (is_side(f) || is_half(f)) continue;
-            p[place_of(f)] = rest[at++];
+        if (n < 1) return;
+        check(i1, i2, n);
+        T* p = entry_for_write(slot_of(i1, i2), n) - static_cast<std::size_t>(n - 1) * NMAIN;
+        constexpr int WORD = place_of(std::countr_zero(HALF) + 1);
+        for (int e = 0; e < n; ++e, p += NMAIN, rest += NMAIN - 1) {
+            for (int w = 0, at = 0; w < NMAIN; ++w)
+                if (w != WORD) p[w] = rest[at++];
+            p[WORD] = std::bit_cast<T>(halves[e]);
         }
-        p[place_of(std::countr_zero(HALF) + 1)] = std::bit_cast<T>(halves);
     }
     // The half a half field holds for V: V itself when it is a whole number
     // from 0 to 65534 (not a negative zero), else ESCAPE (the value is then
@@ -194,6 +198,20 @@ public:
                 if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
         } else {
             (void)i1, (void)i2, (void)k;
+        }
+    }
+
+    // clear_side for entries 1..N of slot (I1, I2).
+    void clear_side_entries(int i1, int i2, int n) {
+        if constexpr (NSIDE > 0) {
+            if (n < 1) return;
+            check(i1, i2, n);
+            if (!has_side(slot_of(i1, i2))) return;
+            for (int k = 1; k <= n; ++k)
+                for (int f = 1; f <= E4; ++f)
+                    if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
+        } else {
+            (void)i1, (void)i2, (void)n;
         }
     }
 

@@ -180,23 +180,35 @@ TEST(PackedFArray, HalfFieldsKeepEveryValue) {
         }
     expect_halved_as_model(g_halved, model);
 
-    // The halves given ready, and side fields beside them.
+    // Entries given with their halves ready keep the side fields beside them.
     g_halved(2, 3, 8, 4) = 0.125f;
-    const float rest[2] = {91.5f, 2.75f};
-    g_halved.set_entry_halves(2, 3, 8, Halved::half_of(12.0f) | Halved::half_of(7.0f) << 16, rest);
-    model(2, 3, 8, 1) = 12.0f;
-    model(2, 3, 8, 2) = 7.0f;
-    model(2, 3, 8, 3) = 91.5f;
     model(2, 3, 8, 4) = 0.125f;
-    model(2, 3, 8, 5) = 2.75f;
+    uint32_t halves[8];
+    float rest[8][2];
+    for (int k = 1; k <= 8; ++k) {
+        halves[k - 1] = Halved::half_of(static_cast<float>(k)) | Halved::half_of(static_cast<float>(200 - k)) << 16;
+        rest[k - 1][0] = 91.5f + k;
+        rest[k - 1][1] = -2.75f * k;
+        model(2, 3, k, 1) = static_cast<float>(k);
+        model(2, 3, k, 2) = static_cast<float>(200 - k);
+        model(2, 3, k, 3) = rest[k - 1][0];
+        model(2, 3, k, 5) = rest[k - 1][1];
+    }
+    g_halved.set_entries_halves(2, 3, 8, halves, &rest[0][0]);
     expect_halved_as_model(g_halved, model);
 
     // clear_side leaves the half fields, also those held in the side record.
     g_halved(1, 1, 1, 1) = 0.5f;
     g_halved(1, 1, 1, 6) = 3.0f;
+    g_halved(1, 1, 2, 2) = -0.0f;
+    g_halved(1, 1, 2, 4) = 1.5f;
+    g_halved(1, 1, 3, 4) = 2.5f;
     g_halved.clear_side(1, 1, 1);
+    g_halved.clear_side_entries(1, 1, 2);
     model(1, 1, 1, 1) = 0.5f;
     model(1, 1, 1, 6) = 0.0f;
+    model(1, 1, 2, 2) = -0.0f;
+    model(1, 1, 3, 4) = 2.5f;
     expect_halved_as_model(g_halved, model);
     // clear_slot and clear empty both forms.
     g_halved.clear_slot(1, 1);
