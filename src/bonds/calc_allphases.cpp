@@ -38,15 +38,28 @@ std::string int_text(int32_t v) {
 // in passes over all pairs at once (the differences, the edges, the
 // cosines, then the angles), each pair's values formed as a pair at a time
 // would form them.
+// Pairs (k, m), m after k, of N bonds formed before those of bond K, and the
+// bond K of pair number Q in that order.
+constexpr int pairs_before(int k, int n) { return k * (2 * n - k - 1) / 2; }
+int first_of_pair(int q, int n) {
+    int k = 0;
+    while (pairs_before(k + 1, n) <= q) ++k;
+    return k;
+}
+
 template <typename Edges>
 void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     constexpr int MAXPAIR = MAXBOND * (MAXBOND - 1) / 2;
     float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], bx[MAXBOND], by[MAXBOND], bz[MAXBOND];
+    uint32_t half[MAXBOND];  // each partner number as the angle record holds it
     bool sized[MAXBOND];
+    bool small = true;  // every partner a small whole number
     for (int32_t k = 0; k < n; ++k) {
         const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
         // Fields 1, 2, 4, 5, 6 (the esd, field 3, is a side field).
         partner[k] = b[0];
+        half[k] = AngleRecord::half_of(b[0]);
+        small = small && half[k] != AngleRecord::ESCAPE;
         d[k] = b[1];
         dsq[k] = d[k] * d[k];
         dtwice[k] = d[k] + d[k];
@@ -59,7 +72,8 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     // and the outer atoms of each; for each k the run over m is one loop the
     // compiler can run several pairs at a time.
     alignas(16) float vx[MAXPAIR], vy[MAXPAIR], vz[MAXPAIR], e2[MAXPAIR], e[MAXPAIR];
-    alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR], outer1[MAXPAIR], outer2[MAXPAIR];
+    alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR];
+    alignas(16) uint32_t outer[MAXPAIR];  // the outer atoms' halves, the first in the low bits
     bool both[MAXPAIR];
     int np = 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
@@ -71,8 +85,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
             vz[np + j] = bz[k] - bz[m];
             sum_sq[np + j] = dsq[k] + dsq[m];
             twice_d[np + j] = dtwice[k] * d[m];
-            outer1[np + j] = partner[k];
-            outer2[np + j] = partner[m];
+            outer[np + j] = half[k] | half[m] << 16;
             both[np + j] = sized[k] && sized[m];
         }
         np += run;
@@ -91,19 +104,30 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     alignas(16) float theta[MAXPAIR];
     for (int j = 0; j < nk; ++j) theta[j] = std::acos(std::clamp(c[kept[j]], -1.0f, 1.0f)) * 45.0f / 0.7853982f;
     // The angles above 0 in order.
+    // Fields 1 and 2 (the outer atoms), 3 and 5; the esds (4 and 6) are 0.
     int32_t na = 0;
+    uint32_t outer_kept[MAXANGLE];
+    float rest[MAXANGLE][2];
+    int pair[MAXANGLE];
     for (int j = 0; j < nk && na < MAXANGLE; ++j) {
         if (!(theta[j] > 0.0f)) continue;
         const int q = kept[j];
+        outer_kept[na] = outer[q];
+        rest[na][0] = theta[j];
+        rest[na][1] = e[q];
+        pair[na] = q;
         ++na;
-        float* out = DANGLES.entry(ib, i, na);
-        // Fields 1, 2, 3 and 5; the esds (4 and 6) are 0.
-        out[0] = outer1[q];
-        out[1] = outer2[q];
-        out[2] = theta[j];
-        out[3] = e[q];
-        DANGLES.clear_side(ib, i, na);
     }
+    if (small) {
+        DANGLES.set_entries_halves(ib, i, na, outer_kept, &rest[0][0]);
+    } else {
+        for (int a = 0; a < na; ++a) {
+            const int k = first_of_pair(pair[a], n), m = k + 1 + (pair[a] - pairs_before(k, n));
+            const float fields[4] = {partner[k], partner[m], rest[a][0], rest[a][1]};
+            DANGLES.set_entry(ib, i, a + 1, fields);
+        }
+    }
+    DANGLES.clear_side_entries(ib, i, na);
     DNANGLES(ib, i) = na;
 }
 

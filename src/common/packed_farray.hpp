@@ -20,15 +20,23 @@
 // value is written into them. The main fields of an entry stay contiguous,
 // in field order.
 //
+// Half fields (the two bits of HALF) hold small whole numbers, such as atom
+// numbers: both lie in one main word, 16 bits each, while each is a whole
+// number from 0 to 65534; any other value of either (a fraction, a negative
+// zero, a NaN, ...) is kept exactly in the side record instead, its half of
+// the word then marking it so. Such a record takes 4 bytes less per entry.
+//
 // Reads through a const object return the value; through a non-const one
 // operator() returns a reference object that reads without taking room and
 // takes it only when a nonzero value (or a negative zero) is written.
 #pragma once
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "common/chunked_farray.hpp"
 #include "common/farray.hpp"
@@ -36,31 +44,45 @@
 
 namespace qm {
 
-template <typename T, int E1, int E2, int E3, int E4, unsigned SIDE = 0u>
+template <typename T, int E1, int E2, int E3, int E4, unsigned SIDE = 0u, unsigned HALF = 0u>
 class PackedFArray {
     static_assert(E1 >= 1 && E2 >= 1 && E3 >= 1 && E4 >= 1 && E4 <= 16, "positive extents");
-    static_assert((SIDE >> E4) == 0u, "side fields within the entry");
-    static constexpr int NSIDE = std::popcount(SIDE);  // side fields of an entry
-    static constexpr int NMAIN = E4 - NSIDE;            // main fields of an entry
+    static_assert(((SIDE | HALF) >> E4) == 0u, "side and half fields within the entry");
+    static_assert(HALF == 0u || (std::popcount(HALF) == 2 && (HALF & SIDE) == 0u && std::is_same_v<T, float>),
+                  "half fields: two float fields that are not side fields");
+    static constexpr int NSIDE = std::popcount(SIDE);           // side fields of an entry
+    static constexpr int NSTORE = std::popcount(SIDE | HALF);   // fields the side record can hold
+    static constexpr int NMAIN = E4 - NSIDE - (HALF ? 1 : 0);   // main words of an entry
     static_assert(NMAIN >= 1, "at least one main field");
     static constexpr std::size_t SLOTS = static_cast<std::size_t>(E1) * E2;
     static constexpr std::size_t POOL_ENTRIES = 2 * SLOTS * E3;  // every slot's run, and one left behind
     static_assert(POOL_ENTRIES < (std::size_t{1} << 31), "entry numbers fit an int32_t");
 
     static constexpr bool is_side(int f) { return ((SIDE >> (f - 1)) & 1u) != 0; }
-    // Place of field f among the fields of its own kind, from 0.
+    static constexpr bool is_half(int f) { return ((HALF >> (f - 1)) & 1u) != 0; }
+    // The second half field, which shares the word of the first.
+    static constexpr bool is_upper_half(int f) { return is_half(f) && (HALF & ((1u << (f - 1)) - 1u)) != 0; }
+    // Main word of a field that is not a side field, from 0.
     static constexpr int place_of(int f) {
+        if (is_upper_half(f)) return place_of(std::countr_zero(HALF) + 1);
         int p = 0;
-        for (int g = 1; g < f; ++g) p += is_side(g) == is_side(f) ? 1 : 0;
+        for (int g = 1; g < f; ++g) p += !is_side(g) && !is_upper_half(g) ? 1 : 0;
+        return p;
+    }
+    // Field of the side record that holds side field f, or half field f
+    // when its value is not a small whole number, from 1.
+    static constexpr int side_place_of(int f) {
+        int p = 1;
+        for (int g = 1; g < f; ++g) p += is_side(g) || is_half(g) ? 1 : 0;
         return p;
     }
     struct NoSide {};
     // The side fields: a chunked record of their own, in chunks of 8 entries.
-    using SideRecord = ChunkedFArray<T, E1, E2, E3, (NSIDE > 0 ? NSIDE : 1), 8>;
+    using SideRecord = ChunkedFArray<T, E1, E2, E3, (NSTORE > 0 ? NSTORE : 1), 8>;
 
 public:
     static constexpr int rank = 4;
-    static constexpr int FIELDS = NMAIN;  // main fields of an entry, as entry() lays them out
+    static constexpr int FIELDS = NMAIN;  // main words of an entry, as entry() lays them out
     static constexpr int extent(int dim) { return dim == 1 ? E1 : dim == 2 ? E2 : dim == 3 ? E3 : E4; }
 
     PackedFArray() = default;
@@ -106,14 +128,60 @@ public:
     // order, for writing: the slot's run grows to K when it is shorter. Valid
     // until the next write of an entry beyond the run of this slot. The side
     // fields are written with clear_side or through ().
+    // Records with half fields are written with set_entry.
     T* entry(int i1, int i2, int k) {
+        static_assert(HALF == 0u, "entry() lays out plain fields only");
         check(i1, i2, k);
         return entry_for_write(slot_of(i1, i2), k);
     }
 
+    // Writes the fields of entry K of slot (I1, I2) that are not side fields,
+    // V in field order (the half fields as plain values); the side fields
+    // are left as they are.
+    void set_entry(int i1, int i2, int k, const T* v) {
+        check(i1, i2, k);
+        const std::size_t slot = slot_of(i1, i2);
+        T* p = entry_for_write(slot, k);
+        uint32_t halves = 0;
+        put_fields(p, v, halves, std::make_integer_sequence<int, E4>{});
+        if constexpr (HALF != 0u) {
+            p[place_of(std::countr_zero(HALF) + 1)] = std::bit_cast<T>(halves);
+            if ((halves & 0xFFFFu) == ESCAPE || (halves >> 16) == ESCAPE) put_halves(slot, i1, i2, k, p, v);
+        }
+    }
+
+    // Entries 1..N of slot (I1, I2) at once, the two half fields given as
+    // their halves: HALVES(k) holds half_of each (the first field's in the
+    // low 16 bits, neither ESCAPE), and REST(k) the NMAIN - 1 other fields
+    // that are not side fields, in field order, entry after entry. The run
+    // grows once; the side fields are left as they are.
+    void set_entries_halves(int i1, int i2, int n, const uint32_t* halves, const T* rest) {
+        static_assert(HALF != 0u, "a record with half fields");
+        if (n < 1) return;
+        check(i1, i2, n);
+        T* p = entry_for_write(slot_of(i1, i2), n) - static_cast<std::size_t>(n - 1) * NMAIN;
+        constexpr int WORD = place_of(std::countr_zero(HALF) + 1);
+        for (int e = 0; e < n; ++e, p += NMAIN, rest += NMAIN - 1) {
+            for (int w = 0, at = 0; w < NMAIN; ++w)
+                if (w != WORD) p[w] = rest[at++];
+            p[WORD] = std::bit_cast<T>(halves[e]);
+        }
+    }
+    // The half a half field holds for V: V itself when it is a whole number
+    // from 0 to 65534 (not a negative zero), else ESCAPE (the value is then
+    // kept in the side record).
+    static constexpr uint32_t ESCAPE = 0xFFFFu;
+    static uint32_t half_of(T v) {
+        if (!(v >= T{0} && v <= T{65534}) || std::signbit(v)) return ESCAPE;
+        const uint32_t h = static_cast<uint32_t>(v);
+        return static_cast<T>(h) == v ? h : ESCAPE;
+    }
+
     // The FIELDS main fields of entry K of slot (I1, I2), contiguous, for
     // reading: all zero beyond the slot's run. Valid until the next write.
+    // Records with half fields are read by field.
     const T* entry_or_zero(int i1, int i2, int k) const {
+        static_assert(HALF == 0u, "entry_or_zero() lays out plain fields only");
         check(i1, i2, k);
         const Run& r = runs_[slot_of(i1, i2)];
         const std::size_t at = k <= r.length ? static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1) : 0;
@@ -126,9 +194,24 @@ public:
         if constexpr (NSIDE > 0) {
             check(i1, i2, k);
             if (!has_side(slot_of(i1, i2))) return;
-            for (int f = 1; f <= NSIDE; ++f) side_(i1, i2, k, f) = T{};
+            for (int f = 1; f <= E4; ++f)
+                if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
         } else {
             (void)i1, (void)i2, (void)k;
+        }
+    }
+
+    // clear_side for entries 1..N of slot (I1, I2).
+    void clear_side_entries(int i1, int i2, int n) {
+        if constexpr (NSIDE > 0) {
+            if (n < 1) return;
+            check(i1, i2, n);
+            if (!has_side(slot_of(i1, i2))) return;
+            for (int k = 1; k <= n; ++k)
+                for (int f = 1; f <= E4; ++f)
+                    if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
+        } else {
+            (void)i1, (void)i2, (void)n;
         }
     }
 
@@ -139,13 +222,13 @@ public:
         const std::size_t slot = slot_of(i1, i2);
         const Run& r = runs_[slot];
         if (r.length > 0) zero(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.length));
-        if constexpr (NSIDE > 0)
+        if constexpr (NSTORE > 0)
             if (has_side(slot)) side_.clear_slot(i1, i2);
     }
     // Sets every element to zero, writing only the runs in use.
     void clear() {
         if (end_ > 0) zero(1, static_cast<std::size_t>(end_));
-        if constexpr (NSIDE > 0) side_.clear();
+        if constexpr (NSTORE > 0) side_.clear();
     }
     // Runs are handed out from the start of the pool in order, so the pool
     // can be backed by large pages without making much untouched memory
@@ -153,7 +236,7 @@ public:
     // small store keeps a small footprint.
     void advise_large_pages() {
         advise_beyond_first(pool_, sizeof pool_);
-        if constexpr (NSIDE > 0) side_.advise_large_pages();
+        if constexpr (NSTORE > 0) side_.advise_large_pages();
     }
     // Entries of the pool handed out so far (the runs left behind included).
     int32_t entries_in_use() const { return end_; }
@@ -211,13 +294,23 @@ private:
         r.length = static_cast<int16_t>(k);
     }
 
+    T read_side(std::size_t slot, int i1, int i2, int k, int f) const {
+        return has_side(slot) ? static_cast<const SideRecord&>(side_)(i1, i2, k, side_place_of(f)) : T{};
+    }
     T read(int i1, int i2, int k, int f) const {
         const std::size_t slot = slot_of(i1, i2);
         if constexpr (NSIDE > 0)
-            if (is_side(f)) return has_side(slot) ? static_cast<const SideRecord&>(side_)(i1, i2, k, place_of(f) + 1) : T{};
+            if (is_side(f)) return read_side(slot, i1, i2, k, f);
         const Run& r = runs_[slot];
         if (k > r.length) return T{};
-        return pool_[(static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1)) * NMAIN + place_of(f)];
+        const T& w = pool_[(static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1)) * NMAIN + place_of(f)];
+        if constexpr (HALF != 0u) {
+            if (is_half(f)) {
+                const uint32_t h = (std::bit_cast<uint32_t>(w) >> (is_upper_half(f) ? 16 : 0)) & 0xFFFFu;
+                return h != ESCAPE ? static_cast<T>(h) : read_side(slot, i1, i2, k, f);
+            }
+        }
+        return w;
     }
     void write(int i1, int i2, int k, int f, T v) {
         const std::size_t slot = slot_of(i1, i2);
@@ -225,13 +318,64 @@ private:
             if (is_side(f)) {
                 if (!has_side(slot) && is_zero_bits(v)) return;
                 mark_side(slot);
-                side_(i1, i2, k, place_of(f) + 1) = v;
+                side_(i1, i2, k, side_place_of(f)) = v;
                 return;
             }
         }
         // A zero beyond the run changes nothing.
         if (k > runs_[slot].length && is_zero_bits(v)) return;
-        entry_for_write(slot, k)[place_of(f)] = v;
+        T* p = entry_for_write(slot, k);
+        if constexpr (HALF != 0u) {
+            if (is_half(f)) {
+                put_half(slot, i1, i2, k, f, p, v);
+                return;
+            }
+        }
+        p[place_of(f)] = v;
+    }
+    // Half field f of the entry at P (slot SLOT) set to V: in its half of the
+    // shared word when V is a whole number from 0 to 65534 (not a negative
+    // zero), else in the side record.
+    // Place of field f among the fields that are not side fields, from 0:
+    // where set_entry finds its value.
+    static constexpr int input_of(int f) {
+        int p = 0;
+        for (int g = 1; g < f; ++g) p += is_side(g) ? 0 : 1;
+        return p;
+    }
+    // Field F + 1 of set_entry's values V into the entry at P, a half field
+    // into HALVES; each field's kind is known when compiled.
+    template <int... F>
+    static void put_fields(T* p, const T* v, uint32_t& halves, std::integer_sequence<int, F...>) {
+        (put_field<F + 1>(p, v, halves), ...);
+    }
+    template <int f>
+    static void put_field(T* p, const T* v, uint32_t& halves) {
+        if constexpr (is_side(f)) {
+            return;
+        } else if constexpr (is_half(f)) {
+            halves |= half_of(v[input_of(f)]) << (is_upper_half(f) ? 16 : 0);
+        } else {
+            p[place_of(f)] = v[input_of(f)];
+        }
+    }
+    // The half fields of set_entry's values V into the entry at P, one of
+    // them no small whole number (so kept in the side record): apart from
+    // set_entry, which stays small.
+    [[gnu::noinline]] void put_halves(std::size_t slot, int i1, int i2, int k, T* p, const T* v) {
+        for (int f = 1; f <= E4; ++f)
+            if (is_half(f)) put_half(slot, i1, i2, k, f, p, v[input_of(f)]);
+    }
+    void put_half(std::size_t slot, int i1, int i2, int k, int f, T* p, T v) {
+        const uint32_t h = half_of(v);
+        const bool small = h != ESCAPE;
+        const int shift = is_upper_half(f) ? 16 : 0;
+        T& w = p[place_of(f)];
+        w = std::bit_cast<T>((std::bit_cast<uint32_t>(w) & ~(0xFFFFu << shift)) | (h << shift));
+        if (!small) {
+            mark_side(slot);
+            side_(i1, i2, k, side_place_of(f)) = v;
+        }
     }
     void zero(std::size_t first, std::size_t n) {
         T* p = pool_ + first * NMAIN;
@@ -251,8 +395,8 @@ private:
     // (every member starts at zero, so that the record lies in zeroed storage)
     Run runs_[SLOTS] = {};
     T pool_[(POOL_ENTRIES + 1) * NMAIN] = {};
-    [[no_unique_address]] std::conditional_t<(NSIDE > 0), SideRecord, NoSide> side_;
-    uint64_t side_slots_[NSIDE > 0 ? (SLOTS + 63) / 64 : 1] = {};
+    [[no_unique_address]] std::conditional_t<(NSTORE > 0), SideRecord, NoSide> side_;
+    uint64_t side_slots_[NSTORE > 0 ? (SLOTS + 63) / 64 : 1] = {};
 };
 
 }  // namespace qm

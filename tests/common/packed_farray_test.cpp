@@ -126,3 +126,96 @@ TEST(PackedFArray, ClearsZeroTheRunsAndSideFields) {
     EXPECT_EQ(g_cleared.entries_in_use(), used);
     expect_as_model(g_cleared, g_model);
 }
+
+namespace {
+
+// The angle record's layout: fields 1 and 2 half fields, 4 and 6 side fields.
+using Halved = qm::PackedFArray<float, 2, 3, 8, 6, (1u << 3) | (1u << 5), (1u << 0) | (1u << 1)>;
+Halved g_halved;
+
+// Every element of R equals the model's, bit for bit, through both paths.
+void expect_halved_as_model(Halved& r, const Plain& model) {
+    const Halved& c = r;
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 3; ++j)
+            for (int k = 1; k <= 8; ++k)
+                for (int f = 1; f <= 6; ++f) {
+                    ASSERT_EQ(bits(c(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
+                    ASSERT_EQ(bits(r(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
+                }
+}
+
+}  // namespace
+
+// Half fields keep every value exactly: small whole numbers in the shared
+// word, anything else in the side record, whichever way it is written, and
+// a value rewritten from one form to the other.
+TEST(PackedFArray, HalfFieldsKeepEveryValue) {
+    EXPECT_EQ(Halved::FIELDS, 3);  // the shared word, fields 3 and 5
+    Plain model;
+    model.clear();
+    const float values[] = {0.0f,     1.0f,      200.0f,   65534.0f, 65535.0f, 65536.0f, 1.0e9f,
+                            0.5f,     199.75f,   -1.0f,    -0.0f,    1.0e-30f, std::bit_cast<float>(0x7FC00000u),
+                            -65534.0f};
+    const int nv = sizeof values / sizeof values[0];
+    EXPECT_EQ(Halved::half_of(200.0f), 200u);
+    EXPECT_EQ(Halved::half_of(65535.0f), Halved::ESCAPE);
+    int n = 0;
+    for (int a = 0; a < nv; ++a)
+        for (int b = 0; b < nv; ++b, ++n) {
+            const int i = 1 + n % 2, j = 1 + (n / 2) % 3, k = 1 + (n / 6) % 8;
+            if (n % 3 == 0) {
+                const float v[4] = {values[a], values[b], 100.0f + n, -0.25f * n};
+                g_halved.set_entry(i, j, k, v);
+                model(i, j, k, 3) = v[2];
+                model(i, j, k, 5) = v[3];
+            } else {
+                g_halved(i, j, k, 2) = values[b];
+                g_halved(i, j, k, 1) = values[a];
+            }
+            model(i, j, k, 1) = values[a];
+            model(i, j, k, 2) = values[b];
+            ASSERT_EQ(bits(g_halved(i, j, k, 1)), bits(values[a])) << a << ' ' << b;
+            ASSERT_EQ(bits(g_halved(i, j, k, 2)), bits(values[b])) << a << ' ' << b;
+        }
+    expect_halved_as_model(g_halved, model);
+
+    // Entries given with their halves ready keep the side fields beside them.
+    g_halved(2, 3, 8, 4) = 0.125f;
+    model(2, 3, 8, 4) = 0.125f;
+    uint32_t halves[8];
+    float rest[8][2];
+    for (int k = 1; k <= 8; ++k) {
+        halves[k - 1] = Halved::half_of(static_cast<float>(k)) | Halved::half_of(static_cast<float>(200 - k)) << 16;
+        rest[k - 1][0] = 91.5f + k;
+        rest[k - 1][1] = -2.75f * k;
+        model(2, 3, k, 1) = static_cast<float>(k);
+        model(2, 3, k, 2) = static_cast<float>(200 - k);
+        model(2, 3, k, 3) = rest[k - 1][0];
+        model(2, 3, k, 5) = rest[k - 1][1];
+    }
+    g_halved.set_entries_halves(2, 3, 8, halves, &rest[0][0]);
+    expect_halved_as_model(g_halved, model);
+
+    // clear_side leaves the half fields, also those held in the side record.
+    g_halved(1, 1, 1, 1) = 0.5f;
+    g_halved(1, 1, 1, 6) = 3.0f;
+    g_halved(1, 1, 2, 2) = -0.0f;
+    g_halved(1, 1, 2, 4) = 1.5f;
+    g_halved(1, 1, 3, 4) = 2.5f;
+    g_halved.clear_side(1, 1, 1);
+    g_halved.clear_side_entries(1, 1, 2);
+    model(1, 1, 1, 1) = 0.5f;
+    model(1, 1, 1, 6) = 0.0f;
+    model(1, 1, 2, 2) = -0.0f;
+    model(1, 1, 3, 4) = 2.5f;
+    expect_halved_as_model(g_halved, model);
+    // clear_slot and clear empty both forms.
+    g_halved.clear_slot(1, 1);
+    for (int k = 1; k <= 8; ++k)
+        for (int f = 1; f <= 6; ++f) model(1, 1, k, f) = 0.0f;
+    expect_halved_as_model(g_halved, model);
+    g_halved.clear();
+    model.clear();
+    expect_halved_as_model(g_halved, model);
+}
