@@ -182,15 +182,15 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     constexpr int32_t KEEP = 14;
     if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);
-    for (int32_t k = 1; k <= n; ++k) {
-        // The main fields 1, 2, 4, 5, 6 as entry() lays them out; the esd
-        // (field 3, a side field) by itself, which takes no memory for a zero.
-        float* stored = DBONDS.entry(ib, i, k);
+    // The main fields 1, 2, 4, 5, 6 as entry() lays them out; the esd (field
+    // 3, a side field) by itself, which takes no memory for a zero.
+    float* stored = n > 0 ? DBONDS.entries(ib, i, n) : nullptr;
+    for (int32_t k = 1; k <= n; ++k, stored += BondRecord::FIELDS) {
         stored[0] = BONDS(i, k, 1);
         stored[1] = BONDS(i, k, 2);
         for (int f = 4; f <= 6; ++f) stored[f - 2] = BONDS(i, k, f);
-        DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
     }
+    for (int32_t k = 1; k <= n; ++k) DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
     DNBONDS(ib, i) = n;
 
     // Angles between the stored bonds, with the edge between the ligands

@@ -134,6 +134,13 @@ public:
         check(i1, i2, k);
         return entry_for_write(slot_of(i1, i2), k);
     }
+    // Entries 1..N of slot (I1, I2) for writing, each as entry() gives it,
+    // one after another from the pointer returned (the run grows once).
+    T* entries(int i1, int i2, int n) {
+        static_assert(HALF == 0u, "entries() lays out plain fields only");
+        check(i1, i2, n);
+        return entry_for_write(slot_of(i1, i2), n) - static_cast<std::size_t>(n - 1) * NMAIN;
+    }
 
     // Writes the fields of entry K of slot (I1, I2) that are not side fields,
     // V in field order (the half fields as plain values); the side fields
