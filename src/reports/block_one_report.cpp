@@ -115,6 +115,14 @@ void make_first_named() {
     }
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
+        // A block with the labels of block 1 in the same order (as a series
+        // mostly has) takes block 1's answers.
+        bool same = n == n1;
+        for (int32_t a = 1; a <= n && same; ++a) same = key_of(ib, a).first == label1[a];
+        if (same) {
+            for (int32_t a = 1; a <= n; ++a) g_block1_named(ib, a) = g_first_named(ib, a) = first1[a];
+            continue;
+        }
         for (int32_t a = 1; a <= n; ++a) {
             order[a - 1] = key_of(ib, a);
             const std::array<char, 10>& label = order[a - 1].first;
