@@ -34,6 +34,14 @@ void append_E(std::string& out, double v, int w, int d);
 void append_A(std::string& out, std::string_view s, int w);
 void append_X(std::string& out, int n);
 
+// F and I written in place, for the rows of long reports built in one
+// buffer: exactly w characters at P (none when w <= 0), the text F or I
+// gives; returns P + w. A real that is a float (as the records hold them)
+// with at most 12 decimals is scaled and rounded in double arithmetic,
+// which is exact for it.
+char* put_F(char* p, double v, int w, int d);
+char* put_I(char* p, long long v, int w);
+
 // A record built field by field, left to right, as a formatted WRITE
 // composes it: Record r; r.X(2).F(p, 9, 3).I(n, 3); then r.str().
 class Record {

@@ -301,6 +301,18 @@ void CHANNEL_OUT(int unit, std::string_view text) {
     file_line(f, text);
 }
 
+void CHANNEL_OUT_LINES(int unit, std::string_view lines) {
+    if (lines.empty()) return;
+    if (unit == CONSOLE_UNIT) {
+        if (g_after_prompt && input_is_piped()) emit("\n");
+        g_after_prompt = false;
+        emit(lines);
+        return;
+    }
+    FILE* f = unit == LOG_UNIT ? g_log_held : channel_file(unit);
+    if (f) std::fwrite(lines.data(), 1, lines.size(), f);
+}
+
 bool channel_open(int unit, const std::string& name, const char* mode) {
     channel_close(unit);
     if (mode[0] == 'r') {

@@ -76,6 +76,10 @@ bool open_log_channel();
 void close_log_channel();
 // One record, the visible line, to a channel (a blank carriage control).
 void CHANNEL_OUT(int unit, std::string_view text);
+// Several records to a channel at once, as CHANNEL_OUT writes them one by
+// one: LINES holds each record's line up to its last non-blank character,
+// without zero bytes, ended by '\n'.
+void CHANNEL_OUT_LINES(int unit, std::string_view lines);
 // Opens a file on a channel with an fopen mode ("r", "a", "w", or "wx" to
 // create a new file only). Only regular files are opened for reading.
 bool channel_open(int unit, const std::string& name, const char* mode);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <string>
+#include <string_view>
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
@@ -113,6 +115,14 @@ void make_first_named() {
     }
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
+        // A block with the labels of block 1 in the same order (as a series
+        // mostly has) takes block 1's answers.
+        bool same = n == n1;
+        for (int32_t a = 1; a <= n && same; ++a) same = key_of(ib, a).first == label1[a];
+        if (same) {
+            for (int32_t a = 1; a <= n; ++a) g_block1_named(ib, a) = g_first_named(ib, a) = first1[a];
+            continue;
+        }
         for (int32_t a = 1; a <= n; ++a) {
             order[a - 1] = key_of(ib, a);
             const std::array<char, 10>& label = order[a - 1].first;
@@ -128,123 +138,183 @@ void put_all(const int32_t* units, int nunits, const std::string& rec) {
     for (int u = 0; u < nunits; ++u) report::put(units[u], rec);
 }
 
-// The report of WRITE_BONDS1, built once and written to each of the NUNITS
-// channels UNITS, which take the same layout (the esd mode of the first).
-void write_bonds1(int32_t IATOM, const int32_t* units, int nunits) {
-    const int32_t IUNIT = units[0];
-    // Shown bonds: those of the block-1 centre strictly inside the window.
-    int32_t iprt[MAXBOND + 1] = {};
-    int32_t ncen = 0;
-    if (NBLOCK >= 1 && IATOM >= 1 && IATOM <= DNATOM(1)) ncen = bond_loop_count(1, IATOM);
-    int32_t nshown = 0;
-    for (int32_t k = 1; k <= ncen; ++k) {
-        float d = DBONDS(1, IATOM, k, 2);
-        if (BONDMIN < d && d < BONDMAX) {
-            iprt[k] = 1;
-            ++nshown;
-        }
-    }
-    std::string centre = report::atom_name(1, IATOM);
+// Longest row of the report, as a line with its line end.
+constexpr std::size_t ROW_MAX = 1 + 4 * 9 + MAXBOND * 16 + 3 + 4 * 8 + 1;
 
-    if (nshown == 0) {
-        const std::string none = "NO BONDS FOUND FROM CENTRAL ATOM " + A(centre, 10) + window_text();
-        for (int u = 0; u < nunits; ++u) report::title(units[u], none);
+// The report of one centre of block 1: its title, its header and the columns
+// of its rows.
+struct Centre {
+    int32_t iatom = 0;
+    int32_t ncen = 0;                   // bonds of the centre
+    int32_t nshown = 0;                 // of them in the window, the columns
+    bool iprt[MAXBOND + 1] = {};        // bond k is a column
+    int32_t partner_no[MAXBOND + 1] = {};
+    int32_t partner_first[MAXBOND + 1] = {};  // first atom of block 1 with the partner's label
+    Label partner_label[MAXBOND + 1];
+    Label cname;
+    std::string title, header;
+    char* rows = nullptr;  // the rows written so far, as lines
+    char* end = nullptr;
+};
+
+void make_centre(Centre& c, int32_t IATOM, bool esd) {
+    c.iatom = IATOM;
+    // Shown bonds: those of the block-1 centre strictly inside the window.
+    c.ncen = 0;
+    if (NBLOCK >= 1 && IATOM >= 1 && IATOM <= DNATOM(1)) c.ncen = bond_loop_count(1, IATOM);
+    c.nshown = 0;
+    for (int32_t k = 1; k <= c.ncen; ++k) {
+        float d = DBONDS(1, IATOM, k, 2);
+        c.iprt[k] = BONDMIN < d && d < BONDMAX;
+        if (c.iprt[k]) ++c.nshown;
+    }
+    const std::string centre = report::atom_name(1, IATOM);
+    if (c.nshown == 0) {
+        c.title = "NO BONDS FOUND FROM CENTRAL ATOM " + A(centre, 10) + window_text();
         return;
     }
-    {
-        const std::string title = "BONDS FROM CENTRAL ATOM " + A(centre, 10) + window_text();
-        for (int u = 0; u < nunits; ++u) report::title(units[u], title);
-    }
-
-    const bool esd = report::esd_mode(IUNIT);
-    const int gap = esd ? 16 : 8;
+    c.title = "BONDS FROM CENTRAL ATOM " + A(centre, 10) + window_text();
 
     // Names of the block-1 partners of the shown bonds (blank when the
     // partner number is not an atom of block 1).
-    std::string partner[MAXBOND + 1];
-    Label partner_label[MAXBOND + 1];
-    int32_t partner_no[MAXBOND + 1] = {};
-    int32_t partner_first[MAXBOND + 1] = {};  // first atom of block 1 with the partner's label
-    for (int32_t k = 1; k <= ncen; ++k) {
-        partner_no[k] = report::atom_index(DBONDS(1, IATOM, k, 1));
-        partner[k] = report::atom_name(1, partner_no[k]);
-        partner_label[k] = label_of(partner[k]);
-        if (g_first_named_ready && partner_no[k] >= 1 && partner_no[k] <= DNATOM(1))
-            partner_first[k] = g_block1_named(1, partner_no[k]);
-    }
-
-    std::string rec = fmt::X(2) + (esd ? "Pressure   esd(P) Temperature  esd(T)" : "Pressure Temperature");
-    for (int32_t k = 1; k <= ncen; ++k) {
-        if (!iprt[k]) continue;
-        rec += fmt::X(1) + partner[k].substr(0, 7);
+    std::string& rec = c.header;
+    rec = fmt::X(2) + (esd ? "Pressure   esd(P) Temperature  esd(T)" : "Pressure Temperature");
+    for (int32_t k = 1; k <= c.ncen; ++k) {
+        c.partner_no[k] = report::atom_index(DBONDS(1, IATOM, k, 1));
+        const std::string partner = report::atom_name(1, c.partner_no[k]);
+        c.partner_label[k] = label_of(partner);
+        c.partner_first[k] = 0;
+        if (g_first_named_ready && c.partner_no[k] >= 1 && c.partner_no[k] <= DNATOM(1))
+            c.partner_first[k] = g_block1_named(1, c.partner_no[k]);
+        if (!c.iprt[k]) continue;
+        rec += fmt::X(1) + partner.substr(0, 7);
         if (esd) rec += fmt::X(2) + "ESD" + fmt::X(3);
     }
     rec += "  N AVERAGE   QE      AV     VOLUME";
-    put_all(units, nunits, rec);
+    c.cname = label_of(DATOM_NAME(1, IATOM).str());
+}
 
-    const Label cname = label_of(DATOM_NAME(1, IATOM).str());
-    for (int32_t i = 1; i <= NBLOCK; ++i) {
-        int32_t ib = IPOINT(i);
-        rec.assign(2, ' ');
-        if (g_first_named_ready && !esd)
-            rec += g_conditions[ib];
-        else
-            report::append_conditions(rec, ib, esd);
+// The row of block IB in the report of centre C at OUT, as the line the
+// channels take (the carriage control dropped, trailing blanks cut) with its
+// line end; returns its end.
+char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
+    char* const line = out;
+    // Ends the row written up to OUT.
+    auto end_row = [line](char* at) {
+        while (at > line && at[-1] == ' ') --at;
+        *at++ = '\n';
+        return at;
+    };
+    *out++ = ' ';
+    if (g_first_named_ready && !esd) {
+        std::memcpy(out, g_conditions[ib].data(), g_conditions[ib].size());
+        out += g_conditions[ib].size();
+    } else {
+        out = fmt::put_F(out, DCONDITIONS(ib, 2, 1), 9, 3);
+        if (esd) out = fmt::put_F(out, DCONDITIONS(ib, 2, 2), 9, 3);
+        out = fmt::put_F(out, DCONDITIONS(ib, 1, 1), 9, 3);
+        if (esd) out = fmt::put_F(out, DCONDITIONS(ib, 1, 2), 9, 3);
+    }
 
-        // The atom of the same name, the first in atom order.
-        int32_t j = 0;
-        if (g_first_named_ready) j = g_first_named(ib, IATOM);
-        for (int32_t a = 1; a <= DNATOM(ib) && !g_first_named_ready; ++a) {
-            if (name_is(DATOM_NAME(ib, a), cname)) {
-                j = a;
-                break;
-            }
+    // The atom of the same name, the first in atom order.
+    int32_t j = 0;
+    if (g_first_named_ready) j = g_first_named(ib, c.iatom);
+    for (int32_t a = 1; a <= DNATOM(ib) && !g_first_named_ready; ++a) {
+        if (name_is(DATOM_NAME(ib, a), c.cname)) {
+            j = a;
+            break;
         }
-        if (j == 0) {
-            put_all(units, nunits, rec);
-            continue;
-        }
+    }
+    if (j == 0) return end_row(out);
 
-        const int32_t nj = bond_loop_count(ib, j);
-        int32_t iused[MAXBOND + 1] = {};
-        int32_t free_from = 1;  // entries before it are all used
-        for (int32_t k = 1; k <= ncen; ++k) {
-            if (!iprt[k]) continue;
-            int32_t hit = 0;
-            if (partner_no[k] >= 1 && partner_no[k] <= DNATOM(1)) {
-                for (int32_t l = free_from; l <= nj; ++l) {
-                    if (iused[l]) continue;
-                    int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
-                    if (p < 1 || p > DNATOM(ib)) continue;
-                    const bool same = g_first_named_ready ? g_block1_named(ib, p) == partner_first[k]
-                                                          : name_is(DATOM_NAME(ib, p), partner_label[k]);
-                    if (same) {
-                        hit = l;
-                        break;
-                    }
+    // The partners of J's bonds: atom numbers (0: not an atom of the block)
+    // and, while WRITE_BONDS1_ALL runs, the first atom of block 1 with the
+    // same label.
+    const int32_t nj = bond_loop_count(ib, j);
+    const int32_t natom = DNATOM(ib);
+    int32_t partner_of[MAXBOND + 1];
+    int32_t named_of[MAXBOND + 1];
+    for (int32_t l = 1; l <= nj; ++l) {
+        int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
+        if (p < 1 || p > natom) p = 0;
+        partner_of[l] = p;
+        named_of[l] = p != 0 && g_first_named_ready ? g_block1_named(ib, p) : -1;
+    }
+    const int gap = esd ? 16 : 8;
+    uint32_t used = 0;      // bit l: entry l taken by a column
+    int32_t free_from = 1;  // entries before it are all used
+    for (int32_t k = 1; k <= c.ncen; ++k) {
+        if (!c.iprt[k]) continue;
+        int32_t hit = 0;
+        if (c.partner_no[k] >= 1 && c.partner_no[k] <= DNATOM(1)) {
+            for (int32_t l = free_from; l <= nj; ++l) {
+                if ((used >> l) & 1u || partner_of[l] == 0) continue;
+                const bool same = g_first_named_ready ? named_of[l] == c.partner_first[k]
+                                                      : name_is(DATOM_NAME(ib, partner_of[l]), c.partner_label[k]);
+                if (same) {
+                    hit = l;
+                    break;
                 }
             }
-            if (hit == 0) {
-                fmt::append_X(rec, gap);
-                continue;
-            }
-            fmt::append_F(rec, DBONDS(ib, j, hit, 2), 8, 4);
-            if (esd) fmt::append_F(rec, DBONDS(ib, j, hit, 3), 8, 4);
-            iused[hit] = 1;
-            while (free_from <= nj && iused[free_from]) ++free_from;
         }
-        fmt::append_I(rec, DNBONDS(ib, j), 3);
-        fmt::append_F(rec, POLYHEDRON(ib, j, 1), 8, 4);
-        fmt::append_F(rec, POLYHEDRON(ib, j, 2), 8, 4);
-        fmt::append_F(rec, POLYHEDRON(ib, j, 3), 8, 3);
-        fmt::append_F(rec, POLYHEDRON(ib, j, 4), 8, 3);
-        put_all(units, nunits, rec);
+        if (hit == 0) {
+            std::memcpy(out, "                ", 16);  // within ROW_MAX also when GAP is 8
+            out += gap;
+            continue;
+        }
+        out = fmt::put_F(out, DBONDS(ib, j, hit, 2), 8, 4);
+        if (esd) out = fmt::put_F(out, DBONDS(ib, j, hit, 3), 8, 4);
+        used |= 1u << hit;
+        while (free_from <= nj && ((used >> free_from) & 1u)) ++free_from;
+    }
+    out = fmt::put_I(out, DNBONDS(ib, j), 3);
+    out = fmt::put_F(out, POLYHEDRON(ib, j, 1), 8, 4);
+    out = fmt::put_F(out, POLYHEDRON(ib, j, 2), 8, 4);
+    out = fmt::put_F(out, POLYHEDRON(ib, j, 3), 8, 3);
+    out = fmt::put_F(out, POLYHEDRON(ib, j, 4), 8, 3);
+    return end_row(out);
+}
+
+// Centres reported together: their rows are made block by block, so each
+// block's records are read for all of them at once rather than once per
+// centre.
+constexpr int32_t GROUP = 8;
+
+// The reports of WRITE_BONDS1 for the N (<= GROUP) centres from FIRST, each
+// built once and written to each of the NUNITS channels UNITS, which take the
+// same layout (the esd mode of the first).
+void write_bonds1(int32_t first, int32_t n, const int32_t* units, int nunits) {
+    const bool esd = report::esd_mode(units[0]);
+    static Centre centres[GROUP];
+    static std::unique_ptr<char[]> rows;
+    static std::size_t rows_size = 0;
+    const std::size_t per_centre = static_cast<std::size_t>(std::max(NBLOCK, 0)) * ROW_MAX;
+    if (rows_size < per_centre * GROUP) {
+        rows_size = per_centre * GROUP;
+        rows.reset(new char[rows_size]);
+    }
+    for (int32_t c = 0; c < n; ++c) {
+        make_centre(centres[c], first + c, esd);
+        centres[c].rows = centres[c].end = rows.get() + per_centre * static_cast<std::size_t>(c);
+    }
+    for (int32_t i = 1; i <= NBLOCK; ++i) {
+        const int32_t ib = IPOINT(i);
+        for (int32_t c = 0; c < n; ++c)
+            if (centres[c].nshown > 0) centres[c].end = write_row(centres[c].end, centres[c], ib, esd);
+    }
+    for (int32_t c = 0; c < n; ++c) {
+        const Centre& ce = centres[c];
+        for (int u = 0; u < nunits; ++u) report::title(units[u], ce.title);
+        if (ce.nshown == 0) continue;
+        put_all(units, nunits, ce.header);
+        const std::string_view lines(ce.rows, static_cast<std::size_t>(ce.end - ce.rows));
+        for (int u = 0; u < nunits; ++u) CHANNEL_OUT_LINES(units[u], lines);
     }
 }
 
 }  // namespace
 
-void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) { write_bonds1(IATOM, &IUNIT, 1); }
+void WRITE_BONDS1(int32_t IATOM, int32_t IUNIT) { write_bonds1(IATOM, 1, &IUNIT, 1); }
 
 void WRITE_BONDS1_ALL(bool LOG) {
     make_first_named();
@@ -254,12 +324,13 @@ void WRITE_BONDS1_ALL(bool LOG) {
     const bool shared = LOG && report::esd_mode(CONSOLE_UNIT) == report::esd_mode(LOG_UNIT);
     const int32_t units[2] = {CONSOLE_UNIT, LOG_UNIT};
     const int32_t natom1 = NBLOCK >= 1 ? DNATOM(1) : 0;
-    for (int32_t i = 1; i <= natom1; ++i) {
+    for (int32_t i = 1; i <= natom1; i += GROUP) {
+        const int32_t n = std::min(GROUP, natom1 - i + 1);
         if (shared) {
-            write_bonds1(i, units, 2);
+            write_bonds1(i, n, units, 2);
         } else {
-            write_bonds1(i, &units[0], 1);
-            if (LOG) write_bonds1(i, &units[1], 1);
+            write_bonds1(i, n, &units[0], 1);
+            if (LOG) write_bonds1(i, n, &units[1], 1);
         }
     }
     g_first_named_ready = false;

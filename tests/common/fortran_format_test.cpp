@@ -23,6 +23,16 @@ struct IntCase { long long v; int w; const char* out; };
 struct IntMCase { long long v; int w; int m; const char* out; };
 struct RealCase { double v; int w; int d; const char* out; };
 
+// What put_F writes, checking that it writes exactly w characters.
+std::string put_text(double v, int w, int d) {
+    char buf[80];
+    std::memset(buf, '#', sizeof buf);
+    char* end = put_F(buf, v, w, d);
+    EXPECT_EQ(end - buf, w > 0 ? w : 0);
+    EXPECT_EQ(buf[w > 0 ? w : 0], '#') << "nothing written past the field";
+    return std::string(buf, end);
+}
+
 TEST(EditDescriptors, Iw) {
     const IntCase cases[] = {
         {0, 1, "0"}, {5, 1, "5"}, {-5, 1, "*"}, {-5, 2, "-5"}, {123, 3, "123"},
@@ -94,7 +104,74 @@ TEST(EditDescriptors, Fwd) {
         {INFINITY, 2, 1, "**"}, {-INFINITY, 9, 3, "-Infinity"}, {-INFINITY, 8, 3, "    -Inf"},
         {-INFINITY, 4, 1, "-Inf"}, {-INFINITY, 3, 1, "***"}, {-INFINITY, 5, 2, " -Inf"},
     };
-    for (const auto& c : cases) EXPECT_EQ(F(c.v, c.w, c.d), c.out) << c.v << " F" << c.w << "." << c.d;
+    for (const auto& c : cases) {
+        EXPECT_EQ(F(c.v, c.w, c.d), c.out) << c.v << " F" << c.w << "." << c.d;
+        EXPECT_EQ(put_text(c.v, c.w, c.d), c.out) << c.v << " put F" << c.w << "." << c.d;
+    }
+}
+
+// The in-place F (with its float shortcut) against F over floats where the
+// two could part: every float of whole ranges, dyadic ties and their
+// neighbours, values that round up to one more digit, negatives and the
+// sign of zero, fields just too narrow, and random floats of every size.
+TEST(EditDescriptors, InPlaceFAgreesWithF) {
+    auto check = [](float f, int w, int d) {
+        ASSERT_EQ(put_text(f, w, d), F(f, w, d)) << f << " F" << w << "." << d;
+        ASSERT_EQ(put_text(-f, w, d), F(-f, w, d)) << -f << " F" << w << "." << d;
+    };
+    auto bits_of = [](float f) { uint32_t u; std::memcpy(&u, &f, 4); return u; };
+    auto float_of = [](uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; };
+    // Every float from 1.0 up (2^18 of them), and from 0.5 down, in the
+    // report's fields.
+    for (uint32_t k = 0; k < (1u << 18); ++k) {
+        check(float_of(bits_of(1.0f) + k), 8, 4);
+        check(float_of(bits_of(0.5f) - k), 8, 3);
+    }
+    // Dyadic values k / 2^s (exact decimal ties at some d) and the floats
+    // next to them.
+    for (int s = 0; s <= 14; ++s)
+        for (int k = 0; k < 3000; ++k) {
+            const float t = std::ldexp(static_cast<float>(k), -s);
+            for (float f : {t, std::nextafter(t, 0.0f), std::nextafter(t, INFINITY)})
+                for (int d = 0; d <= 12; ++d) check(f, 40, d);
+        }
+    // Just below the rounding point to one more digit before the point.
+    for (int d = 0; d <= 8; ++d)
+        for (int p = -d; p <= 9; ++p) {
+            const float edge = static_cast<float>(std::pow(10.0, p) - 0.5 * std::pow(10.0, -d));
+            float f = edge;
+            for (int k = 0; k < 4; ++k) f = std::nextafter(f, 0.0f);
+            for (int k = 0; k < 8; ++k, f = std::nextafter(f, INFINITY))
+                for (int w = 1; w <= 14; ++w) check(f, w, d);
+        }
+    // Zero of both signs, every width and number of decimals.
+    for (int w = 0; w <= 16; ++w)
+        for (int d = -1; d <= 13; ++d) check(0.0f, w, d);
+    // Random floats of every size (and NaN and the infinities), all widths.
+    std::mt19937 g(7);
+    for (int k = 0; k < 300000; ++k) {
+        const uint32_t r = g();
+        const int w = 1 + static_cast<int>(g() % 45), d = static_cast<int>(g() % 15);
+        check(float_of(k % 2 ? r : (r & 0x807FFFFFu) | ((118u + r % 40u) << 23)), w, d);
+    }
+    // Doubles that are no floats take the exact path.
+    for (double v : {0.1, 2.675, -1.0000000000000002, 1e-300})
+        for (int d = 0; d <= 12; ++d) ASSERT_EQ(put_text(v, 30, d), F(v, 30, d)) << v;
+}
+
+TEST(EditDescriptors, InPlaceI) {
+    const IntCase cases[] = {
+        {0, 1, "0"}, {-5, 1, "*"}, {-5, 2, "-5"}, {1234, 3, "***"}, {-123, 3, "***"}, {15, 3, " 15"},
+        {-2147483647 - 1, 11, "-2147483648"}, {9223372036854775807LL, 19, "9223372036854775807"},
+        {-9223372036854775807LL - 1, 20, "-9223372036854775808"}, {7, 0, ""},
+    };
+    for (const auto& c : cases) {
+        char buf[40];
+        std::memset(buf, '#', sizeof buf);
+        char* end = put_I(buf, c.v, c.w);
+        EXPECT_EQ(std::string(buf, end), c.out) << c.v << " I" << c.w;
+        EXPECT_EQ(buf[c.w], '#') << "nothing written past the field";
+    }
 }
 
 TEST(EditDescriptors, Ewd) {

@@ -110,10 +110,13 @@ TEST(BlockOneReport, AtomMatchedByItsFullNameNotByNumber) {
 }
 
 TEST(BlockOneReport, ReportOfEveryAtomMatchesAtomsAsTheOneAtomReportDoes) {
-    silicate_series(4);
+    silicate_series(6);
     // Block 2: a second SI1 after the first and the atoms in another order;
     // block 3: SI1 written with zero bytes for its blanks, O1 missing and
-    // named twice as O3; block 4: no atoms.
+    // named twice as O3; block 4: no atoms; block 5: the labels of block 1
+    // in its order, O2 with zero bytes for its blanks; block 6: those labels
+    // and one atom more. Block 1 has atoms without bonds after its first
+    // five, enough for the report to take its centres in several runs.
     add_atom(2, "SI1", 0, 0, 0);
     add_bond(2, 6, 2, 1.90f);
     DATOM_NAME(2, 2).assign("O4");
@@ -128,6 +131,17 @@ TEST(BlockOneReport, ReportOfEveryAtomMatchesAtomsAsTheOneAtomReportDoes) {
     add_bond(3, 2, 3, 1.57f);
     add_bond(3, 2, 4, 1.66f);
     add_bond(3, 1, 2, 1.55f);
+    for (int b : {5, 6}) {
+        test::set_block(b, b == 5 ? "SAME" : "ONE_MORE", 0.5f * b, 290.0f);
+        for (const char* name : {"SI1", "O1", "O2", "O3", "O4"}) add_atom(b, name, 0, 0, 0);
+        add_bond(b, 1, 15, 1.61f);  // the second O2: the column of O2
+        add_bond(b, 1, 2, 1.62f + 0.01f * b);
+        add_bond(b, 3, 1, 1.61f);
+    }
+    for (std::size_t k = 3; k <= 10; ++k) DATOM_NAME(5, 3)(k) = '\0';
+    for (int b : {1, 5, 6})
+        for (const char* name : {"X1", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9", "O2"}) add_atom(b, name, 0, 0, 0);
+    add_atom(6, "O2", 0, 0, 0);
     std::string one_by_one;
     for (int32_t i = 1; i <= DNATOM(1); ++i) one_by_one += test::console_of([i] { WRITE_BONDS1(i, 6); });
     EXPECT_NE(one_by_one.find("     1.000  300.000"), std::string::npos) << one_by_one;
