@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fields_in_place.hpp"
 #include "common/fortran_format.hpp"
 
 namespace qm::fmt {
@@ -16,27 +17,7 @@ namespace qm::fmt {
 namespace {
 
 using u128 = unsigned __int128;
-
-constexpr uint64_t POW10[20] = {1ULL,
-                                10ULL,
-                                100ULL,
-                                1000ULL,
-                                10000ULL,
-                                100000ULL,
-                                1000000ULL,
-                                10000000ULL,
-                                100000000ULL,
-                                1000000000ULL,
-                                10000000000ULL,
-                                100000000000ULL,
-                                1000000000000ULL,
-                                10000000000000ULL,
-                                100000000000000ULL,
-                                1000000000000000ULL,
-                                10000000000000000ULL,
-                                100000000000000000ULL,
-                                1000000000000000000ULL,
-                                10000000000000000000ULL};
+using namespace digits;
 
 // 10^t as a 128-bit integer, t = 0..38.
 u128 pow10_128(int t) {
@@ -258,33 +239,6 @@ void append_F_digits(std::string& out, bool neg, std::string_view q, int w, int 
     out.append(q.substr(lead));
 }
 
-// "00" to "99".
-constexpr char DIGIT_PAIRS[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The decimal digits of Q written leftwards from END, at least MIN of them
-// (zeros in front); returns the first digit written.
-template <typename U>
-char* put_digits(char* end, U Q, int min) {
-    char* p = end;
-    while (Q >= 100) {
-        const unsigned r = static_cast<unsigned>(Q % 100);
-        Q /= 100;
-        p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * r, 2);
-    }
-    if (Q >= 10) {
-        p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * Q, 2);
-    } else if (Q != 0) {
-        *--p = static_cast<char>('0' + Q);
-    }
-    while (end - p < min) *--p = '0';
-    return p;
-}
-
 // The usual F field: a value whose exact m * 2^e (m odd) scaled by 10^d fits
 // 64 bits, in a field of at most 40 columns. The rounding and the layout are
 // those of scaled_round and append_F_digits, with the field built in place
@@ -345,89 +299,8 @@ bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
     return true;
 }
 
-// 10^k as a double, exact for k = 0..22.
-constexpr double DPOW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // W > 0 blanks at DST: for the usual widths in two overlapping stores.
-void fill_blanks(char* dst, int w) {
-    static constexpr char BLANKS[9] = "        ";
-    if (w >= 8 && w <= 16) {
-        std::memcpy(dst, BLANKS, 8);
-        std::memcpy(dst + w - 8, BLANKS, 8);
-    } else if (w >= 4 && w < 8) {
-        std::memcpy(dst, BLANKS, 4);
-        std::memcpy(dst + w - 4, BLANKS, 4);
-    } else if (w < 4) {
-        dst[0] = dst[w / 2] = dst[w - 1] = ' ';
-    } else {
-        std::memset(dst, ' ', static_cast<std::size_t>(w));
-    }
-}
-
-// Q = round(a * 10^d), ties to even, for a finite a >= 0 that is a float and
-// d = 0..12: the float's 24-bit significand times 5^d (below 2^28) fits the
-// 53 bits of a double, so a * 10^d is exact and only its rounding to a whole
-// number is left, done here on the exact remainder. False for other values
-// (NaN and the infinities among them) and when Q would reach 2^53.
-bool float_scaled_round(double a, int d, uint64_t& Q) {
-    if (d < 0 || d > 12 || !(a <= 3.4028234663852886e38)) return false;
-    if (static_cast<double>(static_cast<float>(a)) != a) return false;
-    const double x = a * DPOW10[d];
-    if (!(x < 9007199254740992.0)) return false;
-    const int64_t q = static_cast<int64_t>(x);
-    const double r = x - static_cast<double>(q);  // exact: x below 2^53
-    // Without branches: the remainder is as often above a half as below.
-    Q = static_cast<uint64_t>(q) + static_cast<uint64_t>((r > 0.5) | ((r == 0.5) & ((q & 1) != 0)));
-    return true;
-}
-
-// The F field of the rounded scaled integer Q with d decimals (d <= 19) in
-// the w columns at DST, laid out as append_F_digits does: a field of blanks,
-// then from the right the decimals, the point, the digits before it and the
-// sign.
-template <typename U>
-void put_F_scaled_as(char* dst, bool neg, U Q, int w, int d) {
-    U ip = Q, fp = 0;
-    switch (d) {
-        case 0: break;
-        case 1: ip = Q / 10; fp = Q % 10; break;
-        case 2: ip = Q / 100; fp = Q % 100; break;
-        case 3: ip = Q / 1000; fp = Q % 1000; break;
-        case 4: ip = Q / 10000; fp = Q % 10000; break;
-        case 5: ip = Q / 100000; fp = Q % 100000; break;
-        default: ip = static_cast<U>(Q / POW10[d]); fp = static_cast<U>(Q % POW10[d]); break;
-    }
-    int nlead = 0;  // digits before the point
-    if (ip != 0)
-        for (nlead = 1; nlead < 20 && ip >= POW10[nlead];) ++nlead;
-    int len = (neg ? 1 : 0) + (nlead ? nlead : 1) + 1 + d;
-    const bool drop_zero = nlead == 0 && d > 0 && len > w;
-    if (drop_zero) --len;
-    if (len > w) {
-        std::memset(dst, '*', static_cast<std::size_t>(w));
-        return;
-    }
-    fill_blanks(dst, w);
-    char* p = dst + w;
-    for (int k = d; k >= 2; k -= 2) {
-        p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * (fp % 100), 2);
-        fp /= 100;
-    }
-    if (d & 1) *--p = static_cast<char>('0' + fp);
-    *--p = '.';
-    if (nlead) p = put_digits(p, ip, 1);
-    else if (!drop_zero) *--p = '0';
-    if (neg) *--p = '-';
-}
-
-// The same, in 32-bit arithmetic when Q allows it.
-void put_F_scaled(char* dst, bool neg, uint64_t Q, int w, int d) {
-    if (Q <= 0xFFFFFFFFu) put_F_scaled_as<uint32_t>(dst, neg, static_cast<uint32_t>(Q), w, d);
-    else put_F_scaled_as<uint64_t>(dst, neg, Q, w, d);
-}
-
 // put_F for the values the float shortcut does not take.
 [[gnu::noinline]] char* put_F_general(char* p, double v, int w, int d) {
     if (w <= 0) return p;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fields_in_place.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
@@ -210,10 +211,10 @@ char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
         std::memcpy(out, g_conditions[ib].data(), g_conditions[ib].size());
         out += g_conditions[ib].size();
     } else {
-        out = fmt::put_F(out, DCONDITIONS(ib, 2, 1), 9, 3);
-        if (esd) out = fmt::put_F(out, DCONDITIONS(ib, 2, 2), 9, 3);
-        out = fmt::put_F(out, DCONDITIONS(ib, 1, 1), 9, 3);
-        if (esd) out = fmt::put_F(out, DCONDITIONS(ib, 1, 2), 9, 3);
+        out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 1));
+        if (esd) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 2));
+        out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 1));
+        if (esd) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 2));
     }
 
     // The atom of the same name, the first in atom order.
@@ -262,16 +263,16 @@ char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
             out += gap;
             continue;
         }
-        out = fmt::put_F(out, DBONDS(ib, j, hit, 2), 8, 4);
-        if (esd) out = fmt::put_F(out, DBONDS(ib, j, hit, 3), 8, 4);
+        out = fmt::put_F<8, 4>(out, DBONDS(ib, j, hit, 2));
+        if (esd) out = fmt::put_F<8, 4>(out, DBONDS(ib, j, hit, 3));
         used |= 1u << hit;
         while (free_from <= nj && ((used >> free_from) & 1u)) ++free_from;
     }
     out = fmt::put_I(out, DNBONDS(ib, j), 3);
-    out = fmt::put_F(out, POLYHEDRON(ib, j, 1), 8, 4);
-    out = fmt::put_F(out, POLYHEDRON(ib, j, 2), 8, 4);
-    out = fmt::put_F(out, POLYHEDRON(ib, j, 3), 8, 3);
-    out = fmt::put_F(out, POLYHEDRON(ib, j, 4), 8, 3);
+    out = fmt::put_F<8, 4>(out, POLYHEDRON(ib, j, 1));
+    out = fmt::put_F<8, 4>(out, POLYHEDRON(ib, j, 2));
+    out = fmt::put_F<8, 3>(out, POLYHEDRON(ib, j, 3));
+    out = fmt::put_F<8, 3>(out, POLYHEDRON(ib, j, 4));
     return end_row(out);
 }
 

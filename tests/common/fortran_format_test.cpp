@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "common/fields_in_place.hpp"
 #include "common/fortran_format.hpp"
 #include "common/ftext.hpp"
 
@@ -157,6 +158,33 @@ TEST(EditDescriptors, InPlaceFAgreesWithF) {
     // Doubles that are no floats take the exact path.
     for (double v : {0.1, 2.675, -1.0000000000000002, 1e-300})
         for (int d = 0; d <= 12; ++d) ASSERT_EQ(put_text(v, 30, d), F(v, 30, d)) << v;
+}
+
+// The fields known when compiled give the text of the same fields given at
+// run time, on floats of every size, the special values and field overflow.
+TEST(EditDescriptors, FixedInPlaceFAgreesWithInPlaceF) {
+    auto fixed_text = [](float v, auto put) {
+        char buf[48];
+        std::memset(buf, '#', sizeof buf);
+        return std::string(buf, put(buf, v));
+    };
+    auto check = [&](float v) {
+        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<8, 4>(p, x); }), F(v, 8, 4)) << v;
+        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<8, 3>(p, x); }), F(v, 8, 3)) << v;
+        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<9, 3>(p, x); }), F(v, 9, 3)) << v;
+        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<1, 0>(p, x); }), F(v, 1, 0)) << v;
+    };
+    for (float v : {0.0f, -0.0f, 0.00005f, -0.00005f, 0.99995f, 999.99995f, 9999.9995f, -99.99995f, 1.0e8f,
+                    std::nanf(""), INFINITY, -INFINITY, 3.4028235e38f})
+        check(v);
+    std::mt19937 g(11);
+    for (int k = 0; k < 200000; ++k) {
+        const uint32_t r = g();
+        float v;
+        const uint32_t u = k % 2 ? r : (r & 0x807FFFFFu) | ((110u + r % 30u) << 23);
+        std::memcpy(&v, &u, 4);
+        check(v);
+    }
 }
 
 TEST(EditDescriptors, InPlaceI) {
