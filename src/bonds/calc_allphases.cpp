@@ -52,7 +52,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     constexpr int MAXPAIR = MAXBOND * (MAXBOND - 1) / 2;
     float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], bx[MAXBOND], by[MAXBOND], bz[MAXBOND];
     uint32_t half[MAXBOND];  // each partner number as the angle record holds it
-    bool sized[MAXBOND];
+    int32_t sized[MAXBOND];  // 1: a bond of some length
     bool small = true;  // every partner a small whole number
     for (int32_t k = 0; k < n; ++k) {
         const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
@@ -74,7 +74,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     alignas(16) float vx[MAXPAIR], vy[MAXPAIR], vz[MAXPAIR], e2[MAXPAIR], e[MAXPAIR];
     alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR];
     alignas(16) uint32_t outer[MAXPAIR];  // the outer atoms' halves, the first in the low bits
-    bool both[MAXPAIR];
+    alignas(16) int32_t both[MAXPAIR];  // 1: both bonds of some length (a word, as the other arrays)
     int np = 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
         const int32_t run = n - k - 1;
@@ -86,7 +86,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
             sum_sq[np + j] = dsq[k] + dsq[m];
             twice_d[np + j] = dtwice[k] * d[m];
             outer[np + j] = half[k] | half[m] << 16;
-            both[np + j] = sized[k] && sized[m];
+            both[np + j] = sized[k] & sized[m];
         }
         np += run;
     }
@@ -99,7 +99,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     int nk = 0;
     for (int q = 0; q < np; ++q) {
         kept[nk] = q;
-        nk += both[q] && std::fabs(c[q]) < 1.001f;
+        nk += both[q] & (std::fabs(c[q]) < 1.001f);
     }
     alignas(16) float theta[MAXPAIR];
     for (int j = 0; j < nk; ++j) theta[j] = std::acos(std::clamp(c[kept[j]], -1.0f, 1.0f)) * 45.0f / 0.7853982f;
