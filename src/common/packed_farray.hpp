@@ -401,7 +401,9 @@ private:
     std::size_t last_ = 0;     // 1 + the slot whose run ends at end_ and may grow there; 0 none
     // (every member starts at zero, so that the record lies in zeroed storage)
     Run runs_[SLOTS] = {};
-    T pool_[(POOL_ENTRIES + 1) * NMAIN] = {};
+    // On a large-page boundary, so that only its first large page's worth
+    // stays in small pages (see advise_large_pages).
+    alignas(LARGE_PAGE) T pool_[(POOL_ENTRIES + 1) * NMAIN] = {};
     [[no_unique_address]] std::conditional_t<(NSTORE > 0), SideRecord, NoSide> side_;
     uint64_t side_slots_[NSTORE > 0 ? (SLOTS + 63) / 64 : 1] = {};
 };

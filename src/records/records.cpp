@@ -33,7 +33,8 @@ FArray<int32_t, MAXBLOCK, MAXATOM> DNBONDS;
 FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;
 BondRecord DBONDS;
 AngleRecord DANGLES;
-FArray<float, MAXBLOCK, MAXATOM, 15> POLYHEDRON;
+// On a large-page boundary (see init_records).
+alignas(LARGE_PAGE) FArray<float, MAXBLOCK, MAXATOM, 15> POLYHEDRON;
 
 float BONDMIN;
 float BONDMAX;
