@@ -265,17 +265,8 @@ bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
             Q = (r > half || (r == half && (q & 1) != 0)) ? q + 1 : q;
         }
     }
-    // Whole part and the d decimals (constant divisors for the usual d).
     uint64_t ip = Q, fp = 0;
-    switch (d) {
-        case 0: break;
-        case 1: ip = Q / 10; fp = Q % 10; break;
-        case 2: ip = Q / 100; fp = Q % 100; break;
-        case 3: ip = Q / 1000; fp = Q % 1000; break;
-        case 4: ip = Q / 10000; fp = Q % 10000; break;
-        case 5: ip = Q / 100000; fp = Q % 100000; break;
-        default: ip = Q / POW10[d]; fp = Q % POW10[d]; break;
-    }
+    split_scaled(Q, d, ip, fp);
     // From the right: the decimals, the point, the digits before it, in a
     // field of blanks.
     char buf[64];

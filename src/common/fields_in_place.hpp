@@ -83,15 +83,12 @@ inline bool float_scaled_round(double a, int d, uint64_t& Q) {
     return true;
 }
 
-// The F field of the rounded scaled integer Q with d decimals (d <= 19) in
-// the w columns at DST, laid out as append_F_digits does: a field of blanks,
-// then from the right the decimals, the point, the digits before it and the
-// sign.
+// The whole part IP and the D decimals FP of the scaled integer Q (D <= 19;
+// constant divisors for the usual D).
 template <typename U>
-inline void put_F_scaled_as(char* dst, bool neg, U Q, int w, int d) {
-    U ip = Q, fp = 0;
+inline void split_scaled(U Q, int d, U& ip, U& fp) {
     switch (d) {
-        case 0: break;
+        case 0: ip = Q; fp = 0; break;
         case 1: ip = Q / 10; fp = Q % 10; break;
         case 2: ip = Q / 100; fp = Q % 100; break;
         case 3: ip = Q / 1000; fp = Q % 1000; break;
@@ -99,6 +96,16 @@ inline void put_F_scaled_as(char* dst, bool neg, U Q, int w, int d) {
         case 5: ip = Q / 100000; fp = Q % 100000; break;
         default: ip = static_cast<U>(Q / POW10[d]); fp = static_cast<U>(Q % POW10[d]); break;
     }
+}
+
+// The F field of the rounded scaled integer Q with d decimals (d <= 19) in
+// the w columns at DST, laid out as append_F_digits does: a field of blanks,
+// then from the right the decimals, the point, the digits before it and the
+// sign.
+template <typename U>
+inline void put_F_scaled_as(char* dst, bool neg, U Q, int w, int d) {
+    U ip = Q, fp = 0;
+    split_scaled(Q, d, ip, fp);
     int nlead = 0;  // digits before the point
     if (ip != 0)
         for (nlead = 1; nlead < 20 && ip >= POW10[nlead];) ++nlead;
