@@ -38,15 +38,6 @@ std::string int_text(int32_t v) {
 // in passes over all pairs at once (the differences, the edges, the
 // cosines, then the angles), each pair's values formed as a pair at a time
 // would form them.
-// Pairs (k, m), m after k, of N bonds formed before those of bond K, and the
-// bond K of pair number Q in that order.
-constexpr int pairs_before(int k, int n) { return k * (2 * n - k - 1) / 2; }
-int first_of_pair(int q, int n) {
-    int k = 0;
-    while (pairs_before(k + 1, n) <= q) ++k;
-    return k;
-}
-
 template <typename Edges>
 void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     constexpr int MAXPAIR = MAXBOND * (MAXBOND - 1) / 2;
@@ -69,11 +60,11 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
         bz[k] = b[4];
     }
     // The pairs (k, m), m after k, with the two bonds' terms of the cosine
-    // and the outer atoms of each; for each k the run over m is one loop the
+    // and the two bonds of each; for each k the run over m is one loop the
     // compiler can run several pairs at a time.
     alignas(16) float vx[MAXPAIR], vy[MAXPAIR], vz[MAXPAIR], e2[MAXPAIR], e[MAXPAIR];
     alignas(16) float sum_sq[MAXPAIR], twice_d[MAXPAIR], c[MAXPAIR];
-    alignas(16) uint32_t outer[MAXPAIR];  // the outer atoms' halves, the first in the low bits
+    alignas(16) uint32_t bonds_of[MAXPAIR];  // the pair's bonds k + 256 m
     alignas(16) int32_t both[MAXPAIR];  // 1: both bonds of some length (a word, as the other arrays)
     int np = 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
@@ -85,7 +76,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
             vz[np + j] = bz[k] - bz[m];
             sum_sq[np + j] = dsq[k] + dsq[m];
             twice_d[np + j] = dtwice[k] * d[m];
-            outer[np + j] = half[k] | half[m] << 16;
+            bonds_of[np + j] = static_cast<uint32_t>(k) | static_cast<uint32_t>(m) << 8;
             both[np + j] = sized[k] & sized[m];
         }
         np += run;
@@ -106,24 +97,23 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     // The angles above 0 in order.
     // Fields 1 and 2 (the outer atoms), 3 and 5; the esds (4 and 6) are 0.
     int32_t na = 0;
-    uint32_t outer_kept[MAXANGLE];
+    uint32_t outer[MAXANGLE];  // the outer atoms' halves, the first in the low bits
+    uint32_t pair[MAXANGLE];   // the angle's bonds, as bonds_of
     float rest[MAXANGLE][2];
-    int pair[MAXANGLE];
     for (int j = 0; j < nk && na < MAXANGLE; ++j) {
         if (!(theta[j] > 0.0f)) continue;
         const int q = kept[j];
-        outer_kept[na] = outer[q];
+        pair[na] = bonds_of[q];
+        outer[na] = half[pair[na] & 255u] | half[pair[na] >> 8] << 16;
         rest[na][0] = theta[j];
         rest[na][1] = e[q];
-        pair[na] = q;
         ++na;
     }
     if (small) {
-        DANGLES.set_entries_halves(ib, i, na, outer_kept, &rest[0][0]);
+        DANGLES.set_entries_halves(ib, i, na, outer, &rest[0][0]);
     } else {
         for (int a = 0; a < na; ++a) {
-            const int k = first_of_pair(pair[a], n), m = k + 1 + (pair[a] - pairs_before(k, n));
-            const float fields[4] = {partner[k], partner[m], rest[a][0], rest[a][1]};
+            const float fields[4] = {partner[pair[a] & 255u], partner[pair[a] >> 8], rest[a][0], rest[a][1]};
             DANGLES.set_entry(ib, i, a + 1, fields);
         }
     }

@@ -240,8 +240,8 @@ void append_F_digits(std::string& out, bool neg, std::string_view q, int w, int 
 }
 
 // The usual F field: a value whose exact m * 2^e (m odd) scaled by 10^d fits
-// 64 bits, in a field of at most 40 columns. The rounding and the layout are
-// those of scaled_round and append_F_digits, with the field built in place
+// 64 bits, in a field of at most 40 columns. The rounding is that of
+// scaled_round, the layout that of put_F_scaled; the field is built in place
 // and appended once. False when the value needs the general path.
 bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
     if (w > 40 || d > 19) return false;
@@ -265,33 +265,12 @@ bool append_F_short(std::string& out, bool neg, double a, int w, int d) {
             Q = (r > half || (r == half && (q & 1) != 0)) ? q + 1 : q;
         }
     }
-    uint64_t ip = Q, fp = 0;
-    split_scaled(Q, d, ip, fp);
-    // From the right: the decimals, the point, the digits before it, in a
-    // field of blanks.
-    char buf[64];
-    std::memset(buf, ' ', sizeof buf);
-    char* const end = buf + sizeof buf;
-    char* p = put_digits(end, fp, d);
-    *--p = '.';
-    const bool lead = ip != 0;
-    if (lead) p = put_digits(p, ip, 1);
-    int len = static_cast<int>(end - p) + (lead ? 0 : 1) + (neg ? 1 : 0);
-    const bool drop_zero = !lead && d > 0 && len > w;
-    if (drop_zero) --len;
-    if (len > w) {
-        append_stars(out, w);
-        return true;
-    }
-    if (!lead && !drop_zero) *--p = '0';
-    if (neg) *--p = '-';
-    p = end - w;
-    out.append(p, static_cast<std::size_t>(w));
+    char buf[40];
+    put_F_scaled(buf, neg, Q, w, d);
+    out.append(buf, static_cast<std::size_t>(w));
     return true;
 }
 
-
-// W > 0 blanks at DST: for the usual widths in two overlapping stores.
 // put_F for the values the float shortcut does not take.
 [[gnu::noinline]] char* put_F_general(char* p, double v, int w, int d) {
     if (w <= 0) return p;

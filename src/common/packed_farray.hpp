@@ -139,7 +139,7 @@ public:
     T* entries(int i1, int i2, int n) {
         static_assert(HALF == 0u, "entries() lays out plain fields only");
         check(i1, i2, n);
-        return entry_for_write(slot_of(i1, i2), n) - static_cast<std::size_t>(n - 1) * NMAIN;
+        return run_for_write(slot_of(i1, i2), n);
     }
 
     // Writes the fields of entry K of slot (I1, I2) that are not side fields,
@@ -166,7 +166,7 @@ public:
         static_assert(HALF != 0u, "a record with half fields");
         if (n < 1) return;
         check(i1, i2, n);
-        T* p = entry_for_write(slot_of(i1, i2), n) - static_cast<std::size_t>(n - 1) * NMAIN;
+        T* p = run_for_write(slot_of(i1, i2), n);
         constexpr int WORD = place_of(std::countr_zero(HALF) + 1);
         for (int e = 0; e < n; ++e, p += NMAIN, rest += NMAIN - 1) {
             for (int w = 0, at = 0; w < NMAIN; ++w)
@@ -200,9 +200,7 @@ public:
     void clear_side(int i1, int i2, int k) {
         if constexpr (NSIDE > 0) {
             check(i1, i2, k);
-            if (!has_side(slot_of(i1, i2))) return;
-            for (int f = 1; f <= E4; ++f)
-                if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
+            if (has_side(slot_of(i1, i2))) zero_side(i1, i2, k);
         } else {
             (void)i1, (void)i2, (void)k;
         }
@@ -214,9 +212,7 @@ public:
             if (n < 1) return;
             check(i1, i2, n);
             if (!has_side(slot_of(i1, i2))) return;
-            for (int k = 1; k <= n; ++k)
-                for (int f = 1; f <= E4; ++f)
-                    if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
+            for (int k = 1; k <= n; ++k) zero_side(i1, i2, k);
         } else {
             (void)i1, (void)i2, (void)n;
         }
@@ -269,6 +265,10 @@ private:
         return static_cast<std::size_t>(i1 - 1) * E2 + static_cast<std::size_t>(i2 - 1);
     }
 
+    // Entries 1..N of SLOT, the run grown to N: its first entry.
+    T* run_for_write(std::size_t slot, int n) {
+        return entry_for_write(slot, n) - static_cast<std::size_t>(n - 1) * NMAIN;
+    }
     T* entry_for_write(std::size_t slot, int k) {
         Run& r = runs_[slot];
         if (k > r.length) grow(slot, k);
@@ -301,6 +301,12 @@ private:
         r.length = static_cast<int16_t>(k);
     }
 
+    // The side fields of entry K of slot (I1, I2) set to zero (the half
+    // fields kept there stay).
+    void zero_side(int i1, int i2, int k) {
+        for (int f = 1; f <= E4; ++f)
+            if (is_side(f)) side_(i1, i2, k, side_place_of(f)) = T{};
+    }
     T read_side(std::size_t slot, int i1, int i2, int k, int f) const {
         return has_side(slot) ? static_cast<const SideRecord&>(side_)(i1, i2, k, side_place_of(f)) : T{};
     }
@@ -340,9 +346,6 @@ private:
         }
         p[place_of(f)] = v;
     }
-    // Half field f of the entry at P (slot SLOT) set to V: in its half of the
-    // shared word when V is a whole number from 0 to 65534 (not a negative
-    // zero), else in the side record.
     // Place of field f among the fields that are not side fields, from 0:
     // where set_entry finds its value.
     static constexpr int input_of(int f) {
@@ -373,6 +376,9 @@ private:
         for (int f = 1; f <= E4; ++f)
             if (is_half(f)) put_half(slot, i1, i2, k, f, p, v[input_of(f)]);
     }
+    // Half field f of the entry at P (slot SLOT) set to V: in its half of the
+    // shared word when V is a whole number from 0 to 65534 (not a negative
+    // zero), else in the side record.
     void put_half(std::size_t slot, int i1, int i2, int k, int f, T* p, T v) {
         const uint32_t h = half_of(v);
         const bool small = h != ESCAPE;
