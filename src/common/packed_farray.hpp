@@ -236,9 +236,13 @@ public:
     // Runs are handed out from the start of the pool in order, so the pool
     // can be backed by large pages without making much untouched memory
     // resident. The first large page's worth stays in small pages, so that a
-    // small store keeps a small footprint.
-    void advise_large_pages() {
-        advise_beyond_first(pool_, sizeof pool_);
+    // small store keeps a small footprint, unless FIRST_TOO (for a store
+    // known to fill more than that).
+    void advise_large_pages(bool first_too = false) {
+        if (first_too)
+            qm::advise_large_pages(pool_, sizeof pool_);
+        else
+            advise_beyond_first(pool_, sizeof pool_);
         if constexpr (NSTORE > 0) side_.advise_large_pages();
     }
     // Entries of the pool handed out so far (the runs left behind included).

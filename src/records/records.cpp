@@ -106,4 +106,14 @@ void init_records() {
     advise_beyond_first(POLYHEDRON.data(), sizeof(float) * POLYHEDRON.size());
 }
 
+void expect_bond_records(int64_t atoms) {
+    // 10 000 atoms of up to 14 bonds and their angles fill several large
+    // pages of the bond and angle pools, and 50 blocks or more one of the
+    // polyhedron record. Advice already given is given again harmlessly.
+    if (atoms < 10000) return;
+    DBONDS.advise_large_pages(true);
+    DANGLES.advise_large_pages(true);
+    advise_large_pages(POLYHEDRON.data(), sizeof(float) * POLYHEDRON.size());
+}
+
 }  // namespace qm
