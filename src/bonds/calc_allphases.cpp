@@ -168,8 +168,8 @@ int64_t store_atoms() {
     return n;
 }
 
-// Bonds, angles and polyhedron of atom I of block IB, whose cell, atoms and
-// symmetry are in the working tables.
+// Bonds of atom I of block IB, whose cell, atoms and symmetry are in the
+// working tables.
 void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     // Search over every partner in use, the centre itself included; of
     // coincident images the earlier stays, and of the rest the nearest 14.
@@ -189,16 +189,20 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     }
     for (int32_t k = 1; k <= n; ++k) DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
     DNBONDS(ib, i) = n;
+}
 
-    // Angles between the stored bonds, with the edge between the ligands
-    // measured in the working cell.
-    const RealCellLength length;
-    store_angles(ib, i, n, [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
+// Angles between the stored bonds of atom I of block IB, with the edge
+// between the ligands measured in the working cell.
+void angles_of_atom(int32_t ib, int32_t i, const RealCellLength& length) {
+    store_angles(ib, i, DNBONDS(ib, i), [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
         length.many(np, vx, vy, vz, e);
         for (int q = 0; q < np; ++q) e2[q] = e[q] * e[q];
     });
+}
 
-    // The polyhedron, around the reduced centre the bond vectors start from.
+// The polyhedron of atom I of block IB, around the reduced centre its bond
+// vectors start from.
+void polyhedron_of_atom(int32_t ib, int32_t i) {
     CLEAR_POLYHEDRON_RESULTS(ib, i);
     for (int c = 1; c <= 3; ++c) {
         float x = X(c, i), whole = 0.0f;
@@ -223,8 +227,17 @@ void BONDS_ALLPHASES() {
         }
         TRANSFER_SYM_TO_CCSL(ib);
         NEW_BOND_INDEX(DNATOM(ib), BONDMAX);
-        for (int32_t i = 1; i <= DNATOM(ib); ++i)
+        // Each stage over the whole block in turn (the bonds, then the
+        // angles, then the polyhedra): each atom's results depend on its own
+        // bonds only, and each stage's code and tables stay at hand.
+        const int32_t natom = DNATOM(ib);
+        for (int32_t i = 1; i <= natom; ++i)
             if (DATOM_USE(i) != 0) bond_one_atom(ib, i, overflow);
+        const RealCellLength length;
+        for (int32_t i = 1; i <= natom; ++i)
+            if (DATOM_USE(i) != 0) angles_of_atom(ib, i, length);
+        for (int32_t i = 1; i <= natom; ++i)
+            if (DATOM_USE(i) != 0) polyhedron_of_atom(ib, i);
     }
     warn_overflow(overflow, 14, "BONDS");
 }
