@@ -9,6 +9,7 @@
 
 #include "bonds/bond_search.hpp"
 #include "bonds/polyhedra.hpp"
+#include "common/arc_cos.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/atom_lookup.hpp"
@@ -92,8 +93,12 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
         kept[nk] = q;
         nk += both[q] & (std::fabs(c[q]) < 1.001f);
     }
-    alignas(16) float theta[MAXPAIR];
-    for (int j = 0; j < nk; ++j) theta[j] = std::acos(std::clamp(c[kept[j]], -1.0f, 1.0f)) * 45.0f / 0.7853982f;
+    // The kept cosines packed in place (kept[j] is never below j), then
+    // turned into their angles.
+    float* theta = c;
+    for (int j = 0; j < nk; ++j) theta[j] = std::clamp(c[kept[j]], -1.0f, 1.0f);
+    arc_cos_in_place(nk, theta);
+    for (int j = 0; j < nk; ++j) theta[j] = theta[j] * 45.0f / 0.7853982f;
     // The angles above 0 in order.
     // Fields 1 and 2 (the outer atoms), 3 and 5; the esds (4 and 6) are 0.
     int32_t na = 0;
