@@ -136,6 +136,27 @@ inline void put_F_scaled(char* dst, bool neg, uint64_t Q, int w, int d) {
     else put_F_scaled_as<uint64_t>(dst, neg, Q, w, d);
 }
 
+// put_F_scaled for a Q below 10^(W - 2), which fits the field with its
+// sign and at least one digit before the point: the layout without its
+// tests, W and D known when compiled.
+template <int W, int D>
+inline void put_F_scaled_short(char* dst, bool neg, uint32_t Q) {
+    constexpr uint32_t SCALE = static_cast<uint32_t>(POW10[D]);
+    const uint32_t ip = Q / SCALE;
+    uint32_t fp = Q - ip * SCALE;
+    fill_blanks(dst, W);
+    char* p = dst + W;
+    for (int k = D; k >= 2; k -= 2) {
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * (fp % 100), 2);
+        fp /= 100;
+    }
+    if constexpr ((D & 1) != 0) *--p = static_cast<char>('0' + fp);
+    *--p = '.';
+    p = put_digits(p, ip, 1);
+    if (neg) *--p = '-';
+}
+
 }  // namespace digits
 
 // put_F(p, v, W, D) for a float V in a field known when compiled.
@@ -144,6 +165,12 @@ inline char* put_F(char* p, float v) {
     static_assert(W >= 1 && W <= 40 && D >= 0 && D <= 12, "a field the float shortcut takes");
     uint64_t Q = 0;
     if (digits::float_scaled_round(std::fabs(static_cast<double>(v)), D, Q)) {
+        if constexpr (W >= D + 2 && W - 2 <= 9) {
+            if (Q < digits::POW10[W - 2]) {
+                digits::put_F_scaled_short<W, D>(p, std::signbit(v), static_cast<uint32_t>(Q));
+                return p + W;
+            }
+        }
         digits::put_F_scaled(p, std::signbit(v), Q, W, D);
         return p + W;
     }

@@ -174,7 +174,7 @@ TEST(EditDescriptors, FixedInPlaceFAgreesWithInPlaceF) {
         ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<9, 3>(p, x); }), F(v, 9, 3)) << v;
         ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<1, 0>(p, x); }), F(v, 1, 0)) << v;
     };
-    for (float v : {0.0f, -0.0f, 0.00005f, -0.00005f, 0.99995f, 999.99995f, 9999.9995f, -99.99995f, 1.0e8f,
+    for (float v : {0.0f, -0.0f, 0.00005f, -0.00005f, 0.99995f, 999.99995f, 9999.9995f, -99.99995f, 99.99994f, 99.99996f, 1.0e8f,
                     std::nanf(""), INFINITY, -INFINITY, 3.4028235e38f})
         check(v);
     std::mt19937 g(11);
