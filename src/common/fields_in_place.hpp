@@ -98,6 +98,21 @@ inline void split_scaled(U Q, int d, U& ip, U& fp) {
     }
 }
 
+// The point and the D decimals FP written leftwards from END (D <= 19);
+// returns the point.
+template <typename U>
+inline char* put_point_and_decimals(char* end, U fp, int d) {
+    char* p = end;
+    for (int k = d; k >= 2; k -= 2) {
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * (fp % 100), 2);
+        fp /= 100;
+    }
+    if (d & 1) *--p = static_cast<char>('0' + fp);
+    *--p = '.';
+    return p;
+}
+
 // The F field of the rounded scaled integer Q with d decimals (d <= 19) in
 // the w columns at DST, laid out as append_F_digits does: a field of blanks,
 // then from the right the decimals, the point, the digits before it and the
@@ -117,14 +132,7 @@ inline void put_F_scaled_as(char* dst, bool neg, U Q, int w, int d) {
         return;
     }
     fill_blanks(dst, w);
-    char* p = dst + w;
-    for (int k = d; k >= 2; k -= 2) {
-        p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * (fp % 100), 2);
-        fp /= 100;
-    }
-    if (d & 1) *--p = static_cast<char>('0' + fp);
-    *--p = '.';
+    char* p = put_point_and_decimals(dst + w, fp, d);
     if (nlead) p = put_digits(p, ip, 1);
     else if (!drop_zero) *--p = '0';
     if (neg) *--p = '-';
@@ -145,14 +153,7 @@ inline void put_F_scaled_short(char* dst, bool neg, uint32_t Q) {
     const uint32_t ip = Q / SCALE;
     uint32_t fp = Q - ip * SCALE;
     fill_blanks(dst, W);
-    char* p = dst + W;
-    for (int k = D; k >= 2; k -= 2) {
-        p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * (fp % 100), 2);
-        fp /= 100;
-    }
-    if constexpr ((D & 1) != 0) *--p = static_cast<char>('0' + fp);
-    *--p = '.';
+    char* p = put_point_and_decimals(dst + W, fp, D);
     p = put_digits(p, ip, 1);
     if (neg) *--p = '-';
 }
