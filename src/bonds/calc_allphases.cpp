@@ -87,16 +87,18 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     // Both bonds of some length, and a cosine within rounding of [-1, 1];
     // one beyond 1 in magnitude (rounding) is taken as exactly 1 or -1, one
     // just within keeps its angle (a bridge of 179.75 degrees is no 180).
+    // The kept pairs, their cosines packed in place (entry nk is written
+    // after entry q is read, and nk is never above q), then turned into
+    // their angles.
     int kept[MAXPAIR];
     int nk = 0;
     for (int q = 0; q < np; ++q) {
+        const float cq = c[q];
         kept[nk] = q;
-        nk += both[q] & (std::fabs(c[q]) < 1.001f);
+        c[nk] = std::clamp(cq, -1.0f, 1.0f);
+        nk += both[q] & (std::fabs(cq) < 1.001f);
     }
-    // The kept cosines packed in place (kept[j] is never below j), then
-    // turned into their angles.
     float* theta = c;
-    for (int j = 0; j < nk; ++j) theta[j] = std::clamp(c[kept[j]], -1.0f, 1.0f);
     arc_cos_in_place(nk, theta);
     for (int j = 0; j < nk; ++j) theta[j] = theta[j] * 45.0f / 0.7853982f;
     // The angles above 0 in order.
@@ -105,14 +107,16 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     uint32_t outer[MAXANGLE];  // the outer atoms' halves, the first in the low bits
     uint32_t pair[MAXANGLE];   // the angle's bonds, as bonds_of
     float rest[MAXANGLE][2];
-    for (int j = 0; j < nk && na < MAXANGLE; ++j) {
-        if (!(theta[j] > 0.0f)) continue;
+    static_assert(MAXPAIR <= MAXANGLE, "room for the angle of every pair of bonds");
+    for (int j = 0; j < nk; ++j) {
+        // Each entry written, and counted when its angle is above 0.
         const int q = kept[j];
-        pair[na] = bonds_of[q];
-        outer[na] = half[pair[na] & 255u] | half[pair[na] >> 8] << 16;
+        const uint32_t bonds = bonds_of[q];
+        pair[na] = bonds;
+        outer[na] = half[bonds & 255u] | half[bonds >> 8] << 16;
         rest[na][0] = theta[j];
         rest[na][1] = e[q];
-        ++na;
+        na += theta[j] > 0.0f;
     }
     if (small) {
         DANGLES.set_entries_halves(ib, i, na, outer, &rest[0][0]);

@@ -235,8 +235,12 @@ char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
     const int32_t natom = DNATOM(ib);
     int32_t partner_of[MAXBOND + 1];
     int32_t named_of[MAXBOND + 1];
+    float length_of[MAXBOND + 1];
     for (int32_t l = 1; l <= nj; ++l) {
-        int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
+        // Fields 1, 2, 4, 5, 6 of the bond (the esd, field 3, by itself).
+        const float* bond = DBONDS.entry_or_zero(ib, j, l);
+        length_of[l] = bond[1];
+        int32_t p = report::atom_index(bond[0]);
         if (p < 1 || p > natom) p = 0;
         partner_of[l] = p;
         named_of[l] = p != 0 && g_first_named_ready ? g_block1_named(ib, p) : -1;
@@ -263,7 +267,7 @@ char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
             out += gap;
             continue;
         }
-        out = fmt::put_F<8, 4>(out, DBONDS(ib, j, hit, 2));
+        out = fmt::put_F<8, 4>(out, length_of[hit]);
         if (esd) out = fmt::put_F<8, 4>(out, DBONDS(ib, j, hit, 3));
         used |= 1u << hit;
         while (free_from <= nj && ((used >> free_from) & 1u)) ++free_from;
