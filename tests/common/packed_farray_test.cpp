@@ -23,18 +23,28 @@ Plain g_model;
 
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
-// Every element of R equals the model's, bit for bit, read through both paths
-// and through entry_or_zero.
+// Every element of R (within its own extents) equals the model's, bit for
+// bit, read through both paths.
+template <typename R>
+void expect_elements_as_model(R& r, const Plain& model) {
+    const R& c = r;
+    for (int i = 1; i <= R::extent(1); ++i)
+        for (int j = 1; j <= R::extent(2); ++j)
+            for (int k = 1; k <= R::extent(3); ++k)
+                for (int f = 1; f <= R::extent(4); ++f) {
+                    ASSERT_EQ(bits(c(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
+                    ASSERT_EQ(bits(r(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
+                }
+}
+
+// The same, and through entry_or_zero.
 void expect_as_model(Packed& r, const Plain& model) {
+    expect_elements_as_model(r, model);
     const Packed& c = r;
     const int main_fields[] = {1, 2, 4, 6};
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 4; ++j)
             for (int k = 1; k <= 10; ++k) {
-                for (int f = 1; f <= 6; ++f) {
-                    ASSERT_EQ(bits(c(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
-                    ASSERT_EQ(bits(r(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
-                }
                 const float* e = c.entry_or_zero(i, j, k);
                 for (int p = 0; p < Packed::FIELDS; ++p)
                     ASSERT_EQ(bits(e[p]), bits(model(i, j, k, main_fields[p]))) << i << ' ' << j << ' ' << k << ' ' << p;
@@ -133,18 +143,6 @@ namespace {
 using Halved = qm::PackedFArray<float, 2, 3, 8, 6, (1u << 3) | (1u << 5), (1u << 0) | (1u << 1)>;
 Halved g_halved;
 
-// Every element of R equals the model's, bit for bit, through both paths.
-void expect_halved_as_model(Halved& r, const Plain& model) {
-    const Halved& c = r;
-    for (int i = 1; i <= 2; ++i)
-        for (int j = 1; j <= 3; ++j)
-            for (int k = 1; k <= 8; ++k)
-                for (int f = 1; f <= 6; ++f) {
-                    ASSERT_EQ(bits(c(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
-                    ASSERT_EQ(bits(r(i, j, k, f)), bits(model(i, j, k, f))) << i << ' ' << j << ' ' << k << ' ' << f;
-                }
-}
-
 }  // namespace
 
 // Half fields keep every value exactly: small whole numbers in the shared
@@ -178,7 +176,7 @@ TEST(PackedFArray, HalfFieldsKeepEveryValue) {
             ASSERT_EQ(bits(g_halved(i, j, k, 1)), bits(values[a])) << a << ' ' << b;
             ASSERT_EQ(bits(g_halved(i, j, k, 2)), bits(values[b])) << a << ' ' << b;
         }
-    expect_halved_as_model(g_halved, model);
+    expect_elements_as_model(g_halved, model);
 
     // Entries given with their halves ready keep the side fields beside them.
     g_halved(2, 3, 8, 4) = 0.125f;
@@ -195,7 +193,7 @@ TEST(PackedFArray, HalfFieldsKeepEveryValue) {
         model(2, 3, k, 5) = rest[k - 1][1];
     }
     g_halved.set_entries_halves(2, 3, 8, halves, &rest[0][0]);
-    expect_halved_as_model(g_halved, model);
+    expect_elements_as_model(g_halved, model);
 
     // clear_side leaves the half fields, also those held in the side record.
     g_halved(1, 1, 1, 1) = 0.5f;
@@ -209,13 +207,13 @@ TEST(PackedFArray, HalfFieldsKeepEveryValue) {
     model(1, 1, 1, 6) = 0.0f;
     model(1, 1, 2, 2) = -0.0f;
     model(1, 1, 3, 4) = 2.5f;
-    expect_halved_as_model(g_halved, model);
+    expect_elements_as_model(g_halved, model);
     // clear_slot and clear empty both forms.
     g_halved.clear_slot(1, 1);
     for (int k = 1; k <= 8; ++k)
         for (int f = 1; f <= 6; ++f) model(1, 1, k, f) = 0.0f;
-    expect_halved_as_model(g_halved, model);
+    expect_elements_as_model(g_halved, model);
     g_halved.clear();
     model.clear();
-    expect_halved_as_model(g_halved, model);
+    expect_elements_as_model(g_halved, model);
 }
