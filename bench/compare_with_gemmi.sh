@@ -6,10 +6,11 @@
 # store read from the same series written expanded), next to the same
 # reading and bond search done with gemmi: a compiled peer (gemmi_peer.cpp,
 # on Debian's gemmi-dev, tao-pegtl-dev and libstb-dev) with the same window,
-# the same 14 nearest distinct bonds and the same angles, and gemmi's Python
-# module (python3-gemmi) as a second row. Prints CPU times (user + system) as
-# medians of the runs with their lowest and highest, the ratios, the peak
-# resident memory of each run, and the bond counts of both sides.
+# the same 14 nearest distinct bonds and the same angles (once as they are
+# computed, once also kept in memory as CALC BONDS keeps them), and gemmi's
+# Python module (python3-gemmi) as a second row. Prints CPU times (user +
+# system) as medians of the runs with their lowest and highest, the ratios,
+# the peak resident memory of each run, and the bond counts of both sides.
 #
 # Usage: bench/compare_with_gemmi.sh [PROGRAM [WORKDIR [BLOCKS [ATOMS [RUNS]]]]]
 #   PROGRAM  defaults to build-bench/quillmarker (cmake --preset bench && cmake --build --preset bench)

@@ -61,9 +61,12 @@ def run_session(prog, session, text):
         return ru.ru_utime + ru.ru_stime, ru.ru_stime, int(f.read().split()[-1])
 
 
-def run_peer(peer, dmin, dmax):
-    """The compiled peer's phases: {'read': [secs, ...], 'bonds': [...], 'maxrss': [kB]}."""
-    out = subprocess.run([peer, SERIES + ".cif", dmin, dmax], check=True,
+def run_peer(peer, dmin, dmax, keep=False):
+    """The compiled peer's phases: {'read': [secs, ...], 'bonds': [...], 'maxrss': [kB]}.
+
+    With KEEP the peer also keeps its bonds and angles, as CALC BONDS does.
+    """
+    out = subprocess.run([peer, SERIES + ".cif", dmin, dmax] + (["keep"] if keep else []), check=True,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
     return {w[0]: [float(x) for x in w[1:]] for w in (line.split() for line in out.splitlines())}
 
@@ -108,7 +111,7 @@ def main():
     cpu = {name: [] for name, _ in sessions}
     sys_cpu = {name: [] for name, _ in sessions}
     rss = {name: [] for name, _ in sessions}
-    peer_wide, peer_narrow = [], []
+    peer_wide, peer_narrow, peer_kept = [], [], []
     for _ in range(runs):
         for name, text in sessions:
             t, t_sys, m = run_session(prog, name, text)
@@ -118,6 +121,7 @@ def main():
         if peer != "-":
             peer_wide.append(run_peer(peer, dmin, dmax))
             peer_narrow.append(run_peer(peer, nmin, nmax))
+            peer_kept.append(run_peer(peer, dmin, dmax, keep=True))
 
     def less(a, b, table=cpu):
         return [x - y for x, y in zip(table[a], table[b])]
@@ -147,6 +151,7 @@ def main():
         g["read"] = [p["read"][0] for p in peer_wide]
         g["wide"] = [p["bonds"][0] for p in peer_wide]
         g["narrow"] = [p["bonds"][0] for p in peer_narrow]
+        g["kept"] = [p["bonds"][0] for p in peer_kept]
     program_row("Quillmarker start and EXIT", "idle", None)
     program_row("Quillmarker READ CIF", "read", "idle", over(t_read, g["read"], "gemmi C++") if g else "")
     if g:
@@ -156,6 +161,10 @@ def main():
     if g:
         row("gemmi C++ bonds + angles %s-%s A" % (dmin, dmax), g["wide"], "",
             "%d kB" % statistics.median(p["maxrss"][0] for p in peer_wide))
+        # The same with the bonds and angles kept, as CALC BONDS keeps them.
+        row("gemmi C++ the same, bonds and angles kept", g["kept"],
+            "CALC BONDS %s" % over(t_wide, g["kept"], "this"),
+            "%d kB" % statistics.median(p["maxrss"][0] for p in peer_kept))
     program_row("Quillmarker CALC BONDS %s-%s A" % (nmin, nmax), "narrow", "read",
                 over(t_narrow, g["narrow"], "gemmi C++") if g else "")
     if g:

@@ -1,7 +1,7 @@
 // The work of READ CIF and CALC BONDS done with gemmi's C++ library (Debian's
 // gemmi-dev), as the compiled peer of compare_with_gemmi.sh.
 //
-// Usage: gemmi_peer SERIES.cif DMIN DMAX
+// Usage: gemmi_peer SERIES.cif DMIN DMAX [keep]
 //
 // read:  the whole file parsed and a small structure built from every block
 //        (cell, sites, the space group's images).
@@ -9,7 +9,11 @@
 //        site within DMIN..DMAX (both ends included), coincident images
 //        (within 0.001 A) dropped, the 14 nearest kept, and the angle at the
 //        site between every pair of kept bonds from the two lengths and the
-//        edge, with the cosine filters CALC BONDS applies.
+//        edge, with the cosine filters CALC BONDS applies. With "keep", the
+//        bonds (partner, length, vector) and the angles (the two outer sites,
+//        the angle, the edge) are also kept, as CALC BONDS keeps them for the
+//        commands after it: each appended to one list, reserved for the most
+//        there can be, so that memory is taken as entries are written.
 //
 // Prints, each phase timed in CPU seconds (user + system, getrusage):
 //   read SECONDS BLOCKS SITES
@@ -31,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,13 +55,25 @@ struct Bond {
 
 constexpr int KEEP = 14;
 
+// The entries the bond phase keeps with "keep", in CALC BONDS's sizes.
+struct KeptBond {
+    int partner;
+    float d;
+    float v[3];
+};
+struct KeptAngle {
+    unsigned short a, b;
+    float theta, edge;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: gemmi_peer SERIES.cif DMIN DMAX\n");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "keep")) {
+        std::fprintf(stderr, "usage: gemmi_peer SERIES.cif DMIN DMAX [keep]\n");
         return 2;
     }
+    const bool keep = argc == 5;
     const float dmin = std::strtof(argv[2], nullptr);
     const float dmax = std::strtof(argv[3], nullptr);
 
@@ -77,6 +94,12 @@ int main(int argc, char** argv) {
     std::vector<std::vector<char>> shown(smalls.size());
     std::vector<Bond> cand;
     Bond kept[KEEP];
+    std::vector<KeptBond> kept_bonds;
+    std::vector<KeptAngle> kept_angles;
+    if (keep) {
+        kept_bonds.reserve(nsites * KEEP);
+        kept_angles.reserve(nsites * (KEEP * (KEEP - 1) / 2));
+    }
     const float dmin2 = dmin * dmin, dmax2 = dmax * dmax;
     for (size_t b = 0; b < smalls.size(); ++b) {
         gemmi::SmallStructure& s = smalls[b];
@@ -121,6 +144,9 @@ int main(int argc, char** argv) {
             kept_counts[b][i] = n;
             for (int k = 0; k < n; ++k)
                 if (kept[k].d > dmin && kept[k].d < dmax) shown[b][i] = 1;
+            if (keep)
+                for (int k = 0; k < n; ++k)
+                    kept_bonds.push_back({kept[k].partner, kept[k].d, {kept[k].v[0], kept[k].v[1], kept[k].v[2]}});
 
             // Angles between every pair of kept bonds.
             for (int k = 0; k < n - 1; ++k)
@@ -137,6 +163,9 @@ int main(int argc, char** argv) {
                     if (!(theta > 0.0f)) continue;
                     ++angles;
                     angle_sum += theta;
+                    if (keep)
+                        kept_angles.push_back({static_cast<unsigned short>(kept[k].partner),
+                                               static_cast<unsigned short>(kept[m].partner), theta, e});
                 }
         }
     }
@@ -155,6 +184,7 @@ int main(int argc, char** argv) {
     std::printf("read %.4f %zu %zu\n", t_read, smalls.size(), nsites);
     std::printf("bonds %.4f %ld %ld %ld %ld\n", t_bonds, neighbours, kept_total, reported, angles);
     std::printf("maxrss %ld\n", u.ru_maxrss);
-    std::fprintf(stderr, "angle sum %.6g\n", angle_sum);
+    std::fprintf(stderr, "angle sum %.6g, kept %zu bonds and %zu angles\n", angle_sum, kept_bonds.size(),
+                 kept_angles.size());
     return 0;
 }
