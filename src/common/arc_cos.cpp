@@ -1,7 +1,9 @@
-// The arc cosine four at a time (see arc_cos.hpp).
+// The arc cosine four or eight at a time (see arc_cos.hpp).
 #include "common/arc_cos.hpp"
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -11,45 +13,105 @@ namespace qm {
 namespace arc_cos_detail {
 namespace {
 
-inline __m128 splat(float v) { return _mm_set1_ps(v); }
-inline __m128 pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-inline __m128 ratio4(__m128 z) {
-    __m128 p = _mm_add_ps(splat(PS4), _mm_mul_ps(z, splat(PS5)));
-    p = _mm_add_ps(splat(PS3), _mm_mul_ps(z, p));
-    p = _mm_add_ps(splat(PS2), _mm_mul_ps(z, p));
-    p = _mm_add_ps(splat(PS1), _mm_mul_ps(z, p));
-    p = _mm_add_ps(splat(PS0), _mm_mul_ps(z, p));
-    p = _mm_mul_ps(z, p);
-    __m128 q = _mm_add_ps(splat(QS3), _mm_mul_ps(z, splat(QS4)));
-    q = _mm_add_ps(splat(QS2), _mm_mul_ps(z, q));
-    q = _mm_add_ps(splat(QS1), _mm_mul_ps(z, q));
-    q = _mm_add_ps(splat(1.0f), _mm_mul_ps(z, q));
-    return _mm_div_ps(p, q);
+// Four lanes (SSE2) and, where the build has them, eight (AVX2) under one
+// set of names, so that the lanes' arc cosine is written once.
+struct Lanes4 {
+    using F = __m128;
+    using I = __m128i;
+    static constexpr int N = 4;
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
+    static F splat(float v) { return _mm_set1_ps(v); }
+    static F zero() { return _mm_setzero_ps(); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm_div_ps(a, b); }
+    static F sqrt(F a) { return _mm_sqrt_ps(a); }
+    static F pick(F mask, F a, F b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static F and_bits(F a, int32_t m) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(m))); }
+    static I bits(F a) { return _mm_castps_si128(a); }
+    static F mask(I a) { return _mm_castsi128_ps(a); }
+    static I and_i(I a, int32_t m) { return _mm_and_si128(a, _mm_set1_epi32(m)); }
+    static I less_i(I a, int32_t m) { return _mm_cmplt_epi32(a, _mm_set1_epi32(m)); }
+    static I greater_i(I a, int32_t m) { return _mm_cmpgt_epi32(a, _mm_set1_epi32(m)); }
+    static I equal_i(I a, int32_t m) { return _mm_cmpeq_epi32(a, _mm_set1_epi32(m)); }
+    static I sign_i(I a) { return _mm_srai_epi32(a, 31); }
+};
+#if defined(__AVX2__)
+struct Lanes8 {
+    using F = __m256;
+    using I = __m256i;
+    static constexpr int N = 8;
+    static F load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
+    static F splat(float v) { return _mm256_set1_ps(v); }
+    static F zero() { return _mm256_setzero_ps(); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm256_div_ps(a, b); }
+    static F sqrt(F a) { return _mm256_sqrt_ps(a); }
+    static F pick(F mask, F a, F b) { return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b)); }
+    static F and_bits(F a, int32_t m) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(m))); }
+    static I bits(F a) { return _mm256_castps_si256(a); }
+    static F mask(I a) { return _mm256_castsi256_ps(a); }
+    static I and_i(I a, int32_t m) { return _mm256_and_si256(a, _mm256_set1_epi32(m)); }
+    static I less_i(I a, int32_t m) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), a); }
+    static I greater_i(I a, int32_t m) { return _mm256_cmpgt_epi32(a, _mm256_set1_epi32(m)); }
+    static I equal_i(I a, int32_t m) { return _mm256_cmpeq_epi32(a, _mm256_set1_epi32(m)); }
+    static I sign_i(I a) { return _mm256_srai_epi32(a, 31); }
+};
+#endif
+
+template <class L>
+typename L::F ratio_lanes(typename L::F z) {
+    using F = typename L::F;
+    F p = L::add(L::splat(PS4), L::mul(z, L::splat(PS5)));
+    p = L::add(L::splat(PS3), L::mul(z, p));
+    p = L::add(L::splat(PS2), L::mul(z, p));
+    p = L::add(L::splat(PS1), L::mul(z, p));
+    p = L::add(L::splat(PS0), L::mul(z, p));
+    p = L::mul(z, p);
+    F q = L::add(L::splat(QS3), L::mul(z, L::splat(QS4)));
+    q = L::add(L::splat(QS2), L::mul(z, q));
+    q = L::add(L::splat(QS1), L::mul(z, q));
+    q = L::add(L::splat(1.0f), L::mul(z, q));
+    return L::div(p, q);
 }
 // arc_cos of each lane: every branch of arc_cos computed and the lane's own
 // result picked, each by the same operations in the same order.
-inline __m128 arc_cos4(__m128 x) {
-    const __m128i hx = _mm_castps_si128(x);
-    const __m128i ix = _mm_and_si128(hx, _mm_set1_epi32(0x7fffffff));
-    const __m128 ax = _mm_castsi128_ps(ix);
-    const __m128 small = _mm_castsi128_ps(_mm_cmplt_epi32(ix, _mm_set1_epi32(0x3f000000)));
-    const __m128 tiny = _mm_castsi128_ps(_mm_cmplt_epi32(ix, _mm_set1_epi32(0x32800001)));
-    const __m128 beyond = _mm_castsi128_ps(_mm_cmpgt_epi32(ix, _mm_set1_epi32(0x3f800000)));
-    const __m128 plus_one = _mm_castsi128_ps(_mm_cmpeq_epi32(hx, _mm_set1_epi32(0x3f800000)));
-    const __m128 negative = _mm_castsi128_ps(_mm_srai_epi32(hx, 31));
-    const __m128 z = pick(small, _mm_mul_ps(x, x), _mm_mul_ps(_mm_sub_ps(splat(1.0f), ax), splat(0.5f)));
-    const __m128 r = ratio4(z);
-    const __m128 s = _mm_sqrt_ps(z);
-    const __m128 below_half =
-        pick(tiny, splat(PIO2_HI + PIO2_LO), _mm_sub_ps(splat(PIO2_HI), _mm_sub_ps(x, _mm_sub_ps(splat(PIO2_LO), _mm_mul_ps(x, r)))));
-    const __m128 towards_minus_one =
-        _mm_sub_ps(splat(PI), _mm_mul_ps(splat(2.0f), _mm_add_ps(s, _mm_sub_ps(_mm_mul_ps(r, s), splat(PIO2_LO)))));
-    const __m128 head = _mm_and_ps(s, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0xfffff000u))));
-    const __m128 tail = _mm_div_ps(_mm_sub_ps(z, _mm_mul_ps(head, head)), _mm_add_ps(s, head));
-    const __m128 towards_one =
-        pick(plus_one, _mm_setzero_ps(), _mm_mul_ps(splat(2.0f), _mm_add_ps(head, _mm_add_ps(_mm_mul_ps(r, s), tail))));
-    const __m128 nan = _mm_div_ps(_mm_sub_ps(x, x), _mm_sub_ps(x, x));
-    return pick(beyond, nan, pick(small, below_half, pick(negative, towards_minus_one, towards_one)));
+template <class L>
+typename L::F arc_cos_lanes(typename L::F x) {
+    using F = typename L::F;
+    using I = typename L::I;
+    const I hx = L::bits(x);
+    const I ix = L::and_i(hx, 0x7fffffff);
+    const F ax = L::mask(ix);
+    const F small = L::mask(L::less_i(ix, 0x3f000000));
+    const F tiny = L::mask(L::less_i(ix, 0x32800001));
+    const F beyond = L::mask(L::greater_i(ix, 0x3f800000));
+    const F plus_one = L::mask(L::equal_i(hx, 0x3f800000));
+    const F negative = L::mask(L::sign_i(hx));
+    const F z = L::pick(small, L::mul(x, x), L::mul(L::sub(L::splat(1.0f), ax), L::splat(0.5f)));
+    const F r = ratio_lanes<L>(z);
+    const F s = L::sqrt(z);
+    const F below_half = L::pick(tiny, L::splat(PIO2_HI + PIO2_LO),
+                                 L::sub(L::splat(PIO2_HI), L::sub(x, L::sub(L::splat(PIO2_LO), L::mul(x, r)))));
+    const F towards_minus_one =
+        L::sub(L::splat(PI), L::mul(L::splat(2.0f), L::add(s, L::sub(L::mul(r, s), L::splat(PIO2_LO)))));
+    const F head = L::and_bits(s, static_cast<int32_t>(0xfffff000u));
+    const F tail = L::div(L::sub(z, L::mul(head, head)), L::add(s, head));
+    const F towards_one = L::pick(plus_one, L::zero(), L::mul(L::splat(2.0f), L::add(head, L::add(L::mul(r, s), tail))));
+    const F nan = L::div(L::sub(x, x), L::sub(x, x));
+    return L::pick(beyond, nan, L::pick(small, below_half, L::pick(negative, towards_minus_one, towards_one)));
+}
+
+// X(i) = arc_cos(X(i)) for whole groups of L::N from I on; the next I.
+template <class L>
+int arc_cos_groups(int i, int n, float* x) {
+    for (; i + L::N <= n; i += L::N) L::store(x + i, arc_cos_lanes<L>(L::load(x + i)));
+    return i;
 }
 
 }  // namespace
@@ -58,8 +120,11 @@ inline __m128 arc_cos4(__m128 x) {
 
 void arc_cos_in_place(int n, float* x) {
     int i = 0;
+#if defined(__AVX2__)
+    i = arc_cos_detail::arc_cos_groups<arc_cos_detail::Lanes8>(i, n, x);
+#endif
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, arc_cos_detail::arc_cos4(_mm_loadu_ps(x + i)));
+    i = arc_cos_detail::arc_cos_groups<arc_cos_detail::Lanes4>(i, n, x);
 #endif
     for (; i < n; ++i) x[i] = arc_cos(x[i]);
 }

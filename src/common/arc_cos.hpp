@@ -4,7 +4,7 @@
 // For every float in [-1, 1] it gives the acosf of the GNU C library 2.36
 // bit for bit (checked on all of them), so the stored angles are those the
 // program gave before it had its own, on any platform; a run of them is
-// computed four at a time.
+// computed four or eight at a time.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -62,7 +62,7 @@ inline float arc_cos(float x) {
     return 2.0f * (head + (r * s + tail));
 }
 
-// X(i) = arc_cos(X(i)) for i < N, four at a time where the machine can.
+// X(i) = arc_cos(X(i)) for i < N, four or eight at a time where the machine can.
 void arc_cos_in_place(int n, float* x);
 
 }  // namespace qm
