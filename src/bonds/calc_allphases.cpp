@@ -170,13 +170,6 @@ void warn_overflow(const Overflow& o, int32_t keep, const char* what) {
     WARNING(text);
 }
 
-// Atoms of the blocks in the store.
-int64_t store_atoms() {
-    int64_t n = 0;
-    for (int32_t ib = 1; ib <= NBLOCK; ++ib) n += DNATOM(ib);
-    return n;
-}
-
 // Bonds of atom I of block IB, whose cell, atoms and symmetry are in the
 // working tables.
 void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
@@ -225,7 +218,6 @@ void polyhedron_of_atom(int32_t ib, int32_t i) {
 }  // namespace
 
 void BONDS_ALLPHASES() {
-    expect_bond_records(store_atoms());
     Overflow overflow;
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         int32_t ierr = 0;
@@ -423,7 +415,6 @@ int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositi
 }  // namespace
 
 void POLY_ALLPHASES() {
-    expect_bond_records(store_atoms());
     DNBONDS.clear();
     DNANGLES.clear();
     g_claimed_by.clear();

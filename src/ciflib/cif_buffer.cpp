@@ -2,8 +2,8 @@
 #include "ciflib/cif_buffer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
-#include "common/page_copy.hpp"
 #include "records/records.hpp"
 
 namespace qm {
@@ -43,8 +43,7 @@ void clear_all_but_angles(int32_t atoms, bool all_bonds) {
 void CLEAR_CIFATOMS() {
     clear_all_but_angles(MAXATOM, true);
     for (int i = 1; i <= MAXATOM; ++i) NANGLES(i) = 0;
-    // Pages of the angle lists that hold only zeros are left untouched.
-    zero_sparse(ANGLES.data(), sizeof ANGLES);
+    std::memset(ANGLES.data(), 0, sizeof ANGLES);
 }
 
 void clear_cifatoms_after_read() {

@@ -13,7 +13,6 @@
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_scanner.hpp"
 #include "common/fortran_format.hpp"
-#include "common/page_copy.hpp"
 #include "console/console.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
@@ -45,10 +44,10 @@ void store_block(int32_t NB, const std::string& name) {
     BLOCKNAME(NB).assign(name);
     DNATOM(NB) = NATOM;
     // The atoms' fields lie in the same order in the buffer and in the
-    // block: each is one stretch (a page of zeros never written stays so).
+    // block: each is one stretch.
     const std::size_t n = static_cast<std::size_t>(std::clamp(NATOM, 0, MAXATOM));
     auto copy_atoms = [n](void* block, const void* buffer, std::size_t per_atom) {
-        copy_sparse(block, buffer, n * per_atom);
+        std::memcpy(block, buffer, n * per_atom);
     };
     {
         copy_atoms(&DATOM_NAME(NB, 1), &ATOM_NAME(1), sizeof(Text10));
@@ -94,7 +93,7 @@ void store_block(int32_t NB, const std::string& name) {
     DSPGP_SYMBOL(NB) = SPGP_SYMBOL;
     COMPLETE_PHASE(NB);
     // The whole polyhedron record starts empty, centre position included.
-    zero_sparse(&POLYHEDRON(NB, 1, 1), n * 15 * sizeof(float));
+    std::memset(&POLYHEDRON(NB, 1, 1), 0, n * 15 * sizeof(float));
     for (int32_t i = 1; i <= DNATOM(NB); ++i) POLYHEDRA_CALCS(NB, i);
     IUSE(NB) = 1;
 }

@@ -1,9 +1,7 @@
-// The arc cosine four or eight at a time (see arc_cos.hpp).
+// The arc cosine four at a time (see arc_cos.hpp).
 #include "common/arc_cos.hpp"
 
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -13,8 +11,8 @@ namespace qm {
 namespace arc_cos_detail {
 namespace {
 
-// Four lanes (SSE2) and, where the build has them, eight (AVX2) under one
-// set of names, so that the lanes' arc cosine is written once.
+// The four lanes of SSE2 (every x86-64 has them) under names of their own,
+// which the lanes' arc cosine below is written against.
 struct Lanes4 {
     using F = __m128;
     using I = __m128i;
@@ -38,31 +36,6 @@ struct Lanes4 {
     static I equal_i(I a, int32_t m) { return _mm_cmpeq_epi32(a, _mm_set1_epi32(m)); }
     static I sign_i(I a) { return _mm_srai_epi32(a, 31); }
 };
-#if defined(__AVX2__)
-struct Lanes8 {
-    using F = __m256;
-    using I = __m256i;
-    static constexpr int N = 8;
-    static F load(const float* p) { return _mm256_loadu_ps(p); }
-    static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
-    static F splat(float v) { return _mm256_set1_ps(v); }
-    static F zero() { return _mm256_setzero_ps(); }
-    static F add(F a, F b) { return _mm256_add_ps(a, b); }
-    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
-    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
-    static F div(F a, F b) { return _mm256_div_ps(a, b); }
-    static F sqrt(F a) { return _mm256_sqrt_ps(a); }
-    static F pick(F mask, F a, F b) { return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b)); }
-    static F and_bits(F a, int32_t m) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(m))); }
-    static I bits(F a) { return _mm256_castps_si256(a); }
-    static F mask(I a) { return _mm256_castsi256_ps(a); }
-    static I and_i(I a, int32_t m) { return _mm256_and_si256(a, _mm256_set1_epi32(m)); }
-    static I less_i(I a, int32_t m) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), a); }
-    static I greater_i(I a, int32_t m) { return _mm256_cmpgt_epi32(a, _mm256_set1_epi32(m)); }
-    static I equal_i(I a, int32_t m) { return _mm256_cmpeq_epi32(a, _mm256_set1_epi32(m)); }
-    static I sign_i(I a) { return _mm256_srai_epi32(a, 31); }
-};
-#endif
 
 template <class L>
 typename L::F ratio_lanes(typename L::F z) {
@@ -120,9 +93,6 @@ int arc_cos_groups(int i, int n, float* x) {
 
 void arc_cos_in_place(int n, float* x) {
     int i = 0;
-#if defined(__AVX2__)
-    i = arc_cos_detail::arc_cos_groups<arc_cos_detail::Lanes8>(i, n, x);
-#endif
 #if defined(__SSE2__)
     i = arc_cos_detail::arc_cos_groups<arc_cos_detail::Lanes4>(i, n, x);
 #endif

@@ -2,9 +2,10 @@
 // C library: the classic single-precision method (a rational approximation
 // in x^2 below 0.5 in magnitude, in (1 - |x|) / 2 with a square root above).
 // For every float in [-1, 1] it gives the acosf of the GNU C library 2.36
-// bit for bit (checked on all of them), so the stored angles are those the
+// bit for bit (the slow test common.arc_cos_every_float checks all of them
+// where the C library is that one), so the stored angles are those the
 // program gave before it had its own, on any platform; a run of them is
-// computed four or eight at a time.
+// computed four at a time.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -62,7 +63,7 @@ inline float arc_cos(float x) {
     return 2.0f * (head + (r * s + tail));
 }
 
-// X(i) = arc_cos(X(i)) for i < N, four or eight at a time where the machine can.
+// X(i) = arc_cos(X(i)) for i < N, four at a time where the machine can.
 void arc_cos_in_place(int n, float* x);
 
 }  // namespace qm

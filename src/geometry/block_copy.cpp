@@ -3,9 +3,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "common/fortran_format.hpp"
-#include "common/page_copy.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 
@@ -81,10 +81,9 @@ void clear_atom_bonds(int32_t IB, int32_t IATOM) {
 void forget_atom_bonds(int32_t IB, int32_t N) {
     if (IB < 1 || IB > MAXBLOCK || N < 1) return;
     if (N > MAXATOM) N = MAXATOM;
-    // Written only where something is set: an untouched slot stays untouched.
-    zero_sparse(&DNBONDS(IB, 1), sizeof(int32_t) * N);
-    zero_sparse(&DNANGLES(IB, 1), sizeof(int32_t) * N);
-    zero_sparse(&POLYHEDRON(IB, 1, 1), sizeof(float) * 15 * N);
+    std::memset(&DNBONDS(IB, 1), 0, sizeof(int32_t) * N);
+    std::memset(&DNANGLES(IB, 1), 0, sizeof(int32_t) * N);
+    std::memset(&POLYHEDRON(IB, 1, 1), 0, sizeof(float) * 15 * N);
 }
 
 void REPLACE_ATOM_COORDS(int32_t IB, int32_t IATOM, const float XYZ[3]) {
