@@ -245,6 +245,7 @@ private:
         int16_t length;
         int16_t room;
     };
+    static_assert(E3 <= INT16_MAX, "a slot's run length and room fit the 16 bits of a Run");
 
     static constexpr void check(int i1, int i2, int k) {
         QM_INDEX_CHECK(i1 >= 1 && i1 <= E1);

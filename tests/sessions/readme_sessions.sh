@@ -5,9 +5,12 @@
 # must appear in its console as written. The session must end on its own last
 # typed line (EXIT, logged behind the default prompt), with status 0, and no line
 # may be taken as an unknown command.
-# Usage: readme_sessions.sh PROGRAM README EXAMPLES_DIR
+# Usage: readme_sessions.sh PROGRAM README EXAMPLES_DIR [RUNNER ...]
+# A RUNNER given (an emulator and its options) starts the program.
 set -u
 prog=$(readlink -f "$1"); readme=$2; examples=$3
+shift 3
+runner=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,7 +29,7 @@ for name in $names; do
   run="$work/$name"; mkdir "$run"
   cp -r "$examples/." "$run/"
   block session "$name" > "$work/$name.input"
-  (cd "$run" && timeout 60 "$prog" < "$work/$name.input" > "$work/$name.console" 2>&1)
+  (cd "$run" && timeout 120 "${runner[@]}" "$prog" < "$work/$name.input" > "$work/$name.console" 2>&1)
   status=$?
   if [ "$status" != 0 ]; then echo "session $name: exit status $status"; fail=1; fi
   if grep -q "Unknown command" "$work/$name.console"; then
