@@ -526,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // NEAREST_DISTINCT_BONDS against the plain rule on many saved images: of
 // images within 0.001 A of an earlier one that stays only the earlier stays,
-// then the NKEEP nearest (equal lengths in search order), in search order.
+// then the NKEEP nearest (lengths within 1.0E-4 A of each other in search
+// order), in search order.
 // The images come from a few sites, some repeated, some moved by less and by
 // more than 0.001 A, with their signs changed (equal lengths).
 TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
@@ -571,8 +572,17 @@ TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
             if (!drop) stay.push_back(m);
         }
         for (int keep : {14, 5}) {
+            // The shells of equal lengths (each within 1.0E-4 A of the next
+            // longer), nearest shell first, each in search order.
+            std::vector<int> by_length = stay;
+            std::stable_sort(by_length.begin(), by_length.end(),
+                             [&](int a, int b) { return all[a].dist < all[b].dist; });
+            std::vector<int> shell(all.size(), 0);
+            for (std::size_t r = 1; r < by_length.size(); ++r)
+                shell[by_length[r]] = shell[by_length[r - 1]] +
+                                      (double(all[by_length[r]].dist) - double(all[by_length[r - 1]].dist) > 1.0e-4);
             std::vector<int> want = stay;
-            std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return all[a].dist < all[b].dist; });
+            std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return shell[a] < shell[b]; });
             if (static_cast<int>(want.size()) > keep) want.resize(static_cast<std::size_t>(keep));
             std::sort(want.begin(), want.end());
             bs::CANDIDATES = all;
