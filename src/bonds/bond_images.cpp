@@ -157,6 +157,34 @@ namespace {
 Metric METRIC;
 }  // namespace
 
+}  // namespace qm::bondsearch
+
+namespace qm {
+
+void WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3]) {
+    const double c11 = G[1][1] * G[2][2] - G[1][2] * G[2][1];
+    const double c22 = G[0][0] * G[2][2] - G[0][2] * G[2][0];
+    const double c33 = G[0][0] * G[1][1] - G[0][1] * G[1][0];
+    const double det = G[0][0] * c11 - G[0][1] * (G[1][0] * G[2][2] - G[1][2] * G[2][0]) +
+                       G[0][2] * (G[1][0] * G[2][1] - G[1][1] * G[2][0]);
+    const bool definite = std::isfinite(det) && det > 0 && G[0][0] > 0 && c33 > 0 && c11 > 0 && c22 > 0;
+    const double cof[3] = {c11, c22, c33};
+    for (int i = 0; i < 3; ++i) {
+        if (!definite || std::isnan(DMAX)) {
+            REACH[i] = std::numeric_limits<double>::infinity();
+            N[i] = 1;
+            continue;
+        }
+        // |a*_i| = sqrt(Ginv(i,i)), Ginv(i,i) = cofactor(i,i) / det.
+        REACH[i] = std::max(0.0, static_cast<double>(DMAX)) * std::sqrt(cof[i] / det);
+        N[i] = REACH[i] < MAXSHIFT ? std::min(MAXSHIFT, static_cast<int32_t>(std::ceil(REACH[i])) + 1) : MAXSHIFT;
+    }
+}
+
+}  // namespace qm
+
+namespace qm::bondsearch {
+
 const Metric& working_metric(float DMAX) {
     float len[3], cosang[3];
     for (int i = 0; i < 3; ++i) {
@@ -181,7 +209,11 @@ const Metric& working_metric(float DMAX) {
     const double g12 = L[0] * L[1] * static_cast<double>(cosang[2]);
     const double c11 = g22 * g33 - g23 * g23, c22 = g11 * g33 - g13 * g13, c33 = g11 * g22 - g12 * g12;
     const double det = g11 * c11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
+    const double G[3][3] = {{g11, g12, g13}, {g12, g22, g23}, {g13, g23, g33}};
+    double exact_reach[3];
+    WINDOW_REACH(G, DMAX, exact_reach, m.shifts);
     m.cartesian = false;
+    m.near_cells = false;
     m.prune = std::isfinite(det) && g11 > 0 && c33 > 0 && det > 0 && c11 > 0 && c22 > 0 && std::isfinite(DMAX);
     if (!m.prune) return m;
     // The squared end of the window plus a margin above any rounding of the
@@ -196,6 +228,9 @@ const Metric& working_metric(float DMAX) {
         m.reach[i] = std::nextafter(static_cast<float>(r), std::numeric_limits<float>::infinity());
         if (!std::isfinite(m.reach[i])) m.prune = false;
     }
+    // With |DX(i)| at most reach(i) below 1 on every axis, no shift beyond
+    // -1..1 reaches the window (centre and image both lie in [0, 1]).
+    m.near_cells = m.reach[0] < 1.0f && m.reach[1] < 1.0f && m.reach[2] < 1.0f;
     // The Cartesian frame by the Cholesky factor of the form. Its vectors are
     // made in floats from the reduced ones within a few roundings of the
     // span each: 1.0E-5 of the span on the length holds them all.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bonds/bond_search.hpp"
 #include "geometry/working_cell.hpp"
 #include "records/records.hpp"
 
@@ -16,9 +17,10 @@ namespace qm::bondsearch {
 
 constexpr int MAXSTORED = 14;   // entries the search fills per centre
 constexpr int MAXSAVED = 100;   // images per centre before the warning
-constexpr int NSHIFT = 27;      // shifts -1..1 along three axes
+constexpr int NSHIFT = 27;      // shifts -1..1 along three axes (the index's shift codes)
+constexpr int MAXSHIFTS = (2 * MAXSHIFT + 1) * (2 * MAXSHIFT + 1) * (2 * MAXSHIFT + 1);
 // Images one call can accept: every operator slot, centring vector and shift.
-constexpr int MAXCALLIMAGES = MAXSYMOP * MAXLAT * NSHIFT;
+constexpr int MAXCALLIMAGES = MAXSYMOP * MAXLAT * MAXSHIFTS;
 
 // Reduced images of every atom of the working list under every operator and
 // centring vector, valid while the working symmetry matches its snapshot and
@@ -60,8 +62,8 @@ const float (*images_of(int32_t J))[MAXSYMOP * MAXLAT];
 // True when the duplicate test cannot match two images of atom J seen from
 // centre X1: the images lie apart (ImageCache::apart, read here or given as
 // atom_apart) and the centre is finite and within [-2, 2]. Then two vectors
-// centre minus image (made with shifts -1..1 in floats, rounding below
-// 1.0E-6) differ by more than 1.0E-5 along some axis. Call after
+// centre minus image (made with shifts within MAXSHIFT in floats, rounding
+// below 1.0E-6) differ by more than 1.0E-5 along some axis. Call after
 // images_of(J).
 inline bool images_apart(bool atom_apart, const float X1[3]) {
     return atom_apart && std::fabs(X1[0]) <= 2.0f && std::fabs(X1[1]) <= 2.0f && std::fabs(X1[2]) <= 2.0f;
@@ -79,6 +81,8 @@ struct Metric {
     bool valid;        // set up at least once
     bool prune;        // the bounds hold (positive definite form, finite end)
     float reach[3];    // a shift whose |DX(i)| exceeds reach(i) lies outside the window
+    int32_t shifts[3]; // cell shifts -shifts(i)..shifts(i) to try along axis i (WINDOW_REACH)
+    bool near_cells;   // prune, and every image in the window lies within the shifts -1..1
     // A Cartesian frame of the cell, R upper triangular with R^T R the form
     // of the lengths (rows 0 0 0, 0 1 1, 0 1 2 of r: r00 r01 r02 r11 r12 r22),
     // and a bound on the squared Cartesian length, as floats sum it, of any

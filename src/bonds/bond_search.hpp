@@ -3,12 +3,26 @@
 // symmetry SYM/TRANS/ALAT/NOP/NLAT/SYMINV_STATE, DATOM_NAME (warning text).
 // Writes: NBONDS/BONDS (the bond-search work area), the saved-vector memory
 // private to this folder; SYM and SYMINV_STATE through SYMINV when the
-// rotations are not in their loaded form; one WARNING (console and user log)
-// when a centre passes 100 images.
+// rotations are not in their loaded form; IMAGE_LIMIT_WARNING: one WARNING
+// (console and user log) for the centres that passed 100 images.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace qm {
+
+// The most cell shifts each way along one axis: a window reaches every image
+// up to MAXSHIFT lattice-plane spacings of its axis from the centre (the
+// search's cost grows with the cube of the shifts, so a window typed far too
+// wide stays within bounds).
+constexpr int32_t MAXSHIFT = 4;
+// For a window ending at DMAX in the cell of metric form G (A^2, G(j,k) the
+// scalar product of axes j and k): REACH(i) = DMAX |a*_i|, the most a
+// fractional component i of a vector in the window can be, and N(i) =
+// ceil(REACH(i)) + 1, at most MAXSHIFT, the cell shifts -N(i)..N(i) to try
+// along axis i for images brought into the cell. A form that is not positive
+// definite gives REACH infinite and N 1.
+void WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3]);
 
 // Starts the search of centre I of block IB: restarts the count of images
 // saved for the centre and names block IB and atom I in the warning given
@@ -17,9 +31,15 @@ namespace qm {
 // NBONDS(I) themselves).
 void NEW_BOND_START(int32_t IB, int32_t I);
 
+// A command's count of the centres that passed 100 images: started afresh,
+// and its one summary warning (nothing when no centre passed), which starts
+// it afresh again.
+void IMAGE_LIMIT_START();
+void IMAGE_LIMIT_WARNING();
+
 // Adds to atom I's list in the work area every image of atom J (all
-// operators, centring vectors and shifts -1..1, loop order operator,
-// centring vector, shift along c, b, a) with DMIN <= distance <= DMAX that
+// operators, centring vectors and the shifts of WINDOW_REACH, loop order
+// operator, centring vector, shift along c, b, a, each from -N to N) with DMIN <= distance <= DMAX that
 // this call has not found yet. The list holds at most 14 entries: past that
 // the nearest ones stay (ties to the earlier), in search order.
 // Field 1 J, 2 distance (A), 3 zero, 4-6 vector centre (reduced) to image.
@@ -42,5 +62,14 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 // NKEEP or fewer images the list is the one NEW_BOND gave, less the
 // coincident images.
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP);
+
+// Lengths within this many A of each other are equal where the nearest are
+// chosen: rounding must not pick among a shell of equidistant ligands.
+constexpr double EQUAL_LENGTHS = 1.0e-4;
+// KEPT = the positions (0-based, ascending) of the KEEP nearest of the N
+// lengths D (all when N <= KEEP): lengths are compared with the tolerance
+// EQUAL_LENGTHS (a run of lengths each within it of the next is one shell)
+// before their position, so that of a shell cut by the KEEP the earliest stay.
+void NEAREST_LENGTHS(const float* D, int32_t N, int32_t KEEP, std::vector<int32_t>& KEPT);
 
 }  // namespace qm

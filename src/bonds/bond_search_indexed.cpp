@@ -30,7 +30,8 @@ namespace {
 // The reduced images of the atoms in use, binned along each axis in slots
 // about as wide as the per-axis reach of the window (slot n holds an image at
 // exactly 1). A centre looks only at the slots, with the cell shifts -1..1, that can
-// hold an image within the reach on every axis; the images found are sorted
+// hold an image within the reach on every axis (a window that needs further
+// shifts is searched by the plain calls); the images found are sorted
 // into the search's own order (partner, operator and centring vector, shift
 // along c, b, a) and then taken exactly as the partner-by-partner search
 // takes them.
@@ -148,7 +149,7 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
     BondIndex& IX = INDEX;
     IX.valid = false;
     const int32_t natom = std::clamp(NXATOM, 0, MAXX);
-    if (!m.prune) return;
+    if (!m.prune || !m.near_cells) return;
     IX.epoch = CACHE.epoch;
     IX.natom = natom;
     IX.nimages = NOP * NLAT;
@@ -244,7 +245,9 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     const int32_t natom = std::clamp(NXATOM, 0, MAXX);
     const float* X1 = reduced_centre(I);
     const bool finite = std::isfinite(X1[0]) && std::isfinite(X1[1]) && std::isfinite(X1[2]);
-    if (!finite || !index_matches(m, DMAX, natom)) {
+    // The index holds the shifts -1..1: a window that reaches further (a
+    // cell narrower than the window along some axis) takes the plain calls.
+    if (!finite || !m.near_cells || !index_matches(m, DMAX, natom)) {
         plain_calls(I, natom, DMIN, DMAX);
         return;
     }

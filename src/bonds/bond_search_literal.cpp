@@ -2,7 +2,7 @@
 // image over the working tables.
 //
 // What the search computes is fixed image by image: operator, centring vector,
-// then the shifts along c, b and a, each image measured with the length of the
+// then the shifts along c, b and a (each from -n to n, n of WINDOW_REACH), each image measured with the length of the
 // working cell tables. Two things are kept out of the inner loops without
 // changing any stored value:
 // - the reduced images of each partner under every operator and centring
@@ -40,16 +40,16 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
     call_partner(J, X1);
     const Metric& m = working_metric(DMAX);
     const bool prune = m.prune;
-    const float reach_a = m.reach[0], reach_b = m.reach[1], reach_c = m.reach[2];
     const int nimages = NOP * NLAT;
 
-    // First sweep: an image is passed over when along one axis all three
+    // First sweep: an image is passed over when along one axis all its
     // shifts lie beyond the reach. With t = centre minus image (both in
     // [0, 1]), shift 0 gives t itself and shifts -1 and 1 give t + 1 and
-    // t - 1 to within 3.0E-7, at least 1 - |t| away from 0.
+    // t - 1 to within 3.0E-7, at least 1 - |t| away from 0; further shifts
+    // lie at least 1 away, beyond a reach below 1 - |t|.
     unsigned char keep[MAXSYMOP * MAXLAT];
     if (prune) {
-        const float lo[3] = {reach_a + 1.0e-6f, reach_b + 1.0e-6f, reach_c + 1.0e-6f};
+        const float lo[3] = {m.reach[0] + 1.0e-6f, m.reach[1] + 1.0e-6f, m.reach[2] + 1.0e-6f};
         const float hi[3] = {1.0f - lo[0], 1.0f - lo[1], 1.0f - lo[2]};
         for (int q = 0; q < nimages; ++q) {
             const float ta = std::fabs(X1[0] - img[0][q]);
@@ -63,29 +63,36 @@ void NEW_BOND(int32_t I, int32_t J, float DMIN, float DMAX) {
         std::memset(keep, 1, static_cast<std::size_t>(nimages));
     }
 
-    // Images in loop order: operator outer, centring vector inner.
-    static constexpr float SHIFT[3] = {-1.0f, 0.0f, 1.0f};
+    // Images in loop order: operator outer, centring vector inner; the
+    // shifts -n..n along each axis, n of WINDOW_REACH.
+    constexpr int NS = 2 * MAXSHIFT + 1;
+    const int na = m.shifts[0], nb = m.shifts[1], nc = m.shifts[2];
+    const int ns[3] = {2 * na + 1, 2 * nb + 1, 2 * nc + 1};
     for (int q = 0; q < nimages; ++q) {
         if (!keep[q]) continue;
         const float XD2[3] = {img[0][q], img[1][q], img[2][q]};
-        // DX along each axis for the shifts -1, 0, 1 (centre minus image).
-        float d[3][3];
-        for (int axis = 0; axis < 3; ++axis)
-            for (int s3 = 0; s3 < 3; ++s3) d[axis][s3] = X1[axis] - (XD2[axis] + SHIFT[s3]);
-        bool far[3][3];
-        for (int s3 = 0; s3 < 3; ++s3) {
-            far[0][s3] = prune & (std::fabs(d[0][s3]) > reach_a);
-            far[1][s3] = prune & (std::fabs(d[1][s3]) > reach_b);
-            far[2][s3] = prune & (std::fabs(d[2][s3]) > reach_c);
+        // DX along each axis for the shifts -n..n (centre minus image), and
+        // whether each lies beyond the reach.
+        float d[3][NS];
+        bool far[3][NS];
+        bool all_far = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            const int n = m.shifts[axis];
+            const float reach = m.reach[axis];
+            bool every = true;
+            for (int s3 = 0; s3 < ns[axis]; ++s3) {
+                d[axis][s3] = X1[axis] - (XD2[axis] + static_cast<float>(s3 - n));
+                far[axis][s3] = prune & (std::fabs(d[axis][s3]) > reach);
+                every = every & far[axis][s3];
+            }
+            all_far = all_far | every;
         }
-        if ((far[0][0] & far[0][1] & far[0][2]) | (far[1][0] & far[1][1] & far[1][2]) |
-            (far[2][0] & far[2][1] & far[2][2]))
-            continue;
-        for (int sc = 0; sc < 3; ++sc) {
+        if (all_far) continue;
+        for (int sc = 0; sc < ns[2]; ++sc) {
             if (far[2][sc]) continue;
-            for (int sb = 0; sb < 3; ++sb) {
+            for (int sb = 0; sb < ns[1]; ++sb) {
                 if (far[1][sb]) continue;
-                for (int sa = 0; sa < 3; ++sa) {
+                for (int sa = 0; sa < ns[0]; ++sa) {
                     if (far[0][sa]) continue;
                     const float DX[3] = {d[0][sa], d[1][sb], d[2][sc]};
                     take_image(I, J, DX, m, DMIN, DMAX);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bonds/bond_search.hpp"
+#include "bonds/overflow_warning.hpp"
 #include "bonds/polyhedra.hpp"
 #include "common/arc_cos.hpp"
 #include "common/fortran_format.hpp"
@@ -31,16 +32,69 @@ std::string int_text(int32_t v) {
     return s.substr(s.find_first_not_of(' '));
 }
 
+// The metric form of a cell in doubles, G(j,k) the scalar product of axes j
+// and k (A^2), for the angles near 0 and 180 degrees.
+struct ExactForm {
+    double g[3][3];
+};
+
+ExactForm form_of(const RealCellLength& length) {
+    ExactForm f{};
+    constexpr int JJ[3] = {1, 2, 0}, KK[3] = {2, 0, 1};
+    for (int a = 0; a < 3; ++a) {
+        const double L = length.len[a];
+        f.g[a][a] = L * L;
+        const int j = JJ[a], k = KK[a];
+        f.g[j][k] = f.g[k][j] =
+            static_cast<double>(length.len[j]) * static_cast<double>(length.len[k]) * length.cosang[a];
+    }
+    return f;
+}
+
+ExactForm form_of_block(int32_t ib) {
+    FArray<float, 3, 3> g;
+    GET_METRIC(ib, g);
+    ExactForm f{};
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) f.g[j][k] = g(j + 1, k + 1);
+    return f;
+}
+
+// Beyond this single-precision cosine the law of cosines in floats loses the
+// angle (up to a tenth of a degree at 180): the angle is measured again from
+// the two bond vectors in doubles.
+constexpr float NEAR_LINE = 0.9999f;
+// Two bonds closer than the angle of this cosine (0.256 degrees) point the
+// same way and form no angle.
+constexpr double SAME_WAY = 0.99999;
+
+// The angle in degrees between the fractional bond vectors U and V in the
+// form F, in doubles, or 0 when they point the same way (or one is of no
+// length).
+float exact_angle(const ExactForm& f, const float U[3], const float V[3]) {
+    double uv = 0.0, uu = 0.0, vv = 0.0;
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+            uv += f.g[j][k] * U[j] * V[k];
+            uu += f.g[j][k] * U[j] * U[k];
+            vv += f.g[j][k] * V[j] * V[k];
+        }
+    if (!(uu > 0.0 && vv > 0.0)) return 0.0f;
+    const double c = std::clamp(uv / std::sqrt(uu * vv), -1.0, 1.0);
+    if (c > SAME_WAY) return 0.0f;
+    return static_cast<float>(std::acos(c) * (180.0 / 3.14159265358979323846));
+}
+
 // Angles between the stored bonds 1..N of atom I of block IB, pairs (k, m)
 // in entry order, into DANGLES with DNANGLES the number kept (an angle must
 // be above 0). EDGES(np, vx, vy, vz, e2, e) gives, for each of the NP
 // differences (vx, vy, vz) of two bond vectors, the squared edge and the
-// edge (A). A computed angle has no esd: fields 4 and 6 are 0. The work goes
-// in passes over all pairs at once (the differences, the edges, the
-// cosines, then the angles), each pair's values formed as a pair at a time
-// would form them.
+// edge (A); FORM is the cell's metric for the pairs near a line. A computed
+// angle has no esd: fields 4 and 6 are 0. The work goes in passes over all
+// pairs at once (the differences, the edges, the cosines, then the angles),
+// each pair's values formed as a pair at a time would form them.
 template <typename Edges>
-void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
+void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm& form) {
     constexpr int MAXPAIR = MAXBOND * (MAXBOND - 1) / 2;
     float partner[MAXBOND], d[MAXBOND], dsq[MAXBOND], dtwice[MAXBOND], bx[MAXBOND], by[MAXBOND], bz[MAXBOND];
     uint32_t half[MAXBOND];  // each partner number as the angle record holds it
@@ -84,23 +138,33 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     }
     edges(np, vx, vy, vz, e2, e);
     for (int q = 0; q < np; ++q) c[q] = (sum_sq[q] - e2[q]) / twice_d[q];
-    // Both bonds of some length, and a cosine within rounding of [-1, 1];
-    // one beyond 1 in magnitude (rounding) is taken as exactly 1 or -1, one
-    // just within keeps its angle (a bridge of 179.75 degrees is no 180).
+    // Both bonds of some length, and a cosine within rounding of [-1, 1].
     // The kept pairs, their cosines packed in place (entry nk is written
     // after entry q is read, and nk is never above q), then turned into
-    // their angles.
-    int kept[MAXPAIR];
-    int nk = 0;
+    // their angles; those near a line (nl of them) measured again from
+    // their vectors, which keeps a bridge of 179.75 degrees at 179.75, makes
+    // a line by symmetry 180 and two bonds pointing the same way no angle.
+    int kept[MAXPAIR], near_line[MAXPAIR];
+    int nk = 0, nl = 0;
     for (int q = 0; q < np; ++q) {
         const float cq = c[q];
+        const int take = both[q] & (std::fabs(cq) < 1.001f);
         kept[nk] = q;
+        near_line[nl] = nk;
         c[nk] = std::clamp(cq, -1.0f, 1.0f);
-        nk += both[q] & (std::fabs(cq) < 1.001f);
+        nl += take & (std::fabs(cq) > NEAR_LINE);
+        nk += take;
     }
     float* theta = c;
     arc_cos_in_place(nk, theta);
     for (int j = 0; j < nk; ++j) theta[j] = theta[j] * 45.0f / 0.7853982f;
+    for (int l = 0; l < nl; ++l) {
+        const int j = near_line[l];
+        const uint32_t bonds = bonds_of[kept[j]];
+        const uint32_t k = bonds & 255u, m = bonds >> 8;
+        const float u[3] = {bx[k], by[k], bz[k]}, v[3] = {bx[m], by[m], bz[m]};
+        theta[j] = exact_angle(form, u, v);
+    }
     // The angles above 0 in order.
     // Fields 1 and 2 (the outer atoms), 3 and 5; the esds (4 and 6) are 0.
     int32_t na = 0;
@@ -130,46 +194,6 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges) {
     DNANGLES(ib, i) = na;
 }
 
-// Atoms that had more bonds in the window than their record keeps, over one
-// command: how many, in how many blocks, and the first of them.
-struct Overflow {
-    int32_t atoms = 0;
-    int32_t blocks = 0;
-    int32_t last_block = 0;
-    int32_t first_block = 0;
-    std::string first_atom;
-};
-
-void count_overflow(Overflow& o, int32_t ib, const std::string& name) {
-    if (o.atoms++ == 0) {
-        o.first_block = ib;
-        o.first_atom = name;
-    }
-    if (o.last_block != ib) ++o.blocks;
-    o.last_block = ib;
-}
-
-// The one warning of a command whose atoms had more bonds than were kept.
-void warn_overflow(const Overflow& o, int32_t keep, const char* what) {
-    if (o.atoms == 0) return;
-    std::string text = " ";
-    text += int_text(o.atoms);
-    text += " ATOMS IN ";
-    text += int_text(o.blocks);
-    text += " DATA BLOCKS HAD MORE THAN ";
-    text += int_text(keep);
-    text += " ";
-    text += what;
-    text += " IN THE WINDOW, THE FIRST ATOM ";
-    text += o.first_atom;
-    text += " IN DATA BLOCK ";
-    text += int_text(o.first_block);
-    text += ": THE NEAREST ";
-    text += int_text(keep);
-    text += " KEPT";
-    WARNING(text);
-}
-
 // Bonds of atom I of block IB, whose cell, atoms and symmetry are in the
 // working tables.
 void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
@@ -179,7 +203,7 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     NBONDS(i) = 0;
     NEW_BONDS_ALL(i, DNATOM(ib), BONDMIN, BONDMAX);
     constexpr int32_t KEEP = 14;
-    if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, DATOM_NAME(ib, i).trimmed());
+    if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, i, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);
     // The main fields 1, 2, 4, 5, 6 as entry() lays them out; the esd (field
     // 3, a side field) by itself, which takes no memory for a zero.
@@ -195,11 +219,14 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
 
 // Angles between the stored bonds of atom I of block IB, with the edge
 // between the ligands measured in the working cell.
-void angles_of_atom(int32_t ib, int32_t i, const RealCellLength& length) {
-    store_angles(ib, i, DNBONDS(ib, i), [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
-        length.many(np, vx, vy, vz, e);
-        for (int q = 0; q < np; ++q) e2[q] = e[q] * e[q];
-    });
+void angles_of_atom(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
+    store_angles(
+        ib, i, DNBONDS(ib, i),
+        [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
+            length.many(np, vx, vy, vz, e);
+            for (int q = 0; q < np; ++q) e2[q] = e[q] * e[q];
+        },
+        form);
 }
 
 // The polyhedron of atom I of block IB, around the reduced centre its bond
@@ -219,6 +246,7 @@ void polyhedron_of_atom(int32_t ib, int32_t i) {
 
 void BONDS_ALLPHASES() {
     Overflow overflow;
+    IMAGE_LIMIT_START();
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         int32_t ierr = 0;
         LOAD_WORKING_CELL(ib, ierr);
@@ -235,12 +263,14 @@ void BONDS_ALLPHASES() {
         for (int32_t i = 1; i <= natom; ++i)
             if (DATOM_USE(i) != 0) bond_one_atom(ib, i, overflow);
         const RealCellLength length;
+        const ExactForm form = form_of(length);
         for (int32_t i = 1; i <= natom; ++i)
-            if (DATOM_USE(i) != 0) angles_of_atom(ib, i, length);
+            if (DATOM_USE(i) != 0) angles_of_atom(ib, i, length, form);
         for (int32_t i = 1; i <= natom; ++i)
             if (DATOM_USE(i) != 0) polyhedron_of_atom(ib, i);
     }
-    warn_overflow(overflow, 14, "BONDS");
+    IMAGE_LIMIT_WARNING();
+    warn_overflow(overflow, 14, "BONDS", 14);
 }
 
 float DISTANCE(const float A[3], const float B[3], int32_t IB) {
@@ -279,6 +309,22 @@ void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, f
         int32_t side = 0;
         FRACT(xyzcen[k], whole[k], side);
     }
+    // The cell shifts the window needs along each axis; a shift beyond -1..1
+    // is measured only when the image's component along that axis can lie
+    // within the window's reach (a margin well above rounding).
+    double reach[3];
+    int32_t nshift[3];
+    {
+        FArray<float, 3, 3> g;
+        GET_METRIC(IB, g);
+        double G[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) G[r][c] = g(r + 1, c + 1);
+        WINDOW_REACH(G, BONDMAX, reach, nshift);
+    }
+    auto within = [&reach](int axis, float component, int shift) {
+        return std::abs(shift) <= 1 || std::fabs(static_cast<double>(component)) <= reach[axis] * (1.0 + 1.0e-3) + 1.0e-3;
+    };
     bool full = false;
     for (int32_t j = 1; j <= DNATOM(IB) && !full; ++j) {
         if (j == I) continue;
@@ -292,9 +338,17 @@ void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, f
             if (full) continue;  // runs the iteration to its end mark
             float xyzout[3];
             SYM_XYZ(op, xyzin, xyzout);
-            for (int la = -1; la <= 1 && !full; ++la)
-                for (int lb = -1; lb <= 1 && !full; ++lb)
-                    for (int lc = -1; lc <= 1 && !full; ++lc) {
+            // The shifts -1..1 first, then the further ones (the shell ends
+            // at its 21st position, and the nearer images lie among the first).
+            for (int pass = 0; pass < 2; ++pass)
+            for (int la = -nshift[0]; la <= nshift[0] && !full; ++la) {
+                if (!within(0, xyzout[0] + static_cast<float>(la) - xyzcen[0], la)) continue;
+                for (int lb = -nshift[1]; lb <= nshift[1] && !full; ++lb) {
+                    if (!within(1, xyzout[1] + static_cast<float>(lb) - xyzcen[1], lb)) continue;
+                    for (int lc = -nshift[2]; lc <= nshift[2] && !full; ++lc) {
+                        if (!within(2, xyzout[2] + static_cast<float>(lc) - xyzcen[2], lc)) continue;
+                        const bool near = std::abs(la) <= 1 && std::abs(lb) <= 1 && std::abs(lc) <= 1;
+                        if (near != (pass == 0)) continue;
                         const float lv[3] = {static_cast<float>(la), static_cast<float>(lb),
                                              static_cast<float>(lc)};
                         float dxyz[3], pos[3];
@@ -318,6 +372,8 @@ void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, f
                         for (int k = 0; k < 3; ++k) COORD(k + 1, NCOORD) = pos[k];
                         if (DIST) DIST[NCOORD - 1] = d;
                     }
+                }
+            }
         } while (iend == 0);
     }
     REMOVE_DUPLICATES(COORD, MAXSHELL, NCOORD);
@@ -325,17 +381,10 @@ void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, f
 
 void KEEP_NEAREST_SHELL(ShellPositions& COORD, float DIST[], int32_t& NCOORD, int32_t KEEP) {
     if (NCOORD <= KEEP) return;
-    // A position stays unless KEEP others are nearer or as near and earlier.
-    bool keep[MAXSHELL] = {};
-    for (int32_t m = 0; m < NCOORD; ++m) {
-        int32_t before = 0;
-        for (int32_t k = 0; k < NCOORD; ++k)
-            if (DIST[k] < DIST[m] || (DIST[k] == DIST[m] && k < m)) ++before;
-        keep[m] = before < KEEP;
-    }
+    static std::vector<int32_t> kept;
+    NEAREST_LENGTHS(DIST, NCOORD, KEEP, kept);
     int32_t n = 0;
-    for (int32_t m = 0; m < NCOORD; ++m) {
-        if (!keep[m]) continue;
+    for (int32_t m : kept) {
         for (int c = 1; c <= 3; ++c) COORD(c, n + 1) = COORD(c, m + 1);
         DIST[n] = DIST[m];
         ++n;
@@ -347,13 +396,16 @@ void ANGLE_CALCS(int32_t IB, int32_t I) {
     int32_t n = DNBONDS(IB, I);
     if (n < 0) n = 0;
     if (n > MAXBOND) n = MAXBOND;
-    store_angles(IB, I, n, [IB](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
-        for (int q = 0; q < np; ++q) {
-            const float v[3] = {vx[q], vy[q], vz[q]};
-            e2[q] = SCALAR_METRIC(v, v, IB);
-            e[q] = std::sqrt(e2[q]);
-        }
-    });
+    store_angles(
+        IB, I, n,
+        [IB](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
+            for (int q = 0; q < np; ++q) {
+                const float v[3] = {vx[q], vy[q], vz[q]};
+                e2[q] = SCALAR_METRIC(v, v, IB);
+                e[q] = std::sqrt(e2[q]);
+            }
+        },
+        form_of_block(IB));
 }
 
 namespace {
@@ -463,14 +515,14 @@ void POLY_ALLPHASES() {
             }
             if (nshell[i] == 0) continue;
             const int32_t icen = store_shell(ir, i, centre[i], shells[i], nshell[i], ib);
-            if (cut[i] && icen != 0) count_overflow(overflow, ib, DATOM_NAME(ib, icen).trimmed());
+            if (cut[i] && icen != 0) count_overflow(overflow, ib, icen, DATOM_NAME(ib, icen).trimmed());
         }
     }
     std::stable_sort(g_clashes.begin(), g_clashes.end(), [](const Clash& a, const Clash& b) {
         return a.centre != b.centre ? a.centre < b.centre : a.block < b.block;
     });
     for (const Clash& c : g_clashes) WARNING(c.text);
-    warn_overflow(overflow, MAXBOND, "LIGANDS");
+    warn_overflow(overflow, MAXBOND, "LIGANDS", MAXBOND);
 }
 
 }  // namespace qm

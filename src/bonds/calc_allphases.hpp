@@ -33,13 +33,14 @@ void POLY_ALLPHASES();
 
 // The shell of atom I of block IB: the distinct positions (not vectors) of
 // the images of the other atoms of the block within BONDMIN..BONDMAX of the
-// atom, in the cell frame of its stored position; NCOORD 0..20 (the search
+// atom (every image under the cell shifts WINDOW_REACH gives: per image the
+// shifts -1..1, then the further ones, shift along a outermost), in the cell frame of its stored position; NCOORD 0..20 (the search
 // ends at the 21st distinct position). DIST, when given, receives the
 // distance (A) of each position from the atom.
 void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, float* DIST = nullptr);
 // Keeps the KEEP positions of COORD(1..NCOORD) nearest to the centre (DIST
-// their distances; ties to the earlier), in their order; NCOORD the number
-// kept.
+// their distances; lengths within EQUAL_LENGTHS of each other in their
+// order), in their order; NCOORD the number kept.
 void KEEP_NEAREST_SHELL(ShellPositions& COORD, float DIST[], int32_t& NCOORD, int32_t KEEP);
 // Removes positions 1..NPOS of SOURCE that lie within 0.001 (plain length of
 // the fractional difference) of an earlier kept one; kept ones move up in

@@ -24,16 +24,17 @@ bool close(const Candidate& a, const Candidate& b) {
     return std::fabs(a.dist - b.dist) <= margin;
 }
 
-// The order of candidate k by length, ties in search order: the length's
-// bits (mapped so that they order as the values do, a negative zero taken
-// as zero) above the position.
-uint64_t length_key(int32_t k) {
-    const float d = CANDIDATES[static_cast<std::size_t>(k)].dist + 0.0f;
+// The order of a length D at position K, ties in position order: the
+// length's bits (mapped so that they order as the values do, a negative zero
+// taken as zero) above the position.
+uint64_t order_key(float length, int32_t k) {
+    const float d = length + 0.0f;
     uint32_t bits;
     std::memcpy(&bits, &d, sizeof(bits));
     bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
     return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(k);
 }
+uint64_t length_key(int32_t k) { return order_key(CANDIDATES[static_cast<std::size_t>(k)].dist, k); }
 
 // Per candidate, dropped: within 0.001 A of an earlier candidate that stays.
 std::vector<unsigned char> dropped;
@@ -130,6 +131,36 @@ bool drop_by_bins(int32_t n) {
 }
 }  // namespace
 
+void NEAREST_LENGTHS(const float* D, int32_t N, int32_t KEEP, std::vector<int32_t>& KEPT) {
+    KEPT.clear();
+    if (KEEP <= 0 || N <= 0) return;
+    if (N <= KEEP) {
+        for (int32_t k = 0; k < N; ++k) KEPT.push_back(k);
+        return;
+    }
+    // By length (then position); a shell starts where a length lies more than
+    // the tolerance above the one before it.
+    static std::vector<uint64_t> keys;
+    keys.resize(static_cast<std::size_t>(N));
+    for (int32_t k = 0; k < N; ++k) keys[static_cast<std::size_t>(k)] = order_key(D[k], k);
+    std::sort(keys.begin(), keys.end());
+    auto at = [&](int32_t r) { return static_cast<int32_t>(keys[static_cast<std::size_t>(r)] & 0xFFFFFFFFu); };
+    auto joins = [&](int32_t r) {  // rank r lies in the shell of rank r - 1
+        return static_cast<double>(D[at(r)]) - static_cast<double>(D[at(r - 1)]) <= EQUAL_LENGTHS;
+    };
+    // The shell of rank KEEP - 1: whole shells before it stay, and of it the
+    // earliest in search order.
+    int32_t first = KEEP - 1, last = KEEP - 1;
+    while (first > 0 && joins(first)) --first;
+    while (last + 1 < N && joins(last + 1)) ++last;
+    for (int32_t r = 0; r < first; ++r) KEPT.push_back(at(r));
+    const std::size_t before = KEPT.size();
+    for (int32_t r = first; r <= last; ++r) KEPT.push_back(at(r));
+    std::sort(KEPT.begin() + static_cast<std::ptrdiff_t>(before), KEPT.end());
+    KEPT.resize(static_cast<std::size_t>(KEEP));
+    std::sort(KEPT.begin(), KEPT.end());
+}
+
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
     const RealCellLength length;
     const int32_t n = static_cast<int32_t>(CANDIDATES.size());
@@ -157,26 +188,22 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
     }
     if (!drop_by_bins(n)) drop_by_sort(n);
 
-    // The NKEEP nearest of the rest (ties to the earlier), back in search
-    // order: a partial selection of the keys, length above position.
-    static std::vector<uint64_t> keys;
-    keys.clear();
+    // The NKEEP nearest of the rest (equal lengths in search order), back in
+    // search order.
+    static std::vector<int32_t> rest, kept;
+    static std::vector<float> lengths;
+    rest.clear();
+    lengths.clear();
     for (int32_t k = 0; k < n; ++k)
-        if (!dropped[static_cast<std::size_t>(k)]) keys.push_back(length_key(k));
-    const int32_t distinct = static_cast<int32_t>(keys.size());
-    if (NKEEP <= 0) {
-        keys.clear();
-    } else if (distinct > NKEEP) {
-        std::nth_element(keys.begin(), keys.begin() + (NKEEP - 1), keys.end());
-        keys.resize(static_cast<std::size_t>(NKEEP));
-    }
-    static std::vector<int32_t> kept;
-    kept.clear();
-    for (uint64_t key : keys) kept.push_back(static_cast<int32_t>(key & 0xFFFFFFFFu));
-    std::sort(kept.begin(), kept.end());
+        if (!dropped[static_cast<std::size_t>(k)]) {
+            rest.push_back(k);
+            lengths.push_back(CANDIDATES[static_cast<std::size_t>(k)].dist);
+        }
+    const int32_t distinct = static_cast<int32_t>(rest.size());
+    NEAREST_LENGTHS(lengths.data(), distinct, NKEEP, kept);
     NBONDS(I) = 0;
-    for (int32_t k : kept) {
-        const Candidate& c = CANDIDATES[static_cast<std::size_t>(k)];
+    for (int32_t r : kept) {
+        const Candidate& c = CANDIDATES[static_cast<std::size_t>(rest[static_cast<std::size_t>(r)])];
         ++NBONDS(I);
         store_entry(I, NBONDS(I), c.partner, c.dist, c.v);
     }

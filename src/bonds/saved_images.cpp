@@ -1,8 +1,9 @@
 // The images the bond search keeps (see saved_images.hpp): their state, the
-// start of the duplicate test's hash, the warning past 100 images, and
-// NEW_BOND_START. Reads DATOM_NAME (warning text).
+// start of the duplicate test's hash, the count of centres past 100 images
+// with its warning, and NEW_BOND_START. Reads DATOM_NAME (warning text).
 #include "bonds/bond_search.hpp"
 #include "bonds/saved_images.hpp"
+#include "bonds/overflow_warning.hpp"
 
 #include <string>
 
@@ -27,21 +28,26 @@ void start_hash() {
     for (int32_t k = 0; k < NEW_BOND_SAVE.ncall; ++k) hash_saved(k);
 }
 
+Overflow IMAGE_LIMIT;
+
 void overflow_warning(int32_t I) {
-    std::string text = " MORE THAN 100 BONDS FROM ATOM ";
     const int32_t IB = NEW_BOND_SAVE.block;
     std::string name;
     if (IB >= 1 && IB <= MAXBLOCK && I >= 1 && I <= MAXATOM) name = DATOM_NAME(IB, I).trimmed();
-    text += name.empty() ? fmt::I(I, 3) : name;
-    text += " IN DATA BLOCK ";
-    text += fmt::I(IB, 3);
-    text += ": THE NEAREST 14 KEPT";
-    WARNING(text);
+    if (name.empty()) name = fmt::I(I, 3);
+    count_overflow(IMAGE_LIMIT, IB, I, name);
 }
 
 }  // namespace bondsearch
 
 using namespace bondsearch;
+
+void IMAGE_LIMIT_START() { IMAGE_LIMIT = Overflow{}; }
+
+void IMAGE_LIMIT_WARNING() {
+    warn_overflow(IMAGE_LIMIT, MAXSAVED, "BONDS", MAXSTORED);
+    IMAGE_LIMIT = Overflow{};
+}
 
 void NEW_BOND_START(int32_t IB, int32_t I) {
     NEW_BOND_SAVE.count = 0;

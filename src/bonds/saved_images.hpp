@@ -3,7 +3,7 @@
 // count and the warning per centre, every image saved for the centre (the
 // candidates of NEAREST_DISTINCT_BONDS), and the list of the work area they
 // are offered to. Internal to the bond search; the routines run per image
-// and are inline. Writes NBONDS/BONDS; one WARNING past 100 images.
+// and are inline. Writes NBONDS/BONDS; counts the centres past 100 images.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ struct NewBondSave {
     int32_t count = 0;        // images saved for the current centre since it started
     int32_t previous = 0;     // centre atom of the previous call
     int32_t block = 0;        // block named in the warning (0: not known)
-    bool warned = false;      // the warning for this centre has been given
+    bool warned = false;      // this centre has been counted past 100 images
     int32_t ncall = 0;        // vectors saved by the current call
     float DXSAVE[MAXCALLIMAGES][3] = {};  // centre minus image, fractional, this call
     bool hashed = false;      // the call's vectors are also in SAVED_CELLS
@@ -142,7 +142,7 @@ struct Candidate {
 };
 extern std::vector<Candidate> CANDIDATES;
 
-// The warning of a centre I past 100 images.
+// Counts centre I, past 100 images, for the command's warning.
 void overflow_warning(int32_t I);
 
 // Entry n of atom I's list in the work area.

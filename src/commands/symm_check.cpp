@@ -103,6 +103,7 @@ void check_all_blocks() {
     LAST_CHECK.symbol = CHECK_SPG;
     LAST_CHECK.processed.clear();
     const int32_t nb = NBLOCK < MAXBLOCK ? NBLOCK : MAXBLOCK;
+    IMAGE_LIMIT_START();
     for (int32_t i = 1; i <= nb; ++i) {
         const int32_t B = IPOINT(i);
         if (IUSE(B) == 0) continue;
@@ -117,6 +118,7 @@ void check_all_blocks() {
         report_block(B, N);
         LAST_CHECK.processed(B) = 1;
     }
+    IMAGE_LIMIT_WARNING();
 }
 
 // The tolerance answer: (F10.0) from the first column. False when it

@@ -280,41 +280,53 @@ protected:
 };
 
 TEST_F(ImageCount, HundredImagesPassSilently) {
+    qm::IMAGE_LIMIT_START();
     qm::NEW_BOND_START(3, 1);
     calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f});  // 100
+    qm::IMAGE_LIMIT_WARNING();
     EXPECT_EQ(warnings(), 0);
     EXPECT_EQ(qm::NBONDS(1), 14);
 }
 
 TEST_F(ImageCount, PastHundredOneWarningAndTheSearchGoesOn) {
+    qm::IMAGE_LIMIT_START();
     qm::NEW_BOND_START(3, 1);
     calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f, 1.2f, 1.8f});  // 106, 132
-    EXPECT_EQ(warnings(), 1);
-    EXPECT_NE(console.find("**********WARNING"), std::string::npos);
-    EXPECT_NE(console.find("\n MORE THAN 100 BONDS FROM ATOM O1 IN DATA BLOCK   3: THE NEAREST 14 KEPT\n"),
-              std::string::npos);
+    EXPECT_EQ(warnings(), 0);  // the warning comes at the command's end
     EXPECT_EQ(qm::NBONDS(1), 14);
     // A caller that empties the list before each call still gets its images.
     qm::NBONDS(1) = 0;
     qm::NEW_BOND(1, 1, 0.5f, 1.2f);
     EXPECT_EQ(qm::NBONDS(1), 6);
+    qm::IMAGE_LIMIT_WARNING();
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_NE(console.find(" **********WARNING**********\n 1 ATOM IN 1 DATA BLOCK HAD MORE THAN 100 BONDS IN THE "
+                           "WINDOW, THE FIRST ATOM O1 IN DATA BLOCK 3: THE NEAREST 14 KEPT\n"),
+              std::string::npos)
+        << console;
+    // The next command starts its own count.
+    qm::IMAGE_LIMIT_WARNING();
     EXPECT_EQ(warnings(), 1);
 }
 
-TEST_F(ImageCount, RestartsForEveryCentreOfEveryBlock) {
+TEST_F(ImageCount, OneWarningForEveryCentreOfEveryBlock) {
+    qm::IMAGE_LIMIT_START();
     qm::NEW_BOND_START(1, 1);
     calls({1.8f, 1.8f, 1.5f});  // 70
     qm::NEW_BOND_START(2, 1);   // same atom number, next block
     calls({1.8f, 1.8f, 1.5f});  // 70 again
-    EXPECT_EQ(warnings(), 0);
     calls({1.5f});              // 88
     calls({1.8f});              // 114
-    EXPECT_EQ(warnings(), 1);
-    EXPECT_NE(console.find("IN DATA BLOCK   2"), std::string::npos);
+    calls({1.8f});              // 140: the same centre is counted once
     qm::NEW_BOND_START(4, 1);
     calls({1.8f, 1.8f, 1.5f, 1.5f, 1.2f, 1.2f, 1.2f});  // 106
-    EXPECT_EQ(warnings(), 2);
-    EXPECT_NE(console.find("IN DATA BLOCK   4"), std::string::npos);
+    EXPECT_EQ(warnings(), 0);
+    qm::IMAGE_LIMIT_WARNING();
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_NE(console.find("\n 2 ATOMS IN 2 DATA BLOCKS HAD MORE THAN 100 BONDS IN THE WINDOW, THE FIRST ATOM O1 IN "
+                           "DATA BLOCK 2: THE NEAREST 14 KEPT\n"),
+              std::string::npos)
+        << console;
 }
 
 // ---- The hoisted, pruned search against the plain loops ----------------------
@@ -401,6 +413,7 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
 
     std::string console;
     qm::capture_console(&console);
+    qm::IMAGE_LIMIT_START();
     LiteralSearch plain;
     int stored = 0;
     int capped = 0;
@@ -457,11 +470,18 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
         }
         if (HasFatalFailure()) break;
     }
+    qm::IMAGE_LIMIT_WARNING();
     qm::capture_console(nullptr);
+    // One warning for every centre past 100 images.
     int warned = 0;
     for (std::size_t p = console.find("MORE THAN 100"); p != std::string::npos; p = console.find("MORE THAN 100", p + 1))
         ++warned;
-    EXPECT_EQ(warned, plain.warnings);
+    const int past = static_cast<int>(plain.warned_centres.size());
+    EXPECT_EQ(warned, past > 0 ? 1 : 0);
+    if (past > 0) {
+        const std::string count = std::to_string(past) + (past == 1 ? " ATOM IN 1 DATA BLOCK " : " ATOMS IN 1 DATA BLOCK ");
+        EXPECT_NE(console.find(count + "HAD MORE THAN 100 BONDS IN THE WINDOW"), std::string::npos) << console;
+    }
     if (c.past_hundred) {
         EXPECT_GT(warned, 0);
     }
@@ -506,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // NEAREST_DISTINCT_BONDS against the plain rule on many saved images: of
 // images within 0.001 A of an earlier one that stays only the earlier stays,
-// then the NKEEP nearest (equal lengths in search order), in search order.
+// then the NKEEP nearest (lengths within 1.0E-4 A of each other in search
+// order), in search order.
 // The images come from a few sites, some repeated, some moved by less and by
 // more than 0.001 A, with their signs changed (equal lengths).
 TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
@@ -551,8 +572,17 @@ TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
             if (!drop) stay.push_back(m);
         }
         for (int keep : {14, 5}) {
+            // The shells of equal lengths (each within 1.0E-4 A of the next
+            // longer), nearest shell first, each in search order.
+            std::vector<int> by_length = stay;
+            std::stable_sort(by_length.begin(), by_length.end(),
+                             [&](int a, int b) { return all[a].dist < all[b].dist; });
+            std::vector<int> shell(all.size(), 0);
+            for (std::size_t r = 1; r < by_length.size(); ++r)
+                shell[by_length[r]] = shell[by_length[r - 1]] +
+                                      (double(all[by_length[r]].dist) - double(all[by_length[r - 1]].dist) > 1.0e-4);
             std::vector<int> want = stay;
-            std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return all[a].dist < all[b].dist; });
+            std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return shell[a] < shell[b]; });
             if (static_cast<int>(want.size()) > keep) want.resize(static_cast<std::size_t>(keep));
             std::sort(want.begin(), want.end());
             bs::CANDIDATES = all;

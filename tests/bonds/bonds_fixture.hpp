@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "bonds/bond_search.hpp"
 #include "geometry/symmetry_matrix.hpp"
 #include "geometry/working_cell.hpp"
 #include "records/records.hpp"
@@ -143,7 +145,7 @@ inline void set_ligands(int IB, int I, const std::vector<Vec3>& cart) {
 struct LiteralSearch {
     int32_t count = 0;
     int32_t previous = 0;
-    int32_t warnings = 0;
+    std::vector<int32_t> warned_centres;  // centres past 100 images, each once in a row
     struct Image {
         int32_t J;
         float D;
@@ -179,7 +181,20 @@ struct LiteralSearch {
         if (I != previous) count = 0;
         previous = I;
         if (NBONDS(I) == 0) listed.clear();
-        std::vector<std::array<float, 3>> saved;
+        const std::size_t listed_before = listed.size();
+        // The cell shifts each way along each axis, from the window's end.
+        int32_t nshift[3];
+        {
+            // G(j,k) = L_j L_k cos(angle between axes j and k).
+            double L[3], G[3][3], reach[3];
+            for (int i = 0; i < 3; ++i) L[i] = CELL(i + 1, 1, 1);
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    G[j][k] = j == k ? L[j] * L[j] : L[j] * L[k] * CELL(6 - (j + 1) - (k + 1), 2, 1);
+            WINDOW_REACH(G, DMAX, reach, nshift);
+        }
+        // Saved vectors by their first component, for the duplicate test.
+        std::multimap<float, std::array<float, 3>> saved;
         float X1[3] = {X(1, I), X(2, I), X(3, I)};
         for (float& v : X1) {
             float y;
@@ -204,9 +219,9 @@ struct LiteralSearch {
                     int32_t n;
                     FRACT(v, y, n);
                 }
-                for (int sc = -1; sc <= 1; ++sc)
-                    for (int sb = -1; sb <= 1; ++sb)
-                        for (int sa = -1; sa <= 1; ++sa) {
+                for (int sc = -nshift[2]; sc <= nshift[2]; ++sc)
+                    for (int sb = -nshift[1]; sb <= nshift[1]; ++sb)
+                        for (int sa = -nshift[0]; sa <= nshift[0]; ++sa) {
                             const float shift[3] = {static_cast<float>(sa), static_cast<float>(sb),
                                                     static_cast<float>(sc)};
                             float DX[3];
@@ -217,19 +232,23 @@ struct LiteralSearch {
                             const float D = VCTMOD(1.0f, DX, 1);
                             if (!(DMIN <= D && D <= DMAX)) continue;
                             bool seen = false;
-                            for (const auto& s : saved)
+                            for (auto it = saved.lower_bound(DX[0] - 2.0e-5f);
+                                 it != saved.end() && it->first <= DX[0] + 2.0e-5f; ++it) {
+                                const auto& s = it->second;
                                 if (std::fabs(s[0] - DX[0]) <= 1.0e-5f && std::fabs(s[1] - DX[1]) <= 1.0e-5f &&
                                     std::fabs(s[2] - DX[2]) <= 1.0e-5f)
                                     seen = true;
+                            }
                             if (seen) continue;
                             ++count;
-                            if (count == 101) ++warnings;
-                            saved.push_back({DX[0], DX[1], DX[2]});
+                            if (count == 101 && (warned_centres.empty() || warned_centres.back() != I))
+                                warned_centres.push_back(I);
+                            saved.insert({DX[0], {DX[0], DX[1], DX[2]}});
                             listed.push_back({J, D, {-DX[0], -DX[1], -DX[2]}});
-                            rewrite_list(I);
                         }
             }
         }
+        if (listed.size() != listed_before) rewrite_list(I);
     }
 };
 

@@ -123,7 +123,7 @@ TEST(CalcBondsRealFiles, EveryAtomAgreesWithAnIndependentComputation) {
         } else {
             ASSERT_NE(at, std::string::npos);
             EXPECT_EQ(console.find(what, at + 1), std::string::npos);
-            const std::string line = " " + std::to_string(cut) + " ATOMS IN 1 DATA BLOCKS " + what +
+            const std::string line = " " + std::to_string(cut) + (cut == 1 ? " ATOM" : " ATOMS") + " IN 1 DATA BLOCK " + what +
                                      ", THE FIRST ATOM " + DATOM_NAME(1, 1).trimmed() +
                                      " IN DATA BLOCK 1: THE NEAREST 14 KEPT\n";
             EXPECT_NE(console.find(" **********WARNING**********\n" + line), std::string::npos) << console.substr(0, 400);

@@ -415,7 +415,7 @@ TEST_F(Symm, ReportLineWithManyEquivalentsContinues) {
     EXPECT_NE(out.find(first + "\n" + second), std::string::npos) << out;
 }
 
-TEST_F(Symm, ManyImagesWarnOncePerPairAndTheCheckGoesOn) {
+TEST_F(Symm, ManyImagesWarnOnceAndTheCheckGoesOn) {
     // P 1, six atoms, a tolerance beyond the cell edge: every pair has its
     // 27 cell shifts within reach, 135 images from atom 1 over all its pairs
     // but never more than 100 from one pair.
@@ -429,12 +429,15 @@ TEST_F(Symm, ManyImagesWarnOncePerPairAndTheCheckGoesOn) {
     check("P 1", "9");
     EXPECT_FALSE(shown("WARNING")) << out;
     EXPECT_EQ(IEQUIV(1, 6), 1);
-    // Under F m -3 m one pair alone passes 100 images: the warning, then the
-    // rest of the check and its report.
+    // Under F m -3 m one pair alone passes 100 images: the rest of the check
+    // and its report, then one warning for the whole check.
     type("");
     out.clear();
     check("F m -3 m", "9");
-    EXPECT_TRUE(shown("MORE THAN 100 BONDS FROM ATOM A0 IN DATA BLOCK   1")) << out;
+    EXPECT_TRUE(shown("HAD MORE THAN 100 BONDS IN THE WINDOW, THE FIRST ATOM A0 IN DATA BLOCK 1: THE NEAREST 14 KEPT"))
+        << out;
+    EXPECT_EQ(out.find("MORE THAN 100"), out.rfind("MORE THAN 100"));
+    EXPECT_GT(out.find("MORE THAN 100"), out.find("DATA BLOCK   2 AT"));
     EXPECT_TRUE(shown("DATA BLOCK   2 AT"));
     EXPECT_TRUE(shown("AVERAGE DEVIATION FOR THIS PHASE"));
     EXPECT_EQ(PROMPT.trimmed(), "SYMMETRY>");
