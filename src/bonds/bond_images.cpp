@@ -161,7 +161,8 @@ Metric METRIC;
 
 namespace qm {
 
-void WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3]) {
+bool WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3]) {
+    bool beyond = false;
     const double c11 = G[1][1] * G[2][2] - G[1][2] * G[2][1];
     const double c22 = G[0][0] * G[2][2] - G[0][2] * G[2][0];
     const double c33 = G[0][0] * G[1][1] - G[0][1] * G[1][0];
@@ -178,7 +179,9 @@ void WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3
         // |a*_i| = sqrt(Ginv(i,i)), Ginv(i,i) = cofactor(i,i) / det.
         REACH[i] = std::max(0.0, static_cast<double>(DMAX)) * std::sqrt(cof[i] / det);
         N[i] = REACH[i] < MAXSHIFT ? std::min(MAXSHIFT, static_cast<int32_t>(std::ceil(REACH[i])) + 1) : MAXSHIFT;
+        if (!(REACH[i] + 1.0 <= MAXSHIFT)) beyond = true;
     }
+    return beyond;
 }
 
 }  // namespace qm

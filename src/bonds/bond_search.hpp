@@ -14,15 +14,17 @@ namespace qm {
 // The most cell shifts each way along one axis: a window reaches every image
 // up to MAXSHIFT lattice-plane spacings of its axis from the centre (the
 // search's cost grows with the cube of the shifts, so a window typed far too
-// wide stays within bounds).
+// wide stays within bounds; CALC BONDS and CALC POLY then warn that images
+// farther out are not searched).
 constexpr int32_t MAXSHIFT = 4;
 // For a window ending at DMAX in the cell of metric form G (A^2, G(j,k) the
 // scalar product of axes j and k): REACH(i) = DMAX |a*_i|, the most a
 // fractional component i of a vector in the window can be, and N(i) =
 // ceil(REACH(i)) + 1, at most MAXSHIFT, the cell shifts -N(i)..N(i) to try
 // along axis i for images brought into the cell. A form that is not positive
-// definite gives REACH infinite and N 1.
-void WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3]);
+// definite gives REACH infinite and N 1. True when some axis needs more
+// than MAXSHIFT shifts, so that the window is searched only in part.
+bool WINDOW_REACH(const double G[3][3], float DMAX, double REACH[3], int32_t N[3]);
 
 // Starts the search of centre I of block IB: restarts the count of images
 // saved for the centre and names block IB and atom I in the warning given

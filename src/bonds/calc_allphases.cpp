@@ -60,6 +60,15 @@ ExactForm form_of_block(int32_t ib) {
     return f;
 }
 
+// True when the bond window reaches, in block IB's cell, beyond the cell
+// shifts the searches take.
+bool window_beyond_shifts(int32_t ib) {
+    const ExactForm f = form_of_block(ib);
+    double reach[3];
+    int32_t n[3];
+    return WINDOW_REACH(f.g, BONDMAX, reach, n);
+}
+
 // Beyond this single-precision cosine the law of cosines in floats loses the
 // angle (up to a tenth of a degree at 180): the angle is measured again from
 // the two bond vectors in doubles.
@@ -246,6 +255,7 @@ void polyhedron_of_atom(int32_t ib, int32_t i) {
 
 void BONDS_ALLPHASES() {
     Overflow overflow;
+    ShiftLimit shift_limit;
     IMAGE_LIMIT_START();
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         int32_t ierr = 0;
@@ -254,6 +264,7 @@ void BONDS_ALLPHASES() {
             WARN_IMPOSSIBLE_CELL(ib);
             continue;
         }
+        if (window_beyond_shifts(ib)) count_shift_limit(shift_limit, ib);
         TRANSFER_SYM_TO_CCSL(ib);
         NEW_BOND_INDEX(DNATOM(ib), BONDMAX);
         // Each stage over the whole block in turn (the bonds, then the
@@ -269,6 +280,7 @@ void BONDS_ALLPHASES() {
         for (int32_t i = 1; i <= natom; ++i)
             if (DATOM_USE(i) != 0) polyhedron_of_atom(ib, i);
     }
+    warn_shift_limit(shift_limit);
     IMAGE_LIMIT_WARNING();
     warn_overflow(overflow, 14, "BONDS", 14);
 }
@@ -522,6 +534,9 @@ void POLY_ALLPHASES() {
         return a.centre != b.centre ? a.centre < b.centre : a.block < b.block;
     });
     for (const Clash& c : g_clashes) WARNING(c.text);
+    ShiftLimit shift_limit;
+    if (natom_ref > 0 && window_beyond_shifts(ir)) count_shift_limit(shift_limit, ir);
+    warn_shift_limit(shift_limit);
     warn_overflow(overflow, MAXBOND, "LIGANDS", MAXBOND);
 }
 

@@ -2,6 +2,7 @@
 // overflow_warning.hpp).
 #include "bonds/overflow_warning.hpp"
 
+#include "bonds/bond_search.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 
@@ -41,6 +42,17 @@ void warn_overflow(const Overflow& o, int32_t limit, const char* what, int32_t k
                        int_text(limit) + " " + what + " IN THE WINDOW, THE FIRST ATOM " + o.first_atom +
                        " IN DATA BLOCK " + int_text(o.first_block) + ": THE NEAREST " + int_text(keep) + " KEPT";
     WARNING(text);
+}
+
+void count_shift_limit(ShiftLimit& s, int32_t ib) {
+    if (s.blocks++ == 0) s.first_block = ib;
+}
+
+void warn_shift_limit(const ShiftLimit& s) {
+    if (s.blocks == 0) return;
+    WARNING(" THE BOND WINDOW REACHES BEYOND " + int_text(MAXSHIFT) + " CELLS ALONG AN AXIS IN " +
+            counted(s.blocks, "DATA BLOCK") + ", THE FIRST DATA BLOCK " + int_text(s.first_block) +
+            ": IMAGES FARTHER OUT ARE NOT SEARCHED");
 }
 
 }  // namespace qm

@@ -28,4 +28,16 @@ void count_overflow(Overflow& o, int32_t ib, int32_t i, const std::string& name)
 // and BLOCK for a count of 1); nothing when no atom was counted.
 void warn_overflow(const Overflow& o, int32_t limit, const char* what, int32_t keep);
 
+// The blocks of one command whose bond window reaches beyond the cell shifts
+// searched (MAXSHIFT), in the order they were counted.
+struct ShiftLimit {
+    int32_t blocks = 0;       // blocks counted
+    int32_t first_block = 0;  // the first of them
+};
+void count_shift_limit(ShiftLimit& s, int32_t ib);
+// The warning " THE BOND WINDOW REACHES BEYOND n CELLS ALONG AN AXIS IN m
+// DATA BLOCKS, THE FIRST DATA BLOCK b: IMAGES FARTHER OUT ARE NOT SEARCHED"
+// (BLOCK for a count of 1); nothing when no block was counted.
+void warn_shift_limit(const ShiftLimit& s);
+
 }  // namespace qm

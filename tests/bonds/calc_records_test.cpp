@@ -364,3 +364,33 @@ TEST(CalcRecords, OneWarningForAllCentresPastHundredImages) {
         EXPECT_NE(console.find(std::string(c.text).replace(std::string(c.text).find("100"), 3, "14")), std::string::npos);
     }
 }
+
+// A window beyond the cell shifts searched is said once per command; one that
+// the shifts cover is not.
+TEST(CalcRecords, WindowBeyondTheShiftsSearchedIsWarnedOnce) {
+    struct Case {
+        int blocks;
+        float dmax;
+        const char* text;  // nullptr: no such warning
+    } cases[] = {
+        {2, 8.5f, nullptr},
+        {1, 9.5f, " THE BOND WINDOW REACHES BEYOND 4 CELLS ALONG AN AXIS IN 1 DATA BLOCK, THE FIRST DATA BLOCK 1: IMAGES FARTHER OUT ARE NOT SEARCHED\n"},
+        {2, 9.5f, " THE BOND WINDOW REACHES BEYOND 4 CELLS ALONG AN AXIS IN 2 DATA BLOCKS, THE FIRST DATA BLOCK 1: IMAGES FARTHER OUT ARE NOT SEARCHED\n"},
+    };
+    for (const Case& c : cases) {
+        start_store(c.blocks);
+        for (int b = 1; b <= c.blocks; ++b) block_of(b, 3.0f, 3.0f, 90.0f, {{"A1", {0, 0, 0}}}, false);
+        BONDMIN = 0.01f;
+        BONDMAX = c.dmax;
+        std::string console;
+        capture_console(&console);
+        CALC_BONDS_ALLPHASES();
+        capture_console(nullptr);
+        EXPECT_EQ(console.find("REACHES BEYOND"), console.rfind("REACHES BEYOND"));
+        if (c.text == nullptr)
+            EXPECT_EQ(console.find("REACHES BEYOND"), std::string::npos) << c.dmax;
+        else
+            EXPECT_NE(console.find(std::string(" **********WARNING**********\n") + c.text), std::string::npos)
+                << console.substr(0, 2000);
+    }
+}
