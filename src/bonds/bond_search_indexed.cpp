@@ -3,7 +3,10 @@
 // centre's bonds to every partner through those slots, taking the images it
 // finds in the order, and with the vectors and lengths, of the calls of
 // NEW_BOND it stands for. Reads IX, CELL, DATOM_USE and the working symmetry;
-// writes NBONDS/BONDS through the saved images.
+// writes NBONDS/BONDS through the saved images. The bond rule is also
+// written in the literal search (bond_search_literal.cpp, which this one must
+// match image for image) and in CALC POLY's shell search (FIND_BONDS in
+// calc_allphases.cpp).
 #include "bonds/bond_search.hpp"
 
 #include <algorithm>
@@ -148,7 +151,8 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
     const Metric& m = working_metric(DMAX);
     BondIndex& IX = INDEX;
     IX.valid = false;
-    const int32_t natom = std::clamp(NXATOM, 0, MAXX);
+    // Atoms in use are those of the use flags' extent.
+    const int32_t natom = std::clamp(NXATOM, 0, std::min(MAXX, MAXATOM));
     if (!m.prune || !m.near_cells) return;
     IX.epoch = CACHE.epoch;
     IX.natom = natom;
@@ -231,42 +235,31 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
 }
 
 namespace {
+
 // The partner-by-partner calls NEW_BONDS_ALL stands for.
 void plain_calls(int32_t I, int32_t natom, float DMIN, float DMAX) {
     for (int32_t J = 1; J <= natom; ++J)
         if (DATOM_USE(J) != 0) NEW_BOND(I, J, DMIN, DMAX);
 }
-}  // namespace
 
-void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
-    if (SYMINV_STATE != 1) SYMINV(1);
-    check_symmetry_snapshot();
-    const Metric& m = working_metric(DMAX);
-    const int32_t natom = std::clamp(NXATOM, 0, MAXX);
-    const float* X1 = reduced_centre(I);
-    const bool finite = std::isfinite(X1[0]) && std::isfinite(X1[1]) && std::isfinite(X1[2]);
-    // The index holds the shifts -1..1: a window that reaches further (a
-    // cell narrower than the window along some axis) takes the plain calls.
-    if (!finite || !m.near_cells || !index_matches(m, DMAX, natom)) {
-        plain_calls(I, natom, DMIN, DMAX);
-        return;
-    }
-    const BondIndex& IX = INDEX;
+// A run of index slots along one axis with one cell shift.
+struct SlotRun {
+    int lo, hi;      // slots
+    float shift;     // -1, 0, 1
+    uint32_t code;   // the shift's part of the shift code
+};
+// Per axis, the runs of slots that can hold an image within reach of the
+// centre X1, one run per shift.
+struct SlotRuns {
+    SlotRun run[3][3];
+    int nshifts[3];  // shifts with at least one slot
+};
 
-    // Per axis, the slots that can hold an image within reach, as one run
-    // of slots per shift (along the first axis the images of a run lie
-    // together in the index). More than MAXPAIRS (slot, shift) pairs on an
-    // axis (a window far wider than the cell): the plain calls.
+// Step 1: the runs of slots per axis. False when an axis has more than
+// MAXPAIRS (slot, shift) pairs (a window far wider than the cell), which the
+// plain calls then take.
+bool slot_runs(const BondIndex& IX, const Metric& m, const float* X1, SlotRuns& R) {
     constexpr int MAXPAIRS = 24;
-    struct Run {
-        int lo, hi;      // slots
-        float shift;     // -1, 0, 1
-        uint32_t code;   // the shift's part of the shift code
-    };
-    Run runs[3][3];
-    int npairs[3] = {0, 0, 0};
-    int nshifts[3] = {0, 0, 0};   // shifts with at least one slot
-    const int stride[3] = {1, IX.n[0] + 1, (IX.n[0] + 1) * (IX.n[1] + 1)};
     for (int a = 0; a < 3; ++a) {
         const int n = IX.n[a];
         // Slots 0..n with shifts -1..1 cover -n..2n: a window wider than the
@@ -277,33 +270,31 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         // For each shift the slots elo..ehi less the shift times the slots,
         // within 0..n: each pair once.
         const uint32_t weight = a == 0 ? 1u : (a == 1 ? 3u : 9u);
+        int npairs = 0;
+        R.nshifts[a] = 0;
         for (int sh = -1; sh <= 1; ++sh) {
             const int first = std::max(0, elo - sh * n), last = std::min(n, ehi - sh * n);
             if (first > last) continue;
-            const uint32_t code = static_cast<uint32_t>(sh + 1) * weight;
-            npairs[a] += last - first + 1;
-            if (npairs[a] > MAXPAIRS) {
-                plain_calls(I, natom, DMIN, DMAX);
-                return;
-            }
-            runs[a][nshifts[a]++] = {first, last, static_cast<float>(sh), code};
+            npairs += last - first + 1;
+            if (npairs > MAXPAIRS) return false;
+            R.run[a][R.nshifts[a]++] = {first, last, static_cast<float>(sh), static_cast<uint32_t>(sh + 1) * weight};
         }
     }
-    const int nrun = nshifts[0];
+    return true;
+}
 
-    // First the images within reach on every axis (the three axes tested
-    // together): each image looked at is written as its entry and shift code
-    // and counted when within reach, without a branch on the data. An image
-    // of the index lies in one slot per axis, so that it is looked at once
-    // per shift along each axis at most. The centre and the bounds are read
-    // into locals, which the stores of the list cannot alias.
-    static std::vector<uint32_t> near;   // entry * 32 + shift code
-    const std::size_t most = static_cast<std::size_t>(IX.nentry - IX.nodd) * static_cast<std::size_t>(nrun) *
-                                 static_cast<std::size_t>(nshifts[1]) * static_cast<std::size_t>(nshifts[2]) +
-                             static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
-    if (near.size() < most) near.resize(most);
-    uint32_t* const out = near.data();
+// Step 2: the images within reach of X1 on every axis (the three axes
+// tested together), as entry * 32 + shift code in OUT; their count. Each
+// image looked at is written and counted when within reach, without a
+// branch on the data. An image of the index lies in one slot per axis, so
+// that it is looked at once per shift along each axis at most. The centre
+// and the bounds are read into locals, which the stores of the list cannot
+// alias.
+int32_t images_within_reach(const BondIndex& IX, const Metric& m, const float* X1, const SlotRuns& R,
+                            uint32_t* const out) {
     int32_t nnear = 0;
+    const int nrun = R.nshifts[0];
+    const int stride[3] = {1, IX.n[0] + 1, (IX.n[0] + 1) * (IX.n[1] + 1)};
     const float x0 = X1[0], x1 = X1[1], x2 = X1[2];
     const float reach0 = m.reach[0], reach1 = m.reach[1], reach2 = m.reach[2];
     const float *const u0 = IX.u[0], *const u1 = IX.u[1], *const u2 = IX.u[2];
@@ -339,9 +330,9 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     };
     const double* r = m.r;
     const double p0 = r[0] * x0 + r[1] * x1 + r[2] * x2, p1 = r[3] * x1 + r[4] * x2, p2 = r[5] * x2;
-    for (int gc = 0; gc < nshifts[2]; ++gc)
-        for (int gb = 0; gb < nshifts[1]; ++gb) {
-            const Run &rb = runs[1][gb], &rc = runs[2][gc];
+    for (int gc = 0; gc < R.nshifts[2]; ++gc)
+        for (int gb = 0; gb < R.nshifts[1]; ++gb) {
+            const SlotRun &rb = R.run[1][gb], &rc = R.run[2][gc];
             const double sb = rb.shift, sc = rc.shift;
             // The centre less the shift along b and c, and along a per run.
             const float b1 = static_cast<float>(p1 - (r[3] * sb + r[4] * sc));
@@ -350,10 +341,10 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
             uint32_t code[3];
             int lo[3], hi[3];
             for (int q = 0; q < nrun; ++q) {
-                b0[q] = static_cast<float>(p0 - (r[0] * runs[0][q].shift + r[1] * sb + r[2] * sc));
-                code[q] = runs[0][q].code + rb.code + rc.code;
-                lo[q] = runs[0][q].lo;
-                hi[q] = runs[0][q].hi + 1;
+                b0[q] = static_cast<float>(p0 - (r[0] * R.run[0][q].shift + r[1] * sb + r[2] * sc));
+                code[q] = R.run[0][q].code + rb.code + rc.code;
+                lo[q] = R.run[0][q].lo;
+                hi[q] = R.run[0][q].hi + 1;
             }
             for (int slot_c = rc.lo; slot_c <= rc.hi; ++slot_c)
                 for (int slot_b = rb.lo; slot_b <= rb.hi; ++slot_b) {
@@ -362,17 +353,23 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
                         if (m.cartesian)
                             gather_cartesian(row[lo[q]], row[hi[q]], b0[q], b1, b2, code[q]);
                         else
-                            gather(row[lo[q]], row[hi[q]], runs[0][q].shift, rb.shift, rc.shift, code[q]);
+                            gather(row[lo[q]], row[hi[q]], R.run[0][q].shift, rb.shift, rc.shift, code[q]);
                     }
                 }
         }
     for (int32_t t = 0; t < IX.nodd; ++t)
         for (uint32_t code = 0; code < NSHIFT; ++code)
             gather(IX.odd[t], IX.odd[t] + 1, SHIFTS[code][0], SHIFTS[code][1], SHIFTS[code][2], code);
+    return nnear;
+}
 
-    // Then those in the window, each with its vector made again as above,
-    // measured, and its place in the search order: written for each image
-    // and counted when in the window, without a branch on the data.
+// Step 3: of the NNEAR images in NEAR, those in the window DMIN..DMAX, each
+// with its vector made again as above and measured, taken into centre I's
+// list in the order of the partner-by-partner calls.
+void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float* X1, const uint32_t* near,
+                    int32_t nnear, float DMIN, float DMAX) {
+    const float x0 = X1[0], x1 = X1[1], x2 = X1[2];
+    const float *const u0 = IX.u[0], *const u1 = IX.u[1], *const u2 = IX.u[2];
     const float len[3] = {m.len[0], m.len[1], m.len[2]};
     const float cosang[3] = {m.cosang[0], m.cosang[1], m.cosang[2]};
     static std::vector<Found> found;
@@ -381,9 +378,11 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         found.resize(static_cast<std::size_t>(nnear));
         order.resize(static_cast<std::size_t>(nnear));
     }
+    // Written for each image and counted when in the window, without a
+    // branch on the data.
     int32_t nfound = 0;
     for (int32_t k = 0; k < nnear; ++k) {
-        const uint32_t t = out[k] / 32u, code = out[k] % 32u;
+        const uint32_t t = near[k] / 32u, code = near[k] % 32u;
         const float DX[3] = {x0 - (u0[t] + SHIFTS[code][0]), x1 - (u1[t] + SHIFTS[code][1]),
                              x2 - (u2[t] + SHIFTS[code][2])};
         const float D = static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, DX)));
@@ -411,6 +410,37 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         }
         take_measured(I, f.J / 2, f.DX, f.D);
     }
+}
+
+}  // namespace
+
+void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
+    if (SYMINV_STATE != 1) SYMINV(1);
+    check_symmetry_snapshot();
+    const Metric& m = working_metric(DMAX);
+    // Atoms in use are those of the use flags' extent.
+    const int32_t natom = std::clamp(NXATOM, 0, std::min(MAXX, MAXATOM));
+    const float* X1 = reduced_centre(I);
+    const bool finite = std::isfinite(X1[0]) && std::isfinite(X1[1]) && std::isfinite(X1[2]);
+    // The index holds the shifts -1..1: a window that reaches further (a
+    // cell narrower than the window along some axis) takes the plain calls.
+    if (!finite || !m.near_cells || !index_matches(m, DMAX, natom)) {
+        plain_calls(I, natom, DMIN, DMAX);
+        return;
+    }
+    const BondIndex& IX = INDEX;
+    SlotRuns runs;
+    if (!slot_runs(IX, m, X1, runs)) {
+        plain_calls(I, natom, DMIN, DMAX);
+        return;
+    }
+    static std::vector<uint32_t> near;   // entry * 32 + shift code
+    const std::size_t most = static_cast<std::size_t>(IX.nentry - IX.nodd) * static_cast<std::size_t>(runs.nshifts[0]) *
+                                 static_cast<std::size_t>(runs.nshifts[1]) * static_cast<std::size_t>(runs.nshifts[2]) +
+                             static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
+    if (near.size() < most) near.resize(most);
+    const int32_t nnear = images_within_reach(IX, m, X1, runs, near.data());
+    take_in_window(IX, m, I, X1, near.data(), nnear, DMIN, DMAX);
 }
 
 }  // namespace qm

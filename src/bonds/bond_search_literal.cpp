@@ -1,6 +1,13 @@
 // The literal bond search: NEW_BOND, one centre and one partner, image by
 // image over the working tables.
 //
+// The bond rule (images, cell shifts of WINDOW_REACH, window ends included,
+// search order, repeats dropped) is written in three places, which must
+// agree: here, in the indexed search (bond_search_indexed.cpp, held against
+// this one by the bond tests) and in CALC POLY's shell search (FIND_BONDS in
+// calc_allphases.cpp); the nearest-14 and nearest-15 cuts are one routine
+// (nearest_bonds.cpp).
+//
 // What the search computes is fixed image by image: operator, centring vector,
 // then the shifts along c, b and a (each from -n to n, n of WINDOW_REACH), each image measured with the length of the
 // working cell tables. Two things are kept out of the inner loops without

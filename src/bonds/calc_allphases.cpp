@@ -311,6 +311,9 @@ void REMOVE_DUPLICATES(ShellPositions& SOURCE, int32_t N, int32_t& NPOS) {
     NPOS = kept;
 }
 
+// CALC POLY's shell search. The bond rule is also written in the literal
+// and indexed searches of CALC BONDS (bond_search_literal.cpp,
+// bond_search_indexed.cpp); a change to one is a change to all three.
 void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, float* DIST) {
     NCOORD = 0;
     // The centre reduced into the cell (R) and its whole-cell part (S): the
