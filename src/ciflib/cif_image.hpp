@@ -65,9 +65,6 @@ inline std::string_view line_at(std::size_t k) {
     return std::string_view(g_image.text.buf.get() + g_image.start[k], g_image.length[k]);
 }
 
-// The end of the item that begins at column B of LINE: a quoted item ends
-// at its closing quote followed by a blank or the line's end, any other at
-// the next blank.
 // The end (one past the closing quote) of the quoted value that opens at
 // column B of LINE: its quote again, followed by a blank or the line's end;
 // npos when the line holds no such closing quote.
@@ -79,6 +76,9 @@ inline std::size_t quoted_end(std::string_view line, std::size_t b) {
     return std::string_view::npos;
 }
 
+// The end of the item that begins at column B of LINE: a quoted item ends
+// at its closing quote followed by a blank or the line's end, any other at
+// the next blank.
 inline std::size_t item_end(std::string_view line, std::size_t b) {
     const std::size_t n = line.size();
     const char q = line[b];
@@ -89,6 +89,43 @@ inline std::size_t item_end(std::string_view line, std::size_t b) {
     std::size_t e = b + 1;
     while (e < n && line[e] != ' ') ++e;
     return e;
+}
+
+// The items of a row, as READITEMS and the row stream take them: TAKE(item,
+// quoted) for each in order, until it returns false. A quote at the line's
+// start or after a blank opens a quoted value, given without its quotes,
+// when the line closes it (quoted_end); any other item runs to the next
+// blank. A character outside 40..125 that would start an unquoted item is
+// passed over.
+template <class Take>
+void for_each_item(std::string_view line, Take&& take) {
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
+            const std::size_t e = quoted_end(line, i);
+            if (e != std::string_view::npos) {
+                const std::string_view value = line.substr(i + 1, e - i - 2);
+                i = e;
+                if (!take(value, true)) return;
+                continue;
+            }
+        }
+        if (c < 40 || c > 125) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < n && line[j] != ' ') ++j;
+        const std::string_view item = line.substr(i, j - i);
+        i = j;
+        if (!take(item, false)) return;
+    }
 }
 
 // The first item of LINE (blank-separated), empty for a blank line.

@@ -75,45 +75,19 @@ void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t 
         else ITEMS(NITEMS).assign(item);
         return true;
     };
-    std::size_t i = 0;
-    while (i < n) {
-        if (line[i] == ' ') {
-            ++i;
-            while (i < n && line[i] == ' ') ++i;
-            continue;
-        }
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
-            // A quoted value (it may hold blanks) is one item, without its
-            // quotes; a quote that is never closed is passed over.
-            const std::size_t e = quoted_end(line, i);
-            if (e != std::string_view::npos) {
-                const std::string_view value = line.substr(i + 1, e - i - 2);
-                i = e;
-                if (!take(value)) return;
-                continue;
-            }
-        }
-        if (c < 40 || c > 125) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < n && line[j] != ' ') ++j;
-        std::string_view item = line.substr(i, j - i);
-        i = j;
-        if (item[0] == '(') {
+    for_each_item(line, [&](std::string_view item, bool quoted) {
+        if (!quoted && item[0] == '(') {
             // An esd written apart joins its value; without a value before it
             // in this row, or without room for it there, it is passed over.
-            if (NITEMS < 1 || NITEMS > CIF_MAXITEM) continue;
+            if (NITEMS < 1 || NITEMS > CIF_MAXITEM) return true;
             std::string prev = ITEMS(NITEMS).trimmed();
-            if (prev.empty() || prev.size() + item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) continue;
+            if (prev.empty() || prev.size() + item.size() > static_cast<std::size_t>(CIF_ITEM_LENGTH)) return true;
             prev += item;
             ITEMS(NITEMS).assign(prev);
-            continue;
+            return true;
         }
-        if (!take(item)) return;
-    }
+        return take(item);
+    });
 }
 
 std::string_view cif_item_text(const CifItems& ITEMS, int K) { return std::string_view(ITEMS(K).raw(), 20); }

@@ -19,33 +19,11 @@ void cif_line_values(std::string_view LINE, std::vector<std::string>& VALUES, st
     VALUES.clear();
     ESD.clear();
     const std::string_view line = LINE.substr(0, std::min<std::size_t>(LINE.size(), CIF_LINE_LENGTH));
-    const std::size_t n = line.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == ' ') {
-            ++i;
-            continue;
-        }
-        if ((c == '\'' || c == '"') && (i == 0 || line[i - 1] == ' ')) {
-            const std::size_t e = cifscan::quoted_end(line, i);
-            if (e != std::string_view::npos) {
-                VALUES.emplace_back(line.substr(i + 1, e - i - 2));
-                ESD.push_back(false);
-                i = e;
-                continue;
-            }
-        }
-        if (c < 40 || c > 125) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < n && line[j] != ' ') ++j;
-        VALUES.emplace_back(line.substr(i, j - i));
-        ESD.push_back(c == '(');
-        i = j;
-    }
+    cifscan::for_each_item(line, [&](std::string_view item, bool quoted) {
+        VALUES.emplace_back(item);
+        ESD.push_back(!quoted && item[0] == '(');
+        return true;
+    });
 }
 
 CifRowStream::CifRowStream(int32_t columns, std::string_view loop_name, bool keep_texts, bool end_at_semicolon)
