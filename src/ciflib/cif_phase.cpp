@@ -185,14 +185,54 @@ void READ_UIJ_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
     READ_LOOP_HEADER_CIF(UIJ_LOOP, ISEQ, ILOOP, IERR);
 }
 
+namespace {
+
+// One WARNING naming the atoms of the block that were left out for want of a
+// position; the labels run on in lines of at most 80 columns.
+void warn_atoms_without_position(const std::vector<std::string>& labels) {
+    if (labels.empty()) return;
+    const std::string head = "DATA BLOCK " + cif_block_name() + ": " + std::to_string(labels.size()) +
+                             (labels.size() == 1 ? " ATOM ROW" : " ATOM ROWS") +
+                             " WITHOUT A POSITION (X, Y OR Z UNKNOWN OR UNREADABLE) NOT STORED:";
+    std::string line;
+    bool first = true;
+    auto emit = [&first](const std::string& text) {
+        if (first) WARNING(text);
+        else WRITE_OUT(text);
+        first = false;
+    };
+    emit(head);
+    for (const std::string& label : labels) {
+        const std::string word = label.empty() ? std::string("(BLANK)") : label;
+        if (!line.empty() && line.size() + 1 + word.size() > 80) {
+            emit(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    emit(line);
+}
+
+}  // namespace
+
 void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     NATOM = 0;
     int32_t nitems = 0;
     CifRowStream rows(ILOOP, cif_loop_name());
+    // Rows whose x, y or z is unknown or unreadable are no atoms of the
+    // structure: they are left out, and named in one warning.
+    std::vector<std::string> unplaced;
     for (;;) {
-        if (!rows.next(g_items, nitems, IERR)) return;
+        if (!rows.next(g_items, nitems, IERR)) break;
+        float xyz[3][2] = {};
+        bool placed = true;
+        for (int k = 1; k <= 3 && placed; ++k) placed = cif_item_value(g_items, ISEQ(k), xyz[k - 1][0], xyz[k - 1][1]);
+        if (!placed) {
+            unplaced.push_back(label_of(g_items(ISEQ(4))));
+            continue;
+        }
         if (NATOM + 1 > MAXATOM) {
-            IERR = 10;
+            IERR = CIF_ERR_ATOM_LIMIT;
             return;
         }
         NATOM = NATOM + 1;
@@ -201,7 +241,10 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
         ATOM_NAME(n).assign(atom_name_of(g_items(ISEQ(4)), name));
         const int type_col = ISEQ(5) > 0 ? ISEQ(5) : ISEQ(4);
         ATOM_TYPE(n) = atom_type_of(g_items(type_col).raw()[0], g_items(type_col).raw()[1]);
-        for (int k = 1; k <= 3; ++k) cif_item_value(g_items, ISEQ(k), ATOM_XYZ(n, k, 1), ATOM_XYZ(n, k, 2));
+        for (int k = 1; k <= 3; ++k) {
+            ATOM_XYZ(n, k, 1) = xyz[k - 1][0];
+            ATOM_XYZ(n, k, 2) = xyz[k - 1][1];
+        }
         ATOM_OCC(n, 1) = 1.0f;
         ATOM_OCC(n, 2) = 0.0f;
         if (ISEQ(6) > 0) cif_item_value(g_items, ISEQ(6), ATOM_OCC(n, 1), ATOM_OCC(n, 2));
@@ -212,6 +255,7 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
             ATOM_BISO(n, 2) = e / B_TO_U;
         }
     }
+    warn_atoms_without_position(unplaced);
 }
 
 void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {

@@ -36,6 +36,7 @@ constexpr int CIF_LINE_LENGTH = 256;  // columns of a line; longer records are c
 constexpr int CIF_MAXITEM = 20;       // items in one row
 constexpr int CIF_ITEM_LENGTH = 40;   // characters of one item
 constexpr int CIF_MAXLOOP = 20;       // header lines of one loop
+constexpr int32_t CIF_ERR_ATOM_LIMIT = 10;      // more than 200 atom rows with a position
 constexpr int32_t CIF_ERR_SYMMETRY_LIMIT = 16;  // operator list beyond 48 operators or 4 centring vectors
 
 using CifItem = FText<CIF_ITEM_LENGTH>;

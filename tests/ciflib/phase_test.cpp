@@ -59,14 +59,18 @@ TEST(CifBuffer, ClearEmptiesEveryAtomSlot) {
 }
 
 TEST(CifElements, TableAndLookups) {
-    EXPECT_EQ(std::string(ELEMENTSTRING).size(), 184u);
+    EXPECT_EQ(std::string(ELEMENTSTRING).size(), 206u);
     struct Case {
         const char* in;
         int32_t z;
         const char* after;
     } cases[] = {{"SI", 14, "SI"}, {"CA", 20, "CA"}, {"O ", 8, "O "}, {"O2", 8, "O "}, {"OW", 8, "OW"},
                  {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", 0, "D "}, {"Q ", 0, "Q "},
-                 {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"}};
+                 {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"},
+                 // The elements beyond uranium are their own, not those of their first letter.
+                 {"NP", 93, "NP"}, {"PU", 94, "PU"}, {"AM", 95, "AM"}, {"CM", 96, "CM"}, {"BK", 97, "BK"},
+                 {"CF", 98, "CF"}, {"ES", 99, "ES"}, {"FM", 100, "FM"}, {"MD", 101, "MD"}, {"NO", 102, "NO"},
+                 {"LR", 103, "LR"}, {"P3", 15, "P "}};
     for (const Case& c : cases) {
         std::string x = c.in;
         EXPECT_EQ(IGET_ATOM_TYPE(x), c.z) << c.in;
@@ -82,6 +86,12 @@ TEST(CifElements, TableAndLookups) {
     GET_ELEMENT(0, el);
     EXPECT_EQ(el, "  ");
     GET_ELEMENT(93, el);
+    EXPECT_EQ(el, "NP");
+    GET_ELEMENT(94, el);
+    EXPECT_EQ(el, "PU");
+    GET_ELEMENT(103, el);
+    EXPECT_EQ(el, "LR");
+    GET_ELEMENT(104, el);
     EXPECT_EQ(el, "  ");
 }
 
