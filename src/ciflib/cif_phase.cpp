@@ -315,45 +315,46 @@ bool cif_cell_given(int SLOT) { return SLOT >= 1 && SLOT <= 7 && g_cell_given[SL
 
 namespace {
 
-// The temperature of the data name on LINE into CONDITIONS slot 1: a value
+// A temperature of the block as one data name gives it.
+struct Temperature {
+    bool given = false;  // a value was read
+    float value = 0.0f, esd = 0.0f;
+    std::string text;    // as written, for the warning of a value below 0 K
+};
+
+// The temperature of the data name on LINE into T (when it reads): a value
 // with the unit C ("-150 C", "25C") is turned into kelvin; one with K is
-// taken as it stands, and so is a plain number. A temperature below 0 K is
-// not stored: WARNING, and the slot is left 0.
-void read_temperature(std::string_view line) {
+// taken as it stands, and so is a plain number.
+void read_temperature(std::string_view line, Temperature& T) {
     std::vector<std::string> items;
     cif_values(line, items);
     std::string text;
     const bool got = cif_data_text(line, text);
-    float v = CONDITIONS(1, 1), e = CONDITIONS(1, 2);
     std::string number = got && text.size() >= 2 ? text.substr(0, text.size() - 1) : std::string();
     while (!number.empty() && number.back() == ' ') number.pop_back();
     const char last = number.empty() ? ' ' : number.back();
     const bool unit = !number.empty() && (text.back() == 'C' || text.back() == 'K') &&
                       ((last >= '0' && last <= '9') || last == '.' || last == ')');
+    float v = 0.0f, e = 0.0f;
     if (unit) {
         // An esd written apart ("-150 (2) C") joins its value.
         std::string joined;
         for (char c : number)
             if (c != ' ') joined += c;
-        float tv = 0.0f, te = 0.0f;
         int32_t flag = 0;
-        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), tv, te, flag);
+        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), v, e, flag);
         if (flag != 0) return;
-        v = text.back() == 'C' ? tv + 273.15f : tv;
-        e = te;
+        if (text.back() == 'C') v = v + 273.15f;
     } else {
         // A plain value is read as every other value (the line after the
         // name read again when the value stood there).
         if (got && items.size() == 1) BACKSPACE_CIF();
-        read_named_value(line, v, e);
+        if (!read_named_value(line, v, e)) return;
     }
-    if (v < 0.0f) {
-        WARNING("TEMPERATURE " + text + " IS BELOW 0 K IN DATA BLOCK " + cif_block_name() + ": NOT STORED");
-        v = 0.0f;
-        e = 0.0f;
-    }
-    CONDITIONS(1, 1) = v;
-    CONDITIONS(1, 2) = e;
+    T.given = true;
+    T.value = v;
+    T.esd = e;
+    T.text = text;
 }
 
 }  // namespace
@@ -363,13 +364,31 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(1, 2) = 0.0f;
     CONDITIONS(2, 1) = 0.0f;
     CONDITIONS(2, 2) = 0.0f;
-    scan_block(IERR, [](std::string_view line) {
-        // Both names of both items begin with _DIFFRN.
-        if (cif_first_item(line).substr(0, 7) != "_DIFFRN") return;
-        if (cif_is_name(line, {"_DIFFRN_AMBIENT_TEMPERATURE", "_DIFFRN.AMBIENT_TEMPERATURE"})) read_temperature(line);
+    // The temperature of the diffraction experiment, else that of the cell
+    // measurement (many database files write only that one).
+    Temperature ambient, cell;
+    scan_block(IERR, [&ambient, &cell](std::string_view line) {
+        // The names read begin with _DIFFRN or _CELL_MEASUREMENT.
+        const std::string_view first = cif_first_item(line);
+        if (first.substr(0, 7) != "_DIFFRN" && first.substr(0, 17) != "_CELL_MEASUREMENT") return;
+        if (cif_is_name(line, {"_DIFFRN_AMBIENT_TEMPERATURE", "_DIFFRN.AMBIENT_TEMPERATURE"}))
+            read_temperature(line, ambient);
+        if (cif_is_name(line, {"_CELL_MEASUREMENT_TEMPERATURE", "_CELL_MEASUREMENT.TEMPERATURE"}))
+            read_temperature(line, cell);
         if (cif_is_name(line, {"_DIFFRN_AMBIENT_PRESSURE", "_DIFFRN.AMBIENT_PRESSURE"}))
             read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));
     });
+    const Temperature& t = ambient.given ? ambient : cell;
+    if (!t.given) return;
+    if (t.value < 0.0f) {
+        // Below 0 K: not stored, the slot is left 0.
+        WARNING("TEMPERATURE " + t.text + " IS BELOW 0 K IN DATA BLOCK " + cif_block_name() + ": NOT STORED");
+        CONDITIONS(1, 1) = 0.0f;
+        CONDITIONS(1, 2) = 0.0f;
+        return;
+    }
+    CONDITIONS(1, 1) = t.value;
+    CONDITIONS(1, 2) = t.esd;
 }
 
 void READ_ONEPHASE_CIF(int32_t& IERR) {

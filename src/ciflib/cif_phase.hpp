@@ -54,7 +54,10 @@ void READ_CELL_CIF(int32_t& IERR);
 // that READ_CELL_CIF read last, in a form that reads.
 bool cif_cell_given(int SLOT);
 // Temperature (default 298 K) and pressure in kPa (default 0) into
-// CONDITIONS slots 1 and 2. IERR the code on which the block ended.
+// CONDITIONS slots 1 and 2. The temperature is _diffrn_ambient_temperature,
+// or _cell_measurement_temperature when the block gives no value of the
+// first; in C it is turned into kelvin, and one below 0 K is not stored (0,
+// with a WARNING). IERR the code on which the block ended.
 void READ_CONDITIONS_CIF(int32_t& IERR);
 
 }  // namespace qm
