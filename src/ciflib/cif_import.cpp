@@ -223,7 +223,7 @@ void cif_import_image(int32_t& IERR) {
         }
         const std::string name = cif_block_name_field();
         if (stored_names.count(block_key(name, false)) > 0) {
-            IERR = 45;
+            IERR = CIF_ERR_REPEATED_NAME;
             WARNING("INPUT SUSPENDED - BLOCKNAME OCCURS TWICE: " + fmt::A(name, 80));
             return;
         }

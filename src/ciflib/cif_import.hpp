@@ -11,6 +11,10 @@
 
 namespace qm {
 
+// The import stopped at a block whose name an earlier block has: the blocks
+// stored before it are complete, and the caller reports them as read.
+constexpr int32_t CIF_ERR_REPEATED_NAME = 45;
+
 // Empties the store and reads every data block of the open CIF into it.
 // IERR 2 (the normal end of the file) on success; 3 when the file cannot be
 // read to its end (the block in which that happened is not stored); 13, 14

@@ -25,13 +25,13 @@ namespace {
 constexpr std::size_t EXP_RECORD = 80;  // columns of an EXP record
 
 // The next line of F as an 80-column record: a longer line is cut, a shorter
-// one padded with blanks, a '\r' before the line end dropped. 0, 2 at the end
-// of the file (no character left), 1 on a read fault. A last line without
+// one padded with blanks. A line ends at LF, CR LF or a CR alone. 0, 2 at the
+// end of the file (no character left), 1 on a read fault. A last line without
 // its line end is a record.
 int32_t read_record(std::FILE* F, std::string& LINE) {
     LINE.clear();
     if (F == nullptr) return EXP_ERR_READ;
-    bool any = false, cr = false;
+    bool any = false;
     for (;;) {
         const int c = std::getc(F);
         if (c == EOF) {
@@ -41,10 +41,14 @@ int32_t read_record(std::FILE* F, std::string& LINE) {
         }
         any = true;
         if (c == '\n') break;
-        // A '\r' counts only when the line ends behind it.
-        if (cr && LINE.size() < EXP_RECORD) LINE += '\r';
-        cr = c == '\r';
-        if (!cr && LINE.size() < EXP_RECORD) LINE += static_cast<char>(c);
+        if (c == '\r') {
+            // CR LF is one line end; a CR alone ends the line too.
+            const int next = std::getc(F);
+            if (next != '\n' && next != EOF) std::ungetc(next, F);
+            if (next == EOF && std::ferror(F)) return EXP_ERR_READ;
+            break;
+        }
+        if (LINE.size() < EXP_RECORD) LINE += static_cast<char>(c);
     }
     LINE.resize(EXP_RECORD, ' ');
     return 0;
@@ -189,6 +193,8 @@ void import_sections(int32_t iphase, int32_t& IERR) {
 
 }  // namespace
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 void EXTRACT_TEMP_EXP(std::string_view INSTRING, float& TEMP) {
     TEMP = 0.0f;
     std::string s(INSTRING.substr(0, EXP_RECORD));
@@ -208,25 +214,19 @@ void EXTRACT_TEMP_EXP(std::string_view INSTRING, float& TEMP) {
                 b -= 1;
                 while (b > 0 && is_digit(s[b - 1])) --b;
             }
-            int digits = 0;
-            for (std::size_t k = b; k <= e; ++k) digits += is_digit(s[k]) ? 1 : 0;
-            if (digits >= 2) TEMP = number_of(s, b, e);
-            return;
+            // One digit directly behind a letter counts atoms of a formula
+            // (the 2 of Na2CO3 before its C), not degrees.
+            const bool count_in_formula = b == e && b > 0 && is_letter(s[b - 1]);
+            if (!count_in_formula) {
+                TEMP = number_of(s, b, e);
+                return;
+            }
         }
         for (std::size_t k = 0; k <= p; ++k) s[k] = ' ';
     }
 }
 
-void EXTRACT_TEMP_EXP_HNAM(std::string_view INSTRING, float& TEMP) {
-    TEMP = 0.0f;
-    const std::string s(INSTRING.substr(0, EXP_RECORD));
-    std::size_t b = 0;
-    while (b < s.size() && !is_digit(s[b])) ++b;
-    if (b == s.size()) return;
-    std::size_t e = b;
-    while (e + 1 < s.size() && is_digit(s[e + 1])) ++e;
-    TEMP = number_of(s, b, e);
-}
+void EXTRACT_TEMP_EXP_HNAM(std::string_view INSTRING, float& TEMP) { EXTRACT_TEMP_EXP(INSTRING, TEMP); }
 
 int32_t ask_exp_phase() {
     for (;;) {
