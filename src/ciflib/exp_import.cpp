@@ -195,35 +195,37 @@ void import_sections(int32_t iphase, int32_t& IERR) {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The number standing before the unit letter at column P of S (blanks,
+// points and the letters O and o passed over): true with its value, whole
+// with its decimals. A letter that a word goes on from (the K of "Ka", the C
+// of "Corundum") is no unit, and a single digit against a letter before it
+// counts atoms of a formula (the 3 of "Fe3C"), not degrees.
+bool number_before_unit(const std::string& s, std::size_t p, float& value) {
+    if (p + 1 < s.size() && is_letter(s[p + 1])) return false;
+    std::size_t q = p;
+    while (q > 0 && (s[q - 1] == ' ' || s[q - 1] == 'O' || s[q - 1] == 'o' || s[q - 1] == '.')) --q;
+    if (q == 0 || !is_digit(s[q - 1])) return false;
+    const std::size_t e = q - 1;
+    std::size_t b = e;
+    while (b > 0 && is_digit(s[b - 1])) --b;
+    // Digits behind a point with digits before it: the whole number.
+    if (b >= 2 && s[b - 1] == '.' && is_digit(s[b - 2])) {
+        b -= 1;
+        while (b > 0 && is_digit(s[b - 1])) --b;
+    }
+    if (b == e && b > 0 && is_letter(s[b - 1])) return false;
+    value = number_of(s, b, e);
+    return true;
+}
+
 void EXTRACT_TEMP_EXP(std::string_view INSTRING, float& TEMP) {
     TEMP = 0.0f;
     std::string s(INSTRING.substr(0, EXP_RECORD));
     s.resize(EXP_RECORD, ' ');
-    for (;;) {
-        std::size_t p = s.find('K');
-        if (p == std::string::npos) p = s.find('C');
-        if (p == std::string::npos) return;
-        std::size_t q = p;
-        while (q > 0 && (s[q - 1] == ' ' || s[q - 1] == 'O' || s[q - 1] == 'o' || s[q - 1] == '.')) --q;
-        if (q > 0 && is_digit(s[q - 1])) {
-            const std::size_t e = q - 1;
-            std::size_t b = e;
-            while (b > 0 && is_digit(s[b - 1])) --b;
-            // Digits behind a point with digits before it: the whole number.
-            if (b >= 2 && s[b - 1] == '.' && is_digit(s[b - 2])) {
-                b -= 1;
-                while (b > 0 && is_digit(s[b - 1])) --b;
-            }
-            // One digit directly behind a letter counts atoms of a formula
-            // (the 2 of Na2CO3 before its C), not degrees.
-            const bool count_in_formula = b == e && b > 0 && is_letter(s[b - 1]);
-            if (!count_in_formula) {
-                TEMP = number_of(s, b, e);
-                return;
-            }
-        }
-        for (std::size_t k = 0; k <= p; ++k) s[k] = ' ';
-    }
+    // The first K with a number before it, else the first such C.
+    for (char unit : {'K', 'C'})
+        for (std::size_t p = s.find(unit); p != std::string::npos; p = s.find(unit, p + 1))
+            if (number_before_unit(s, p, TEMP)) return;
 }
 
 void EXTRACT_TEMP_EXP_HNAM(std::string_view INSTRING, float& TEMP) { EXTRACT_TEMP_EXP(INSTRING, TEMP); }

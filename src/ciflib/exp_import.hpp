@@ -39,11 +39,11 @@ int32_t ask_exp_phase();
 void READ_ONEPHASE_EXP(int32_t IPHASE, int32_t& IERR);
 
 // TEMP = the number standing before the first K of INSTRING (its first 80
-// columns), else before the first C, blanks, points and the letters O and o
-// passed over: the whole number with its decimals ("298.15 K", "5 K",
-// "773oK"). A K or C without a number before it is passed over, and so is
-// one behind a single digit that stands against a letter (the 2 of
-// "Na2CO3"). 0 when none is found.
+// columns) that has one, else before the first such C, blanks, points and
+// the letters O and o passed over: the whole number with its decimals
+// ("298.15 K", "5 K", "773oK"). A K or C that a word goes on from ("Cu Ka",
+// "Corundum") is no unit, and a single digit against a letter before it
+// ("Fe3C") is no number of degrees. 0 when none is found.
 void EXTRACT_TEMP_EXP(std::string_view INSTRING, float& TEMP);
 // The same rule for a histogram title (HNAM): "Bank 2 298K" gives 298, a
 // title without such a number 0.

@@ -159,7 +159,8 @@ TEST(CifAtoms, RowsSplitOverLinesAndRowEnds) {
 // takes as many values as the loop has names, and a text field is one value.
 TEST(CifAtoms, RowsAreAStreamOfValues) {
     const std::string header =
-        "data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        "data_a\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     struct Case {
         const char* what;
         std::string rows;
@@ -219,7 +220,8 @@ TEST(CifAtoms, TextFieldInARowIsOneValue) {
 // names the loop and the block.
 TEST(CifAtoms, ValuesEndingWithinARowKeepTheRowsBefore) {
     const std::string header =
-        "data_cut\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        "data_cut\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     const std::string warning =
         " **********WARNING**********\nTHE VALUES OF LOOP _ATOM_SITE_LABEL IN DATA BLOCK CUT END WITHIN A ROW: THE ROWS "
         "BEFORE IT ARE KEPT\n";
@@ -318,7 +320,8 @@ TEST(CifCell, ValuesWithEsdsOnTheirLineOrAloneOnTheNext) {
     EXPECT_FLOAT_EQ(UNITCELL(6, 1), 87.809f);
     EXPECT_FLOAT_EQ(UNITCELL(7, 1), 664.037f);
     EXPECT_FLOAT_EQ(UNITCELL(7, 2), 0.05f);
-    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 298.0f);
+    // Without _diffrn_ambient_temperature the cell-measurement temperature counts.
+    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 100.0f);
 }
 
 TEST(CifCell, ANameWithoutValueReadsNothing) {
