@@ -3,6 +3,9 @@
 
 #include "ciflib/cif_rows.hpp"
 
+#include <initializer_list>
+#include <string>
+
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
@@ -30,6 +33,40 @@ CifItems g_items;
 
 std::string_view label_text(int K) { return cif_item_text(g_items, K); }
 
+// The rows of one loop whose labels do not all name atoms of the block: they
+// are skipped, and one WARNING at the end of the loop (report) names the
+// first label not found and counts the rows.
+class UnknownLabelRows {
+public:
+    // The atom numbers of the labels in slots SLOTS of the row in hand; false
+    // (the row counted) when one of them names no atom.
+    bool find(std::initializer_list<int> slots, int32_t* atoms) {
+        bool all = true;
+        for (int slot : slots) {
+            *atoms = IDENT_ATOM(label_text(slot));
+            if (*atoms == 0 && all) {
+                all = false;
+                if (skipped_ == 0) first_ = std::string(label_text(slot));
+            }
+            ++atoms;
+        }
+        if (!all) ++skipped_;
+        return all;
+    }
+    // The WARNING, when rows were skipped.
+    void report() {
+        if (skipped_ == 0) return;
+        while (!first_.empty() && (first_.back() == ' ' || first_.back() == '\0')) first_.pop_back();
+        WARNING("LOOP " + cif_loop_name() + " IN DATA BLOCK " + cif_block_name() + ": " + std::to_string(skipped_) +
+                (skipped_ == 1 ? " ROW NAMES" : " ROWS NAME") + " AN ATOM NOT IN THE ATOM LIST (FIRST " +
+                (first_.empty() ? std::string("A BLANK LABEL") : first_) + "): SKIPPED");
+    }
+
+private:
+    int32_t skipped_ = 0;
+    std::string first_;
+};
+
 }  // namespace
 
 void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
@@ -43,14 +80,12 @@ void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) 
     bool warned[MAXATOM + 1] = {};  // atoms whose bonds beyond the limit were reported
     int32_t nitems = 0;
     CifRowStream rows(ILOOP, cif_loop_name());
+    UnknownLabelRows unknown;
     for (;;) {
-        if (!rows.next(g_items, nitems, IERR)) return;
-        const int32_t I = IDENT_ATOM(label_text(ISEQ(1)));
-        const int32_t J = IDENT_ATOM(label_text(ISEQ(2)));
-        if (I == 0 || J == 0) {
-            IERR = 0;
-            return;
-        }
+        if (!rows.next(g_items, nitems, IERR)) return unknown.report();
+        int32_t atoms[2];
+        if (!unknown.find({ISEQ(1), ISEQ(2)}, atoms)) continue;
+        const int32_t I = atoms[0], J = atoms[1];
         float v = 0.0f, e = 0.0f;
         if (!cif_item_value(g_items, ISEQ(3), v, e)) continue;
         if (NBONDS(I) + 1 > MAXBOND) {
@@ -88,15 +123,12 @@ void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR)
     int32_t nitems = 0;
     // A line that holds a ';' ends the rows, as it always has.
     CifRowStream rows(ILOOP, cif_loop_name(), false, true);
+    UnknownLabelRows unknown;
     for (;;) {
-        if (!rows.next(g_items, nitems, IERR)) return;
-        const int32_t K = IDENT_ATOM(label_text(ISEQ(2)));
-        const int32_t I = IDENT_ATOM(label_text(ISEQ(1)));
-        const int32_t J = IDENT_ATOM(label_text(ISEQ(3)));
-        if (K == 0 || I == 0 || J == 0) {
-            IERR = 0;
-            return;
-        }
+        if (!rows.next(g_items, nitems, IERR)) return unknown.report();
+        int32_t atoms[3];
+        if (!unknown.find({ISEQ(1), ISEQ(2), ISEQ(3)}, atoms)) continue;
+        const int32_t I = atoms[0], K = atoms[1], J = atoms[2];
         float v = 0.0f, e = 0.0f;
         if (!cif_item_value(g_items, ISEQ(4), v, e)) continue;
         if (NANGLES(K) + 1 > MAXANGLE) {

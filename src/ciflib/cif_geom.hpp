@@ -3,7 +3,8 @@
 // symmetry codes of the listed atoms are not read.
 // Reads: the line image (cif_scanner.hpp), NATOM, ATOM_NAME.
 // Writes: NBONDS, BONDS fields 1-3, NANGLES, ANGLES fields 1-4; WARNING for
-// bonds and angles beyond the limits and for rows cut short.
+// bonds and angles beyond the limits, for rows cut short and for rows that
+// name no atom of the block.
 #pragma once
 #include <cstdint>
 
@@ -20,8 +21,10 @@ namespace qm {
 void READ_BONDS_CIF(int32_t& IERR);
 // Header of the bond loop: slots 1, 2 the labels, 3 the distance; ILOOP its lines.
 void READ_BONDLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
-// The bond rows that follow the header. The rows end at a row whose labels do
-// not both name atoms; a row without a readable distance is passed over.
+// The bond rows that follow the header. A row whose labels do not both name
+// atoms of the block is skipped (one WARNING for the loop names the first
+// such label and counts the rows); a row without a readable distance is
+// passed over.
 void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 
 // The angle loop: each row adds an angle to its central atom (the second
@@ -33,8 +36,9 @@ void READ_BOND_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 void READ_ANGLES_CIF(int32_t& IERR);
 // Header of the angle loop: slots 1-3 the labels, 4 the angle value; ILOOP its lines.
 void READ_ANGLE_LOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
-// The angle rows that follow the header. The rows end at a row whose labels
-// do not all name atoms; a row without a readable angle is passed over.
+// The angle rows that follow the header. A row whose labels do not all name
+// atoms is skipped (one WARNING for the loop, as for the bonds); a row
+// without a readable angle is passed over.
 void READ_ANGLE_VALUES_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 
 }  // namespace qm

@@ -176,6 +176,11 @@ void cif_import_image(int32_t& IERR) {
         // A block whose operator list is refused (its WARNING given) is
         // skipped; the blocks after it are read.
         if (IERR == CIF_ERR_SYMMETRY_LIMIT) continue;
+        // So is a block of more than 200 atoms, which the store cannot hold.
+        if (IERR == CIF_ERR_ATOM_LIMIT) {
+            WARNING("DATA BLOCK " + cif_block_name() + " NOT STORED: MORE THAN " + fmt::I(MAXATOM, 3) + " ATOMS");
+            continue;
+        }
         if (IERR >= 10) {
             WARNING("IERR = " + fmt::I(IERR, 2) + " ARRAY BOUNDS EXCEEDED");
             return;
@@ -217,7 +222,7 @@ void cif_import_image(int32_t& IERR) {
         }
         const std::string name = cif_block_name_field();
         if (stored_names.count(block_key(name, false)) > 0) {
-            IERR = 45;
+            IERR = CIF_ERR_REPEATED_NAME;
             WARNING("INPUT SUSPENDED - BLOCKNAME OCCURS TWICE: " + fmt::A(name, 80));
             return;
         }

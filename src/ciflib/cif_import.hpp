@@ -11,15 +11,21 @@
 
 namespace qm {
 
+// The import stopped at a block whose name an earlier block has: the blocks
+// stored before it are complete, and the caller reports them as read.
+constexpr int32_t CIF_ERR_REPEATED_NAME = 45;
+
 // Empties the store and reads every data block of the open CIF into it.
 // IERR 2 (the normal end of the file) on success; 3 when the file cannot be
-// read to its end (the block in which that happened is not stored); 10, 13
-// a reader limit, 15 more than 500 blocks, 45 a block name twice, 46 a
-// second data_global block with atoms, each already reported. A block whose
+// read to its end (the block in which that happened is not stored); 13, 14
+// a reader limit, 15 more than 500 blocks, 45 a block name twice (the
+// import stops there; the blocks before it are complete), 46 a second
+// data_global block with atoms, each already reported. A block whose
 // operator list is refused (more than 48 operators or 4 centring vectors) is
-// skipped after its WARNING, and so is a block whose cell cannot be used
-// (CELL_FAULT: its WARNING names the block and the fault). Blocks stored
-// before an error stay. The caller closes the file.
+// skipped after its WARNING, and so are a block of more than 200 atoms and
+// a block whose cell cannot be used (CELL_FAULT): their WARNING names the
+// block and the fault. Blocks stored before an error stay. The caller
+// closes the file.
 void READ_CIF_FOR_QUILLMARKER(int32_t& IERR);
 // The import of READ_CIF_FOR_QUILLMARKER on a line image already loaded
 // (cif_scanner.hpp); the image is kept.

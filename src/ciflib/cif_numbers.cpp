@@ -233,6 +233,9 @@ void general_value(std::string_view STRING, float& VAL, float& SIG, int32_t& IFL
     const std::size_t number_end = has_esd ? p1 : s.size();
     const bool has_exponent = pe < number_end && pe > 0 && s[pe - 1] >= '0' && s[pe - 1] <= '9';
     const bool real = has_point || has_exponent;
+    // A comma in the number (a decimal comma, 5,431) would end a free-form
+    // read at the whole part: such a text is not read at all.
+    if (s.substr(0, number_end).find(',') != std::string_view::npos) return bad();
     if (has_esd) {
         std::string_view num = s.substr(0, p1);
         std::string_view esd = s.substr(p1 + 1, p2 - p1 - 1);

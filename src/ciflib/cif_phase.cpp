@@ -185,14 +185,54 @@ void READ_UIJ_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR) {
     READ_LOOP_HEADER_CIF(UIJ_LOOP, ISEQ, ILOOP, IERR);
 }
 
+namespace {
+
+// One WARNING naming the atoms of the block that were left out for want of a
+// position; the labels run on in lines of at most 80 columns.
+void warn_atoms_without_position(const std::vector<std::string>& labels) {
+    if (labels.empty()) return;
+    const std::string head = "DATA BLOCK " + cif_block_name() + ": " + std::to_string(labels.size()) +
+                             (labels.size() == 1 ? " ATOM ROW" : " ATOM ROWS") +
+                             " WITHOUT A POSITION (X, Y OR Z UNKNOWN OR UNREADABLE) NOT STORED:";
+    std::string line;
+    bool first = true;
+    auto emit = [&first](const std::string& text) {
+        if (first) WARNING(text);
+        else WRITE_OUT(text);
+        first = false;
+    };
+    emit(head);
+    for (const std::string& label : labels) {
+        const std::string word = label.empty() ? std::string("(BLANK)") : label;
+        if (!line.empty() && line.size() + 1 + word.size() > 80) {
+            emit(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    emit(line);
+}
+
+}  // namespace
+
 void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
     NATOM = 0;
     int32_t nitems = 0;
     CifRowStream rows(ILOOP, cif_loop_name());
+    // Rows whose x, y or z is unknown or unreadable are no atoms of the
+    // structure: they are left out, and named in one warning.
+    std::vector<std::string> unplaced;
     for (;;) {
-        if (!rows.next(g_items, nitems, IERR)) return;
+        if (!rows.next(g_items, nitems, IERR)) break;
+        float xyz[3][2] = {};
+        bool placed = true;
+        for (int k = 1; k <= 3 && placed; ++k) placed = cif_item_value(g_items, ISEQ(k), xyz[k - 1][0], xyz[k - 1][1]);
+        if (!placed) {
+            unplaced.push_back(label_of(g_items(ISEQ(4))));
+            continue;
+        }
         if (NATOM + 1 > MAXATOM) {
-            IERR = 10;
+            IERR = CIF_ERR_ATOM_LIMIT;
             return;
         }
         NATOM = NATOM + 1;
@@ -201,7 +241,10 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
         ATOM_NAME(n).assign(atom_name_of(g_items(ISEQ(4)), name));
         const int type_col = ISEQ(5) > 0 ? ISEQ(5) : ISEQ(4);
         ATOM_TYPE(n) = atom_type_of(g_items(type_col).raw()[0], g_items(type_col).raw()[1]);
-        for (int k = 1; k <= 3; ++k) cif_item_value(g_items, ISEQ(k), ATOM_XYZ(n, k, 1), ATOM_XYZ(n, k, 2));
+        for (int k = 1; k <= 3; ++k) {
+            ATOM_XYZ(n, k, 1) = xyz[k - 1][0];
+            ATOM_XYZ(n, k, 2) = xyz[k - 1][1];
+        }
         ATOM_OCC(n, 1) = 1.0f;
         ATOM_OCC(n, 2) = 0.0f;
         if (ISEQ(6) > 0) cif_item_value(g_items, ISEQ(6), ATOM_OCC(n, 1), ATOM_OCC(n, 2));
@@ -212,6 +255,7 @@ void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IER
             ATOM_BISO(n, 2) = e / B_TO_U;
         }
     }
+    warn_atoms_without_position(unplaced);
 }
 
 void READ_UIJ_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR) {
@@ -271,45 +315,46 @@ bool cif_cell_given(int SLOT) { return SLOT >= 1 && SLOT <= 7 && g_cell_given[SL
 
 namespace {
 
-// The temperature of the data name on LINE into CONDITIONS slot 1: a value
+// A temperature of the block as one data name gives it.
+struct Temperature {
+    bool given = false;  // a value was read
+    float value = 0.0f, esd = 0.0f;
+    std::string text;    // as written, for the warning of a value below 0 K
+};
+
+// The temperature of the data name on LINE into T (when it reads): a value
 // with the unit C ("-150 C", "25C") is turned into kelvin; one with K is
-// taken as it stands, and so is a plain number. A temperature below 0 K is
-// not stored: WARNING, and the slot is left 0.
-void read_temperature(std::string_view line) {
+// taken as it stands, and so is a plain number.
+void read_temperature(std::string_view line, Temperature& T) {
     std::vector<std::string> items;
     cif_values(line, items);
     std::string text;
     const bool got = cif_data_text(line, text);
-    float v = CONDITIONS(1, 1), e = CONDITIONS(1, 2);
     std::string number = got && text.size() >= 2 ? text.substr(0, text.size() - 1) : std::string();
     while (!number.empty() && number.back() == ' ') number.pop_back();
     const char last = number.empty() ? ' ' : number.back();
     const bool unit = !number.empty() && (text.back() == 'C' || text.back() == 'K') &&
                       ((last >= '0' && last <= '9') || last == '.' || last == ')');
+    float v = 0.0f, e = 0.0f;
     if (unit) {
         // An esd written apart ("-150 (2) C") joins its value.
         std::string joined;
         for (char c : number)
             if (c != ' ') joined += c;
-        float tv = 0.0f, te = 0.0f;
         int32_t flag = 0;
-        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), tv, te, flag);
+        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), v, e, flag);
         if (flag != 0) return;
-        v = text.back() == 'C' ? tv + 273.15f : tv;
-        e = te;
+        if (text.back() == 'C') v = v + 273.15f;
     } else {
         // A plain value is read as every other value (the line after the
         // name read again when the value stood there).
         if (got && items.size() == 1) BACKSPACE_CIF();
-        read_named_value(line, v, e);
+        if (!read_named_value(line, v, e)) return;
     }
-    if (v < 0.0f) {
-        WARNING("TEMPERATURE " + text + " IS BELOW 0 K IN DATA BLOCK " + cif_block_name() + ": NOT STORED");
-        v = 0.0f;
-        e = 0.0f;
-    }
-    CONDITIONS(1, 1) = v;
-    CONDITIONS(1, 2) = e;
+    T.given = true;
+    T.value = v;
+    T.esd = e;
+    T.text = text;
 }
 
 }  // namespace
@@ -319,13 +364,31 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(1, 2) = 0.0f;
     CONDITIONS(2, 1) = 0.0f;
     CONDITIONS(2, 2) = 0.0f;
-    scan_block(IERR, [](std::string_view line) {
-        // Both names of both items begin with _DIFFRN.
-        if (cif_first_item(line).substr(0, 7) != "_DIFFRN") return;
-        if (cif_is_name(line, {"_DIFFRN_AMBIENT_TEMPERATURE", "_DIFFRN.AMBIENT_TEMPERATURE"})) read_temperature(line);
+    // The temperature of the diffraction experiment, else that of the cell
+    // measurement (many database files write only that one).
+    Temperature ambient, cell;
+    scan_block(IERR, [&ambient, &cell](std::string_view line) {
+        // The names read begin with _DIFFRN or _CELL_MEASUREMENT.
+        const std::string_view first = cif_first_item(line);
+        if (first.substr(0, 7) != "_DIFFRN" && first.substr(0, 17) != "_CELL_MEASUREMENT") return;
+        if (cif_is_name(line, {"_DIFFRN_AMBIENT_TEMPERATURE", "_DIFFRN.AMBIENT_TEMPERATURE"}))
+            read_temperature(line, ambient);
+        if (cif_is_name(line, {"_CELL_MEASUREMENT_TEMPERATURE", "_CELL_MEASUREMENT.TEMPERATURE"}))
+            read_temperature(line, cell);
         if (cif_is_name(line, {"_DIFFRN_AMBIENT_PRESSURE", "_DIFFRN.AMBIENT_PRESSURE"}))
             read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));
     });
+    const Temperature& t = ambient.given ? ambient : cell;
+    if (!t.given) return;
+    if (t.value < 0.0f) {
+        // Below 0 K: not stored, the slot is left 0.
+        WARNING("TEMPERATURE " + t.text + " IS BELOW 0 K IN DATA BLOCK " + cif_block_name() + ": NOT STORED");
+        CONDITIONS(1, 1) = 0.0f;
+        CONDITIONS(1, 2) = 0.0f;
+        return;
+    }
+    CONDITIONS(1, 1) = t.value;
+    CONDITIONS(1, 2) = t.esd;
 }
 
 void READ_ONEPHASE_CIF(int32_t& IERR) {

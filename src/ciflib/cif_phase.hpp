@@ -36,8 +36,10 @@ void READ_ATOMS_CIF(int32_t& IERR);
 // symbol, 6 occupancy, 7 Uiso, 8 Biso; ILOOP its header lines. IERR as
 // READ_LOOP_HEADER_CIF.
 void READ_ATOMLOOP_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
-// The atom rows that follow the header into NATOM and ATOM_*. IERR 10 at a
-// 201st row (200 kept), 14, or the code the rows ended on (0, 2, 4, 3).
+// The atom rows that follow the header into NATOM and ATOM_*. A row whose
+// x, y or z is unknown or unreadable is not stored; one WARNING names the
+// rows left out. IERR 10 at a 201st row with a position (200 kept), 14, or
+// the code the rows ended on (0, 2, 4, 3).
 void READ_ATOM_POSITIONS_CIF(const CifLoopMap& ISEQ, int32_t ILOOP, int32_t& IERR);
 // Header of the anisotropic loop: slots 1-6 U11 U22 U33 U12 U13 U23, 7 label.
 void READ_UIJ_HEADER_CIF(CifLoopMap& ISEQ, int32_t& ILOOP, int32_t& IERR);
@@ -52,7 +54,10 @@ void READ_CELL_CIF(int32_t& IERR);
 // that READ_CELL_CIF read last, in a form that reads.
 bool cif_cell_given(int SLOT);
 // Temperature (default 298 K) and pressure in kPa (default 0) into
-// CONDITIONS slots 1 and 2. IERR the code on which the block ended.
+// CONDITIONS slots 1 and 2. The temperature is _diffrn_ambient_temperature,
+// or _cell_measurement_temperature when the block gives no value of the
+// first; in C it is turned into kelvin, and one below 0 K is not stored (0,
+// with a WARNING). IERR the code on which the block ended.
 void READ_CONDITIONS_CIF(int32_t& IERR);
 
 }  // namespace qm

@@ -36,6 +36,7 @@ constexpr int CIF_LINE_LENGTH = 256;  // columns of a line; longer records are c
 constexpr int CIF_MAXITEM = 20;       // items in one row
 constexpr int CIF_ITEM_LENGTH = 40;   // characters of one item
 constexpr int CIF_MAXLOOP = 20;       // header lines of one loop
+constexpr int32_t CIF_ERR_ATOM_LIMIT = 10;      // more than 200 atom rows with a position
 constexpr int32_t CIF_ERR_SYMMETRY_LIMIT = 16;  // operator list beyond 48 operators or 4 centring vectors
 
 using CifItem = FText<CIF_ITEM_LENGTH>;
@@ -83,7 +84,8 @@ void BACKSPACE_CIF();
 // none or it does not fit in that item's 40 characters.
 void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR);
 // Value and esd of the first 20 characters of an item: IFLAG 0 read, 1 unknown
-// ("?", a lone ".", or a blank text), 3 unreadable (after a WARNING naming the text).
+// ("?", a lone ".", or a blank text), 3 unreadable (after a WARNING naming the
+// text), among them a number written with a comma (5,431(2)).
 void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG);
 // Atom number (1..NATOM) of the label in the first 20 characters of NAME: the
 // first atom whose name equals the label cut to 10 characters, else the first

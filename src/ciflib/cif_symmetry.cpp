@@ -110,9 +110,27 @@ std::string cut(std::string_view s, std::size_t n) {
     return a == std::string::npos ? std::string() : r.substr(a, e - a + 1);
 }
 
-// The symbol as the file writes it, before it is cut to the 20 characters of
-// SPGP_SYMBOL, so that a longer symbol is refused rather than read in part.
+// The symbol as the file writes it (blanks tidied), before it is cut to the
+// 20 characters of SPGP_SYMBOL, so that a longer symbol is refused rather
+// than read in part.
 std::string g_full_symbol;
+
+// SYMBOL without the blanks that carry no meaning: those beside a slash, a
+// run of blanks kept as one, none at either end ('P 21 / n 21 / m 21 / a'
+// gives P 21/n 21/m 21/a).
+std::string tidy_symbol(const std::string& symbol) {
+    std::string out;
+    for (char c : symbol) {
+        if (c == ' ') {
+            if (!out.empty() && out.back() != ' ' && out.back() != '/') out += ' ';
+            continue;
+        }
+        if (c == '/' && !out.empty() && out.back() == ' ') out.pop_back();
+        out += c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
 
 // The symbol of the block under one of the data names NAMES: the quoted text
 // on the name's line, or the item after the name written without quotes (P-1),
@@ -136,8 +154,9 @@ void find_symbol(std::initializer_list<std::string_view> names, int32_t& IERR) {
         for (int k = q1 + 1; k < q2; ++k) sym += cif_column(l, k);
         return true;
     };
-    auto take = [](const std::string& sym) {
-        if (sym == "?" || sym == "." || sym[0] == '\'' || sym[0] == '"') return;
+    auto take = [](const std::string& written) {
+        const std::string sym = tidy_symbol(written);
+        if (sym.empty() || sym == "?" || sym == "." || sym[0] == '\'' || sym[0] == '"') return;
         SPGP_SYMBOL.assign(sym);
         g_full_symbol = sym;
     };
@@ -184,6 +203,33 @@ bool rhombohedral_on_rhombohedral_cell(const std::string& symbol) {
     auto same = [](float x, float y, float tol) { return std::fabs(x - y) <= tol; };
     return a > 0.0f && same(UNITCELL(2, 1), a, 1e-4f * a) && same(UNITCELL(3, 1), a, 1e-4f * a) &&
            same(UNITCELL(5, 1), al, 1e-3f) && same(UNITCELL(6, 1), al, 1e-3f) && !same(al, 90.0f, 1e-3f);
+}
+
+// What the block says of its group besides operators and Hermann-Mauguin
+// symbol, for the warning of a block stored in P 1: ", ONLY SPACE-GROUP
+// NUMBER 62 AND HALL SYMBOL '-P 2AC 2N'", or empty when it says nothing.
+std::string other_group_names() {
+    std::string number, hall;
+    int32_t ierr = 0;
+    REWIND_CIF_TO_BLOCK(ierr);
+    std::string_view line;
+    while (ierr == 0) {
+        cif_next_name_line(line, ierr);
+        if (ierr != 0) break;
+        const bool is_number = cif_is_name(line, {"_SPACE_GROUP_IT_NUMBER", "_SPACE_GROUP.IT_NUMBER",
+                                                  "_SYMMETRY_INT_TABLES_NUMBER", "_SYMMETRY.INT_TABLES_NUMBER"});
+        const bool is_hall = cif_is_name(line, {"_SYMMETRY_SPACE_GROUP_NAME_HALL", "_SYMMETRY.SPACE_GROUP_NAME_HALL",
+                                                "_SPACE_GROUP_NAME_HALL", "_SPACE_GROUP.NAME_HALL"});
+        std::string value;
+        if ((!is_number && !is_hall) || !cif_data_text(line, value)) continue;
+        value = cut(value, 40);
+        if (value.empty() || value == "?" || value == ".") continue;
+        (is_number ? number : hall) = value;
+    }
+    std::string words;
+    if (!number.empty()) words = "SPACE-GROUP NUMBER " + number;
+    if (!hall.empty()) words += (words.empty() ? "" : " AND ") + std::string("HALL SYMBOL '") + hall + "'";
+    return words.empty() ? words : ", ONLY " + words;
 }
 
 }  // namespace
@@ -354,6 +400,12 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
     IERR = 0;
     g_full_symbol.clear();
     READ_SPACEGROUP_CIF(IERR);
+    if (!from_operators && g_full_symbol.empty()) {
+        // Neither operators nor a symbol: the identity alone, and the user is told.
+        WARNING("DATA BLOCK " + cut(cif_block_name(), 76) +
+                ": NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL" + other_group_names() + ": STORED IN P 1");
+        return;
+    }
     if (IERR == 0 && !from_operators) {
         // A symbol the interpreter cannot read leaves the identity alone in
         // the working tables: the block is stored in P 1, and the warning

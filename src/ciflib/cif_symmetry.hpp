@@ -15,7 +15,10 @@ namespace qm {
 
 // The block's symmetry: the operator loop when it gives at least one valid
 // operator, else the quoted symbol (_symmetry_space_group_name_H-M, or
-// _space_group_name_H-M_alt when that name is absent), else P 1. The symbol
+// _space_group_name_H-M_alt when that name is absent), else P 1 with a
+// WARNING that names the block and quotes the space-group number or Hall
+// symbol the block gives, if any (these are not read). Blanks beside a
+// slash and repeated blanks of the symbol are dropped first. The symbol
 // goes to SPGP_SYMBOL either way, except a symbol that is refused (the block
 // without operators is then stored in P 1, with a WARNING): SPGP_SYMBOL is
 // then "P 1", the symbol of the tables. IERR 0 when the block has a symbol line,

@@ -41,7 +41,7 @@ void END_CIF_OUTPUT(int32_t& IERR);
 // "+5/12"), any other value as a decimal with 6 places ("+0.123457").
 void GETFRACTION(float T, std::string& STRING);
 // SYMB = the two-character symbol of element Z ("SI", "O "), two blanks for Z
-// outside 1..92.
+// outside 1..103.
 void GET_ATOM_TYPE_CHAR(int32_t Z, std::string& SYMB);
 
 // The CIF block code of a block name (from its first to its last non-blank

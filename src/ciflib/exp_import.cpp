@@ -25,13 +25,13 @@ namespace {
 constexpr std::size_t EXP_RECORD = 80;  // columns of an EXP record
 
 // The next line of F as an 80-column record: a longer line is cut, a shorter
-// one padded with blanks, a '\r' before the line end dropped. 0, 2 at the end
-// of the file (no character left), 1 on a read fault. A last line without
+// one padded with blanks. A line ends at LF, CR LF or a CR alone. 0, 2 at the
+// end of the file (no character left), 1 on a read fault. A last line without
 // its line end is a record.
 int32_t read_record(std::FILE* F, std::string& LINE) {
     LINE.clear();
     if (F == nullptr) return EXP_ERR_READ;
-    bool any = false, cr = false;
+    bool any = false;
     for (;;) {
         const int c = std::getc(F);
         if (c == EOF) {
@@ -41,10 +41,14 @@ int32_t read_record(std::FILE* F, std::string& LINE) {
         }
         any = true;
         if (c == '\n') break;
-        // A '\r' counts only when the line ends behind it.
-        if (cr && LINE.size() < EXP_RECORD) LINE += '\r';
-        cr = c == '\r';
-        if (!cr && LINE.size() < EXP_RECORD) LINE += static_cast<char>(c);
+        if (c == '\r') {
+            // CR LF is one line end; a CR alone ends the line too.
+            const int next = std::getc(F);
+            if (next != '\n' && next != EOF) std::ungetc(next, F);
+            if (next == EOF && std::ferror(F)) return EXP_ERR_READ;
+            break;
+        }
+        if (LINE.size() < EXP_RECORD) LINE += static_cast<char>(c);
     }
     LINE.resize(EXP_RECORD, ' ');
     return 0;
@@ -189,44 +193,42 @@ void import_sections(int32_t iphase, int32_t& IERR) {
 
 }  // namespace
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The number standing before the unit letter at column P of S (blanks,
+// points and the letters O and o passed over): true with its value, whole
+// with its decimals. A letter that a word goes on from (the K of "Ka", the C
+// of "Corundum") is no unit, and a single digit against a letter before it
+// counts atoms of a formula (the 3 of "Fe3C"), not degrees.
+bool number_before_unit(const std::string& s, std::size_t p, float& value) {
+    if (p + 1 < s.size() && is_letter(s[p + 1])) return false;
+    std::size_t q = p;
+    while (q > 0 && (s[q - 1] == ' ' || s[q - 1] == 'O' || s[q - 1] == 'o' || s[q - 1] == '.')) --q;
+    if (q == 0 || !is_digit(s[q - 1])) return false;
+    const std::size_t e = q - 1;
+    std::size_t b = e;
+    while (b > 0 && is_digit(s[b - 1])) --b;
+    // Digits behind a point with digits before it: the whole number.
+    if (b >= 2 && s[b - 1] == '.' && is_digit(s[b - 2])) {
+        b -= 1;
+        while (b > 0 && is_digit(s[b - 1])) --b;
+    }
+    if (b == e && b > 0 && is_letter(s[b - 1])) return false;
+    value = number_of(s, b, e);
+    return true;
+}
+
 void EXTRACT_TEMP_EXP(std::string_view INSTRING, float& TEMP) {
     TEMP = 0.0f;
     std::string s(INSTRING.substr(0, EXP_RECORD));
     s.resize(EXP_RECORD, ' ');
-    for (;;) {
-        std::size_t p = s.find('K');
-        if (p == std::string::npos) p = s.find('C');
-        if (p == std::string::npos) return;
-        std::size_t q = p;
-        while (q > 0 && (s[q - 1] == ' ' || s[q - 1] == 'O' || s[q - 1] == 'o' || s[q - 1] == '.')) --q;
-        if (q > 0 && is_digit(s[q - 1])) {
-            const std::size_t e = q - 1;
-            std::size_t b = e;
-            while (b > 0 && is_digit(s[b - 1])) --b;
-            // Digits behind a point with digits before it: the whole number.
-            if (b >= 2 && s[b - 1] == '.' && is_digit(s[b - 2])) {
-                b -= 1;
-                while (b > 0 && is_digit(s[b - 1])) --b;
-            }
-            int digits = 0;
-            for (std::size_t k = b; k <= e; ++k) digits += is_digit(s[k]) ? 1 : 0;
-            if (digits >= 2) TEMP = number_of(s, b, e);
-            return;
-        }
-        for (std::size_t k = 0; k <= p; ++k) s[k] = ' ';
-    }
+    // The first K with a number before it, else the first such C.
+    for (char unit : {'K', 'C'})
+        for (std::size_t p = s.find(unit); p != std::string::npos; p = s.find(unit, p + 1))
+            if (number_before_unit(s, p, TEMP)) return;
 }
 
-void EXTRACT_TEMP_EXP_HNAM(std::string_view INSTRING, float& TEMP) {
-    TEMP = 0.0f;
-    const std::string s(INSTRING.substr(0, EXP_RECORD));
-    std::size_t b = 0;
-    while (b < s.size() && !is_digit(s[b])) ++b;
-    if (b == s.size()) return;
-    std::size_t e = b;
-    while (e + 1 < s.size() && is_digit(s[e + 1])) ++e;
-    TEMP = number_of(s, b, e);
-}
+void EXTRACT_TEMP_EXP_HNAM(std::string_view INSTRING, float& TEMP) { EXTRACT_TEMP_EXP(INSTRING, TEMP); }
 
 int32_t ask_exp_phase() {
     for (;;) {

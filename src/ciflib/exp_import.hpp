@@ -3,7 +3,7 @@
 // the temperature found in a title text. READ_EXP_FOR_QUILLMARKER itself is
 // declared with the CIF import in cif_import.hpp.
 // Reads: the data file on channel ICIFIN (80-column records; a longer line
-// counts by its first 80 columns, a trailing '\r' is dropped).
+// counts by its first 80 columns; lines end at LF, CR LF or a CR alone).
 // Writes: the one-phase buffer (NATOM, ATOM_NAME, ATOM_TYPE, ATOM_XYZ,
 // ATOM_OCC, UNITCELL, CONDITIONS), CURRENT_DATA_BLOCK and, at a space-group
 // record, the working symmetry tables; the import writes the store as the
@@ -39,13 +39,14 @@ int32_t ask_exp_phase();
 void READ_ONEPHASE_EXP(int32_t IPHASE, int32_t& IERR);
 
 // TEMP = the number standing before the first K of INSTRING (its first 80
-// columns), else before the first C, blanks, points and the letters O and o
-// passed over; a K or C without a number before it is passed over, and a
-// number of one digit gives 0. A number with decimals ("298.15 K") is taken
-// whole. 0 when none is found.
+// columns) that has one, else before the first such C, blanks, points and
+// the letters O and o passed over: the whole number with its decimals
+// ("298.15 K", "5 K", "773oK"). A K or C that a word goes on from ("Cu Ka",
+// "Corundum") is no unit, and a single digit against a letter before it
+// ("Fe3C") is no number of degrees. 0 when none is found.
 void EXTRACT_TEMP_EXP(std::string_view INSTRING, float& TEMP);
-// TEMP = the run of digits that starts at the first digit of INSTRING (its
-// first 80 columns); 0 when it holds no digit.
+// The same rule for a histogram title (HNAM): "Bank 2 298K" gives 298, a
+// title without such a number 0.
 void EXTRACT_TEMP_EXP_HNAM(std::string_view INSTRING, float& TEMP);
 
 }  // namespace qm

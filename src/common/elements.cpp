@@ -9,12 +9,12 @@ namespace qm {
 const char* const ELEMENTSTRING =
     "H HELIBEB C N O F NENAMGALSIP S CLARK CASCTIV CRMNFECONICUZNGAGEASSEBRKRRBSRY "
     "ZRNBMOTCRURHPDAGCDINSNSBTEI XECSBALACEPRNDPMSMEUGDTBDYHOERTMYBLUHFTAW REOSIRPTAU"
-    "HGTLPBBIPOATRNFRRAACTHPAU ";
+    "HGTLPBBIPOATRNFRRAACTHPAU NPPUAMCMBKCFESFMMDNOLR";
 
 void GET_ELEMENT(int32_t IZ, std::string& EL) { EL = element_symbol(IZ); }
 
 std::string element_symbol(int32_t IZ) {
-    if (IZ < 1 || IZ > 92) return "  ";
+    if (IZ < 1 || IZ > ELEMENT_COUNT) return "  ";
     return std::string(ELEMENTSTRING + 2 * (IZ - 1), 2);
 }
 
@@ -25,10 +25,10 @@ namespace {
 // letter, and T (tritium) as silicon.
 int32_t search_atom_type(char c0, char c1) {
     if (c0 == ' ' && c1 == ' ') return 0;
-    for (int32_t z = 1; z <= 92; ++z)
+    for (int32_t z = 1; z <= ELEMENT_COUNT; ++z)
         if (ELEMENTSTRING[2 * (z - 1)] == c0 && ELEMENTSTRING[2 * (z - 1) + 1] == c1) return z;
     int32_t result = 0;
-    for (int32_t z = 1; z <= 92; ++z)
+    for (int32_t z = 1; z <= ELEMENT_COUNT; ++z)
         if (ELEMENTSTRING[2 * (z - 1) + 1] == ' ' && ELEMENTSTRING[2 * (z - 1)] == c0) {
             result = z;
             break;

@@ -1,4 +1,4 @@
-// The element symbol table: chemical symbols of atomic numbers 1..92 (H to U),
+// The element symbol table: chemical symbols of atomic numbers 1..103 (H to Lr),
 // upper case, two characters each, a one-letter symbol followed by a blank;
 // the lookup of a type symbol and the symbol of an atomic number.
 // Reads and writes no shared record.
@@ -9,13 +9,15 @@
 
 namespace qm {
 
-// The 184-character table; element Z stands in characters 2Z-1 and 2Z.
+// The number of elements of the table.
+constexpr int32_t ELEMENT_COUNT = 103;
+// The 206-character table; element Z stands in characters 2Z-1 and 2Z.
 extern const char* const ELEMENTSTRING;
 // The two-character symbol of atomic number IZ ("O ", "SI"); two blanks for
-// IZ outside 1..92.
+// IZ outside 1..103.
 void GET_ELEMENT(int32_t IZ, std::string& EL);
 std::string element_symbol(int32_t IZ);
-// Atomic number 1..92 of the two-character type symbol X, 0 when not
+// Atomic number 1..103 of the two-character type symbol X, 0 when not
 // recognised. X is changed in place: each character that is not a letter A-Z
 // becomes a blank (X is made two characters long first). A two-letter symbol
 // of the table wins, then a one-letter element of the first letter; "T" alone

@@ -2,6 +2,7 @@
 #include "common/value_format.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "common/fortran_format.hpp"
 
@@ -57,38 +58,57 @@ float unsigned_zero(float v) { return v == 0.0f ? 0.0f : v; }
 // The value alone in exponent form, seven significant digits.
 std::string exponent_form(float v) { return strip_left(fmt::E(v, 14, 7)); }
 
+// The whole number nearest to V (halves away from zero) in W columns, or
+// the exponent form when it is beyond the 32-bit integers.
+std::string whole_field(float v, int w) {
+    const float r = std::round(v);
+    if (!(std::fabs(r) < INT_LIMIT)) return exponent_form(v);
+    return int_field(static_cast<int32_t>(unsigned_zero(r)), w);
+}
+
+// True when |VAL| above 2 has no fraction in its first four decimals (the
+// integer part of |VAL| * 10000, single precision, is 10000 times that of
+// |VAL|). From 2^23 on a float holds no fraction at all.
+bool whole_in_four_decimals(float a) {
+    if (!(a > 2.0f)) return false;
+    if (a >= 8388608.0f) return true;
+    const float scaled = a * 10000.0f;
+    return static_cast<int64_t>(scaled) == 10000 * static_cast<int64_t>(a);
+}
+
 std::string value_text(float VAL, float SIG) {
     if (!std::isfinite(VAL)) return "?";
     if (!std::isfinite(SIG)) SIG = 0.0f;
     // J: digits before the decimal point plus one, counted before rounding.
     const int32_t J = 1 + digit_count(VAL);
     if (SIG > 0.9f) {
-        if (std::fabs(VAL) >= INT_LIMIT || SIG >= INT_LIMIT) return exponent_form(VAL);
-        const long long iv = static_cast<int32_t>(VAL);
-        const long long is = static_cast<int32_t>(SIG);
-        return int_field(iv, J + 1) + "(" + int_field(is, digit_count(SIG)) + ")";
+        // Whole numbers: the value rounded to the nearest, the esd rounded up
+        // (an esd held a little above a whole number counts as that number).
+        const float below = std::floor(SIG);
+        const float up = SIG - below > SIG * SCALED_ESD_ERROR ? below + 1.0f : below;
+        if (!(std::fabs(std::round(VAL)) < INT_LIMIT) || !(up < INT_LIMIT)) return exponent_form(VAL);
+        return whole_field(VAL, J + 1) + "(" + int_field(static_cast<int32_t>(up), digit_count(up)) + ")";
     }
-    if (SIG > 2.0E-5f) {
+    if (SIG > 0.0f) {
+        // Fixed point: as many decimals as the rounded esd needs.
         float sig = SIG;
         int32_t ndec = 0, isig = 0, ndig = 1;
         ROUND_SIGMA(sig, ndec, isig, ndig);
         float v = VAL;
         ROUND_VALUE(v, ndec);
+        if (!std::isfinite(v) || ndec > OUT_WIDTH) return exponent_form(VAL);
         return fixed_field(unsigned_zero(v), ndec + J, ndec) + "(" + int_field(isig, ndig) + ")";
     }
     const float a = std::fabs(VAL);
-    bool whole = a > 999.99f;
-    if (!whole && a > 2.0f) {
-        const float scaled = a * 10000.0f;
-        whole = static_cast<int32_t>(scaled) == 10000 * static_cast<int32_t>(a);
-    }
-    if (whole) {
-        if (a >= INT_LIMIT) return exponent_form(VAL);
-        return int_field(static_cast<int32_t>(VAL), J + 1);
-    }
+    if (whole_in_four_decimals(a)) return whole_field(std::trunc(VAL), J + 1);
+    // Above 999.99 the product VAL * 10^5 no longer holds the value's digits
+    // in single precision, and rounding in it would move the value off its
+    // own number: the decimals are those of the value itself.
     float v = VAL;
-    ROUND_VALUE(v, 5);
-    return fixed_field(unsigned_zero(v), J + 5, 5);
+    if (!(a > 999.99f)) ROUND_VALUE(v, 5);
+    const std::string text = fixed_field(unsigned_zero(v), J + 5, 5);
+    // A value whose decimals do not fit the field: the nearest whole number.
+    return static_cast<int>(text.size()) <= OUT_WIDTH ? text : whole_field(VAL, J + 1);
 }
 
 }  // namespace

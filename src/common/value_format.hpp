@@ -9,10 +9,13 @@
 namespace qm {
 
 // OUTSTRING = the value(esd) text of VAL and SIG, left-aligned and padded to
-// 20 characters. An esd above 0.9 gives whole numbers, an esd above 2.0E-5
+// 20 characters. An esd above 0.9 gives whole numbers, the value rounded to
+// the nearest and the esd rounded up ([  723(2)]); any smaller esd above 0
 // the value to the esd's last decimal with the esd (one digit, two when the
-// first is 1) rounded up in parentheses, a smaller esd the value alone; a
-// value that rounds to zero is shown without a minus sign. A
+// first is 1) rounded up in parentheses ([5.202432(7)]); no esd (0) the
+// value alone, as a whole number when it has no fraction in its first four
+// decimals, else with 5 decimals ([1549.65295]); a value that rounds to zero
+// is shown without a minus sign. A
 // NaN or infinite value gives "?"; a text that would not fit the 20
 // characters gives the value alone in E form. An esd that is not finite
 // counts as none.

@@ -43,7 +43,7 @@ extern FArray<float, MAXBLOCK, 7> RCELL;        // reciprocal cell, seven values
 extern FArray<int32_t, MAXBLOCK> DNATOM;        // atoms per block, 0..200
 extern FArray<int32_t, MAXATOM> DATOM_USE;      // atom use flag per atom number, all blocks: 1 in use, 0 deleted
 extern FArray<int32_t, MAXBLOCK, MAXATOM> DATOM_BTYPE;  // displacement-type code
-extern FArray<int32_t, MAXBLOCK, MAXATOM> DATOM_TYPE;   // atomic number 1..92, 0 unknown
+extern FArray<int32_t, MAXBLOCK, MAXATOM> DATOM_TYPE;   // atomic number 1..103, 0 unknown
 extern FArray<float, MAXBLOCK, MAXATOM, 3, 2> DATOM_XYZ;  // fractional x y z; value, esd
 extern FArray<float, MAXBLOCK, MAXATOM, 6, 2> DATOM_B;    // U11 U22 U33 U12 U13 U23 (A^2); value, esd
 extern FArray<float, MAXBLOCK, MAXATOM, 2> DATOM_BISO;    // Uiso (A^2); value, esd

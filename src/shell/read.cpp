@@ -76,9 +76,11 @@ void after_import(bool set_atom_use) {
 namespace {
 
 // The report after a reader ran: a read fault, or the count and the block
-// list; then the atom use flags and the reference block.
+// list; then the atom use flags and the reference block. An import stopped
+// at a repeated block name (its warning given) holds complete blocks: they
+// are reported as read.
 void report_import(int32_t ierr) {
-    if (ierr != 0 && ierr != 2) {
+    if (ierr != 0 && ierr != 2 && ierr != CIF_ERR_REPEATED_NAME) {
         WRITE_OUT("     Error reading file");
         after_import(NBLOCK > 0);
     } else {

@@ -93,7 +93,7 @@ TEST(AtomLabels, ImportedSeriesKeepsTheSameNamesAndTheFileBondsTheFirstAtom) {
     // label O, which keeps meaning the first O of the block.
     auto blk = [](const std::string& name, const std::string& z) {
         return "data_" + name +
-               "\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+               "\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
                "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
                "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
                "Si 0 0 " + z + "\nO 0.3 0 0\nO 0 0.3 0\nSi 0.5 0.5 0.5\nO 0.5 0.5 0.2\n"

@@ -104,16 +104,16 @@ struct RealPhase {
 
 const RealPhase PHASES[] = {
     {"GARNET.EXP", 1, {12.18772f, 12.18772f, 12.18772f}, {0.00065f, 0.00065f, 0.00065f}, {90, 90, 90}, 6, "Y1", 39,
-     {0.125f, 0, 0.25f}, "O6", 8, {-0.029366f, 0.053912f, 0.150731f}, 1.0f, 96, 2, 3.0f},
+     {0.125f, 0, 0.25f}, "O6", 8, {-0.029366f, 0.053912f, 0.150731f}, 1.0f, 96, 2, 0.0f},
     {"PBSO4X.EXP", 1, {8.482371f, 5.400051f, 6.961979f}, {0.000117f, 0.000077f, 0.0001f}, {90, 90, 90}, 5, "PB1",
-     82, {0.1882f, 0.25f, 0.167f}, "O5", 8, {0.085f, 0.026f, 0.806f}, 1.0f, 8, 2, 10.0f},
+     82, {0.1882f, 0.25f, 0.167f}, "O5", 8, {0.085f, 0.026f, 0.806f}, 1.0f, 8, 2, 0.0f},
     {"KRYPTONITE.EXP", 1, {6.763493f, 13.803014f, 7.689354f}, {0.000007f, 0.000018f, 0.000009f},
      {90, 124.0869f, 90}, 15, "Li1", 3, {0.457076f, 0.199267f, 0.123318f}, "H1", 1, {0.699f, 0.3993f, 0.936f}, 1.0f,
-     4, 2, 10.0f},
+     4, 2, 0.0f},
     {"A_SI3N4X.EXP", 1, {7.753888f, 7.753888f, 5.620424f}, {0.000154f, 0.000154f, 0.000129f}, {90, 90, 120}, 6,
-     "SI1", 14, {0.081689f, 0.511482f, 0.205036f}, "N6", 7, {0, 0, 0.5f}, 1.0f, 6, 1, 3.0f},
+     "SI1", 14, {0.081689f, 0.511482f, 0.205036f}, "N6", 7, {0, 0, 0.5f}, 1.0f, 6, 1, 0.0f},
     {"A_SI3N4X.EXP", 2, {7.60173f, 7.60173f, 2.906304f}, {0.000245f, 0.000245f, 0.000149f}, {90, 90, 120}, 3, "SI1",
-     14, {0.77f, 0.175f, 0.25f}, "N3", 7, {0.666667f, 0.333333f, 0.25f}, 1.0f, 12, 2, 3.0f},
+     14, {0.77f, 0.175f, 0.25f}, "N3", 7, {0.666667f, 0.333333f, 0.25f}, 1.0f, 12, 2, 0.0f},
     {"cpd4.exp", 1, {4.75745f, 4.757464f, 12.98707f}, {0.000082f, 0.000082f, 0.000313f}, {90, 90, 120}, 2, "AL1", 13,
      {0, 0, 0.35228f}, "O2", 8, {0.3064f, 0, 0.25f}, 1.0f, 36, 2, 0.0f},
     {"cpd4.exp", 2, {8.392599f, 8.392599f, 8.392599f}, {0.000318f, 0.000318f, 0.000318f}, {90, 90, 90}, 3, "FE1",
@@ -190,16 +190,28 @@ TEST(ExpImportTemperature, TitleTexts) {
         {"Albite 773oK", 773, 773},
         {"Albite 773 O K", 773, 773},
         {"Quartz 25 C", 25, 25},
-        {"Sample at 298.15 K", 298.15f, 298},
+        {"Sample at 298.15 K", 298.15f, 298.15f},
         {"Sample at 298. K", 298, 298},
-        {"at 5 K and 300 K", 0, 5},
-        {"KAlSi3O8 at 500K", 500, 3},
-        {"Bank 2 298K", 298, 2},
+        {"at 5 K and 300 K", 5, 5},
+        {"KAlSi3O8 at 500K", 500, 500},
+        {"Bank 2 298K", 298, 298},
+        {"SF6 190K", 190, 190},
         {"garnet", 0, 0},
         {"K", 0, 0},
         {"   .K", 0, 0},
-        {"Sample 4 Corundum, Magenitite & Zircon", 0, 4},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890123K", 0, -1},
+        // Titles of the real files: words, formulas and dates hold no temperature.
+        {"Sample 4 Corundum, Magenitite & Zircon", 0, 0},
+        {"Y3FE2(ALO4)3 RT 1.909", 0, 0},
+        {"From jun10/11bmb_6231.mda processed @ 10-06-11 14:18", 0, 0},
+        {"  10.000   0.025 159.00  CPD RRRR   PbSO4  Cu Ka X-ray data  22.9.", 0, 0},
+        {"ALPHA SI3N4 40MA 4SEC STEP               7/19/1990   8: 6: 0", 0, 0},
+        // A K or C that begins a word is no unit; a formula's count is no number of degrees.
+        {"Quartz 10 KBAR 25 C", 25, 25},
+        {"Na2CO3 at 25 C", 25, 25},
+        {"Fe3C at 25 C", 25, 25},
+        {"Fe3C 5C", 5, 5},
+        // Only the first 80 columns are read.
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890123K", 0, 0},
     };
     for (const Case& c : cases) {
         float t = -1;
@@ -207,11 +219,7 @@ TEST(ExpImportTemperature, TitleTexts) {
         EXPECT_FLOAT_EQ(t, c.descr) << c.text;
         t = -1;
         EXTRACT_TEMP_EXP_HNAM(c.text, t);
-        // -1: a run of digits beyond the range of a real.
-        if (c.hnam < 0)
-            EXPECT_GT(t, 1e30f) << c.text;
-        else
-            EXPECT_FLOAT_EQ(t, c.hnam) << c.text;
+        EXPECT_FLOAT_EQ(t, c.hnam) << c.text;
     }
 }
 
@@ -307,15 +315,26 @@ TEST(ExpImportSections, LinesOfAnyLengthAndLineEnd) {
     for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
     const std::string atom3 = "CRS1  AT  3A  O         0.700000  0.800000  0.900000  1.000000O2        ";
     text += atom3 + "12345678" + std::string(20000, 'X') + "\n";
-    text += "CRS1  AT  4A  O         0.1       0.2       0.3       1.0     O3\r\r\n";
+    text += "CRS1  AT  4A  O         0.1       0.2       0.3       1.0     O3\r\r\n";  // CR, then CR LF
     text += "ZZZZZZ";  // the last line without its line end
     ASSERT_EQ(import_exp_text(text), 2);
     ASSERT_EQ(NBLOCK, 1);
     ASSERT_EQ(DNATOM(1), 4);
     EXPECT_EQ(DATOM_NAME(1, 3).trimmed(), "O2");
     EXPECT_FLOAT_EQ(DATOM_XYZ(1, 3, 3, 1), 0.9f);
-    // A '\r' that does not end the line is a character of it.
-    EXPECT_EQ(DATOM_NAME(1, 4).trimmed(), "O3\r");
+    // A CR ends the line: the name is O3, and an empty line follows it.
+    EXPECT_EQ(DATOM_NAME(1, 4).trimmed(), "O3");
+    // A file whose lines all end at a CR alone reads as one with LF ends.
+    std::string cr = section("cr line ends 300K") + ZZZ;
+    for (std::size_t p; (p = cr.find("\r\n")) != std::string::npos;) cr.replace(p, 2, "\r");
+    ASSERT_EQ(cr.find('\n'), std::string::npos);
+    ASSERT_EQ(import_exp_text(cr), 2);
+    ASSERT_EQ(NBLOCK, 1);
+    EXPECT_EQ(DNATOM(1), 2);
+    EXPECT_FLOAT_EQ(DCONDITIONS(1, 1, 1), 300.0f);
+    EXPECT_FLOAT_EQ(DCELL(1, 1, 1), 5.0f);
+    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "O1");
+    EXPECT_EQ(SYM_NOP(1), 4);
 }
 
 TEST(ExpImportPhaseQuestion, AskedAgainUntilAWholeNumberOneToNine) {

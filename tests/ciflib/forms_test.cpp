@@ -116,9 +116,10 @@ qmtest::OpSet block_set(int32_t IB) {
 // console output must hold (empty: no warning at all).
 const std::map<std::string, std::vector<std::string>> MESSAGES = {
     {"cr_line_ends.cif", {}},
-    {"data_and_loop_in_values.cif", {}},
-    {"fractions_and_exponents.cif", {}},
-    {"global_numbered.cif", {}},
+    {"data_and_loop_in_values.cif", {"DATA BLOCK VALUES: NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL: STORED IN P 1"}},
+    {"fractions_and_exponents.cif", {"DATA BLOCK FRACTIONS: NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL: STORED IN P 1"}},
+    {"global_numbered.cif",
+     {"DATA BLOCK GLOBAL_00001: NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL: STORED IN P 1", "DATA BLOCK GLOBAL_00002: NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL: STORED IN P 1"}},
     {"loop_name_on_loop_line.cif", {}},
     {"many_bonds.cif", {"MORE THAN 15 BONDS LISTED ON ATOM SI1 IN DATA BLOCK BONDS: THE FIRST 15 ARE KEPT"}},
     {"operators_on_one_row.cif", {}},

@@ -13,7 +13,8 @@ using qm::test::load;
 namespace {
 
 const char* const ATOMS =
-    "data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "data_a\n_symmetry_space_group_name_H-M 'P 1'\n"
+    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
     "SI1 0 0 0\nO11 0.1 0 0\nO1 0.2 0 0\nO2 0.3 0 0\nO_3 0.4 0 0\n";
 const char* const BOND_HEADER =
     "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n"
@@ -51,9 +52,44 @@ TEST(CifBonds, RowsStoreOnTheFirstAtom) {
     EXPECT_EQ(NBONDS(4), 1);
 }
 
-TEST(CifBonds, UnknownLabelEndsTheRows) {
-    read_block(std::string(ATOMS) + BOND_HEADER + "Si1 O1 1.6 .\nSi9 O1 1.7 .\nSi1 O2 1.8 .\n");
-    EXPECT_EQ(NBONDS(1), 1);
+// A row naming an atom that the atom list leaves out (a hydrogen, a label
+// written otherwise) is skipped and the rows after it are read; one warning
+// per loop names the first such label and counts the rows.
+TEST(CifBonds, RowsNamingNoAtomAreSkippedWithOneWarningPerLoop) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        int bonds_si1, angles_si1;
+        std::string console;
+    } cases[] = {
+        {"bond rows", std::string(BOND_HEADER) + "Si1 O1 1.6 .\nSi9 O1 1.7 .\nSi1 H1 1.0 .\nSi1 O2 1.8 .\n", 2, 0,
+         " **********WARNING**********\nLOOP _GEOM_BOND_ATOM_SITE_LABEL_1 IN DATA BLOCK A: 2 ROWS NAME AN ATOM NOT IN THE "
+         "ATOM LIST (FIRST SI9): SKIPPED\n"},
+        {"angle rows, one skipped", std::string(ANGLE_HEADER) + "O1 Si1 H2 100 .\nO1 Si1 O2 109.5(1) .\n", 0, 1,
+         " **********WARNING**********\nLOOP _GEOM_ANGLE_ATOM_SITE_LABEL_1 IN DATA BLOCK A: 1 ROW NAMES AN ATOM NOT IN "
+         "THE ATOM LIST (FIRST H2): SKIPPED\n"},
+        {"both loops", std::string(BOND_HEADER) + "H1 O1 1.0 .\nSi1 O1 1.6 .\n" + ANGLE_HEADER +
+                           "O1 Si1 O2 109 .\nO1 Si1 H1 100 .\nO1 H3 O2 100 .\nO2 Si1 O1 108 .\n",
+         1, 2,
+         " **********WARNING**********\nLOOP _GEOM_BOND_ATOM_SITE_LABEL_1 IN DATA BLOCK A: 1 ROW NAMES AN ATOM NOT IN "
+         "THE ATOM LIST (FIRST H1): SKIPPED\n"
+         " **********WARNING**********\nLOOP _GEOM_ANGLE_ATOM_SITE_LABEL_1 IN DATA BLOCK A: 2 ROWS NAME AN ATOM NOT IN "
+         "THE ATOM LIST (FIRST H1): SKIPPED\n"},
+        {"every row known", std::string(BOND_HEADER) + "Si1 O1 1.6 .\nSi1 O2 1.8 .\n", 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        load(std::string(ATOMS) + c.rows);
+        std::string console;
+        capture_console(&console);
+        int32_t ierr = 0;
+        READ_ONEPHASE_CIF(ierr);
+        capture_console(nullptr);
+        EXPECT_EQ(ierr, 2) << c.what;
+        EXPECT_EQ(NBONDS(1), c.bonds_si1) << c.what;
+        EXPECT_EQ(NANGLES(1), c.angles_si1) << c.what;
+        EXPECT_EQ(console, c.console) << c.what;
+    }
+    EXPECT_EQ(BONDS(1, 1, 1), 3.0f);
 }
 
 // Bonds beyond 15 on one atom are passed over with one warning for that atom;

@@ -12,6 +12,7 @@
 #include "ciflib/cell_check.hpp"
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_symmetry.hpp"
+#include "common/elements.hpp"
 #include "geometry/metric.hpp"
 
 using namespace qm;
@@ -319,7 +320,8 @@ namespace {
 const std::string CELL_ANGLES = "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
 
 std::string block(const std::string& name, const std::string& extra = "", int atoms = 1) {
-    std::string s = "data_" + name + "\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + CELL_ANGLES + extra +
+    std::string s = "data_" + name + "\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n"
+                    "_cell_length_c 5\n" + CELL_ANGLES + extra +
                     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     for (int i = 1; i <= atoms; ++i) s += "O" + std::to_string(i) + " 0.1 0.2 0.3\n";
     return s;
@@ -391,6 +393,39 @@ TEST(CifImport, ExactlyFiveHundredBlocksThenCode15) {
     EXPECT_EQ(console, " **********WARNING**********\nMORE THAN 500 PHASE BLOCKS. TRUNCATED TO 500\n");
 }
 
+// A block of more than 200 atoms is not stored, and the blocks after it are
+// read; rows without a position do not count.
+TEST(CifImport, BlockOfMoreThan200AtomsIsRefusedAndReadingGoesOn) {
+    std::string unplaced;
+    for (int i = 1; i <= 5; ++i) unplaced += "H" + std::to_string(i) + " ? ? ?\n";
+    struct Case {
+        const char* what;
+        std::string bad;
+        int32_t nblock;
+        const char* last;
+    } cases[] = {
+        {"201 atoms", block("bad", "", 201), 3, "AFTER"},
+        {"229 atoms", block("bad", "", 229), 3, "AFTER"},
+        {"200 atoms and 5 rows without a position", block("ok200", "", 200) + unplaced, 4, "AFTER"},
+    };
+    for (const Case& c : cases) {
+        std::string console;
+        EXPECT_EQ(import_text(block("one") + block("two") + c.bad + block("after"), &console), 2) << c.what;
+        ASSERT_EQ(NBLOCK, c.nblock) << c.what;
+        EXPECT_EQ(BLOCKNAME(NBLOCK).trimmed(), c.last) << c.what;
+        EXPECT_EQ(DNATOM(NBLOCK), 1) << c.what;
+        const bool refused = c.nblock == 3;
+        EXPECT_EQ(console.find("DATA BLOCK BAD NOT STORED: MORE THAN 200 ATOMS\n") != std::string::npos, refused)
+            << console;
+        EXPECT_EQ(console.find("ARRAY BOUNDS"), std::string::npos) << console;
+    }
+    // The last block of the file.
+    std::string console;
+    EXPECT_EQ(import_text(block("one") + block("bad", "", 201), &console), 2);
+    EXPECT_EQ(NBLOCK, 1);
+    EXPECT_EQ(console, " **********WARNING**********\nDATA BLOCK BAD NOT STORED: MORE THAN 200 ATOMS\n");
+}
+
 TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
     std::string long_header = "loop_\n";
     for (int k = 0; k < 21; ++k) long_header += "_geom_bond_x" + std::to_string(k) + "\n";
@@ -399,7 +434,6 @@ TEST(CifImport, ArrayLimitsStopWithTheBlocksBefore) {
         std::string bad;
         int32_t code;
     } cases[] = {
-        {block("bad", "", 201), 10},
         {block("bad", "", 3) + long_header, 13},
     };
     for (const Case& c : cases) {
@@ -483,7 +517,11 @@ TEST(CifImport, BlocksWhoseCellCannotBeUsedAreNotStored) {
     };
     for (const Case& c : cases) {
         std::string console;
-        EXPECT_EQ(import_text(block("one") + "data_bad\n" + c.cell + atoms + block("after"), &console), 2) << c.fault;
+        EXPECT_EQ(import_text(block("one") + "data_bad\n_symmetry_space_group_name_H-M 'P 1'\n" + c.cell + atoms +
+                                  block("after"),
+                              &console),
+                  2)
+            << c.fault;
         ASSERT_EQ(NBLOCK, 2) << c.fault;
         EXPECT_EQ(BLOCKNAME(2).trimmed(), "AFTER");
         EXPECT_EQ(console, std::string(" **********WARNING**********\nDATA BLOCK BAD NOT STORED: ") + c.fault + "\n");
@@ -611,5 +649,105 @@ TEST(CifImport, EquivalentIsotropicUOfZeroUijFollowsTheFloatRules) {
         } else {
             EXPECT_NEAR(got, c.u11 * c.a * c.a * 0.04f / 3.0f, 1e-6f) << c.a;
         }
+    }
+}
+
+// An atom row whose x, y or z is unknown or unreadable is no atom of the
+// structure: it is not stored, and one warning per block names the rows.
+TEST(CifImport, AtomRowsWithoutAPositionAreNotStored) {
+    std::string console;
+    ASSERT_EQ(import_text(block("t", "", 1) + "? ? ? ?\nH1 0.5 ? 0.5\nH2 . 0.1 0.2\nO2 0.4 0.5 0.6\n", &console), 2);
+    ASSERT_EQ(NBLOCK, 1);
+    ASSERT_EQ(DNATOM(1), 2);
+    EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "O1");
+    EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "O2");
+    EXPECT_FLOAT_EQ(DATOM_XYZ(1, 2, 1, 1), 0.4f);
+    EXPECT_EQ(console,
+              " **********WARNING**********\n"
+              "DATA BLOCK T: 3 ATOM ROWS WITHOUT A POSITION (X, Y OR Z UNKNOWN OR UNREADABLE) NOT STORED:\n"
+              "? H1 H2\n");
+    // Many rows: the labels run on in lines of at most 80 columns; a block
+    // whose rows all have positions says nothing.
+    std::string rows;
+    for (int i = 10; i < 40; ++i) rows += "H" + std::to_string(i) + " 0.1 0.2 ?\n";
+    console.clear();
+    ASSERT_EQ(import_text(block("t", "", 2) + rows + block("u", "", 3), &console), 2);
+    ASSERT_EQ(NBLOCK, 2);
+    EXPECT_EQ(DNATOM(1), 2);
+    EXPECT_EQ(DNATOM(2), 3);
+    std::istringstream lines(console);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l);
+    ASSERT_EQ(got.size(), 4u) << console;
+    EXPECT_EQ(got[1], "DATA BLOCK T: 30 ATOM ROWS WITHOUT A POSITION (X, Y OR Z UNKNOWN OR UNREADABLE) NOT STORED:");
+    EXPECT_EQ(got[2].substr(0, 8), "H10 H11 ");
+    EXPECT_LE(got[2].size(), 80u);
+    EXPECT_EQ(got[3].substr(got[3].size() - 3), "H39");
+}
+
+// A decimal comma is no decimal point: the value is unreadable (the GETVALUE
+// warning), so a cell length written so leaves the cell incomplete and the
+// block is not stored, and an atom row written so has no position.
+TEST(CifImport, DecimalCommasAreUnreadable) {
+    std::string console;
+    const std::string comma_cell = "data_comma\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5,431(2)\n"
+                                   "_cell_length_b 5\n_cell_length_c 5\n" +
+                                   CELL_ANGLES + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                                 "_atom_site_fract_z\nO1 0.1 0.2 0.3\n";
+    ASSERT_EQ(import_text(comma_cell + block("after"), &console), 2);
+    ASSERT_EQ(NBLOCK, 1);
+    EXPECT_EQ(BLOCKNAME(1).trimmed(), "AFTER");
+    EXPECT_NE(console.find("ERROR IN GETVALUE, STRING WAS:5,431(2)\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("DATA BLOCK COMMA NOT STORED: CELL LENGTH A IS MISSING\n"), std::string::npos) << console;
+    console.clear();
+    ASSERT_EQ(import_text(block("t") + "O2 0,125 0.2 0.3\n", &console), 2);
+    EXPECT_EQ(DNATOM(1), 1);
+    EXPECT_NE(console.find("ERROR IN GETVALUE, STRING WAS:0,125\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("NOT STORED:\nO2\n"), std::string::npos) << console;
+}
+
+// The temperature of the cell measurement counts when the block gives none of
+// the diffraction experiment, by the same rules (kelvin, C turned into K).
+TEST(CifImport, CellMeasurementTemperatureWhenTheAmbientOneIsAbsent) {
+    struct Case {
+        const char* items;
+        float t, esd;
+    } cases[] = {
+        {"_cell_measurement_temperature 100\n", 100.0f, 0.0f},
+        {"_cell_measurement_temperature 4.2(1)\n", 4.2f, 0.1f},
+        {"_cell_measurement_temperature\n413\n", 413.0f, 0.0f},
+        {"_cell_measurement_temperature '-173 C'\n", 100.15f, 0.0f},
+        {"_cell_measurement_temperature 100\n_diffrn_ambient_temperature 150(2)\n", 150.0f, 2.0f},
+        {"_diffrn_ambient_temperature 150(2)\n_cell_measurement_temperature 100\n", 150.0f, 2.0f},
+        {"_diffrn_ambient_temperature ?\n_cell_measurement_temperature 83\n", 83.0f, 0.0f},
+        {"_cell_measurement_temperature ?\n", 298.0f, 0.0f},
+        {"", 298.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(import_text(block("t", c.items)), 2) << c.items;
+        EXPECT_NEAR(DCONDITIONS(1, 1, 1), c.t, 1e-3f) << c.items;
+        EXPECT_FLOAT_EQ(DCONDITIONS(1, 1, 2), c.esd) << c.items;
+    }
+    std::string console;
+    ASSERT_EQ(import_text(block("t", "_cell_measurement_temperature -5\n"), &console), 2);
+    EXPECT_EQ(DCONDITIONS(1, 1, 1), 0.0f);
+    EXPECT_EQ(console, " **********WARNING**********\nTEMPERATURE -5 IS BELOW 0 K IN DATA BLOCK T: NOT STORED\n");
+}
+
+// The elements beyond uranium are read as themselves, not as the element of
+// their first letter, and are written back under their own symbols.
+TEST(CifImport, ElementsBeyondUraniumAreTheirOwn) {
+    std::string text = "data_t\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n"
+                       "_cell_length_c 5\n" + CELL_ANGLES +
+                       "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                       "_atom_site_fract_z\nPu1 Pu4+ 0 0 0\nNp1 Np 0.1 0 0\nCm1 Cm 0.2 0 0\nBk1 Bk 0.3 0 0\n"
+                       "Am1 Am 0.4 0 0\nLr1 Lr 0.5 0 0\nP1 P 0.6 0 0\n";
+    ASSERT_EQ(import_text(text), 2);
+    const int32_t z[] = {94, 93, 96, 97, 95, 103, 15};
+    const char* symbol[] = {"PU", "NP", "CM", "BK", "AM", "LR", "P "};
+    ASSERT_EQ(DNATOM(1), 7);
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(DATOM_TYPE(1, i), z[i - 1]) << i;
+        EXPECT_EQ(element_symbol(DATOM_TYPE(1, i)), symbol[i - 1]) << i;
     }
 }

@@ -11,22 +11,28 @@ With --check it compares the committed file with a fresh computation instead
 
 Rules, for a value V and esd S (single precision):
   J      = 2 + the number of times V can be divided by 10 while it is >= 10
-  S > 0.9            whole numbers: trunc(V) in J+1 columns, "(", trunc(S) in
-                     1 + (times S divides by 10 while >= 10) columns, ")"
-  2.0E-5 < S <= 0.9  the decimal esd as written (not its single-precision
+  S > 0.9            whole numbers: V rounded to the nearest whole number
+                     (halves away from zero) in J+1 columns, "(", the decimal
+                     esd as written rounded up to a whole number, in as many
+                     columns as it has digits, ")"
+  0 < S <= 0.9       the decimal esd as written (not its single-precision
                      value) scaled by 10 until above 1 (n steps), once more
                      when then <= 1.9; I = ceiling; V rounded to n decimals
                      (product, nearest whole, halves away from zero,
                      quotient); V with n decimals in n+J columns, "(", I, ")"
-  S <= 2.0E-5        |V| > 999.99, or |V| > 2 and int(|V|*10000) equals
-                     10000*int(|V|): trunc(V) in J+1 columns; otherwise V
-                     rounded to 5 decimals with 5 decimals in J+5 columns
+  S = 0 (no esd)     |V| > 2 and int(|V|*10000) equals 10000*int(|V|), or
+                     |V| >= 2^23 (no fraction in single precision):
+                     trunc(V) in J+1 columns; otherwise V rounded to 5
+                     decimals (for |V| <= 999.99 in single precision as
+                     above, beyond it the decimals of the value itself)
+                     with 5 decimals in J+5 columns
 A number too wide for its columns takes the columns it needs; a fixed-point
 number below 1 loses its leading zero only when the columns are too few; a
 value that rounds to zero has no minus sign.
 A NaN or infinite value gives "?"; an esd that is not finite counts as none;
-a text longer than 20 characters, and whole-number forms of 2^31 or more,
-give the value alone as 0.ddddddd E+xx (seven significant digits).
+a text longer than 20 characters, more than 20 decimals, and whole-number
+forms of 2^31 or more, give the value alone as 0.ddddddd E+xx (seven
+significant digits).
 """
 import math
 import os
@@ -120,20 +126,26 @@ def expected(v_text, s_text):
     j = 2 + count_tens(v)
     limit = 2.0 ** 31
     if s > f32(0.9):
-        if abs(float(v)) >= limit or float(s) >= limit:
+        r = math.floor(abs(float(v)) + 0.5)
+        r = -r if float(v) < 0 and r != 0 else r
+        up = int(Decimal(s_text).to_integral_value(rounding=ROUND_CEILING))
+        if abs(r) >= limit or up >= limit:
             return exp_form(v)
-        text = whole(math.trunc(float(v)), j + 1) + "(" + whole(math.trunc(float(s)), 1 + count_tens(s)) + ")"
-    elif s > f32(2.0e-5):
+        text = whole(r, j + 1) + "(" + str(up) + ")"
+    elif s > f32(0.0):
         n, isig = esd_digits(s_text)
+        if n > 20:
+            return exp_form(v)
         text = fixed(round_to(v, n), n + j, n) + "(" + str(isig) + ")"
     else:
         a = f32(abs(v))
-        if a > f32(999.99) or (a > f32(2.0) and int(f32(a * f32(10000.0))) == 10000 * int(a)):
+        if a > f32(2.0) and (float(a) >= 2.0 ** 23 or int(f32(a * f32(10000.0))) == 10000 * int(a)):
             if float(a) >= limit:
                 return exp_form(v)
             text = whole(math.trunc(float(v)), j + 1)
         else:
-            text = fixed(round_to(v, 5), j + 5, 5)
+            # Above 999.99 the decimals are those of the value itself.
+            text = fixed(v if a > f32(999.99) else round_to(v, 5), j + 5, 5)
     return text if len(text) <= 20 else exp_form(v)
 
 

@@ -59,14 +59,18 @@ TEST(CifBuffer, ClearEmptiesEveryAtomSlot) {
 }
 
 TEST(CifElements, TableAndLookups) {
-    EXPECT_EQ(std::string(ELEMENTSTRING).size(), 184u);
+    EXPECT_EQ(std::string(ELEMENTSTRING).size(), 206u);
     struct Case {
         const char* in;
         int32_t z;
         const char* after;
     } cases[] = {{"SI", 14, "SI"}, {"CA", 20, "CA"}, {"O ", 8, "O "}, {"O2", 8, "O "}, {"OW", 8, "OW"},
                  {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", 0, "D "}, {"Q ", 0, "Q "},
-                 {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"}};
+                 {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"},
+                 // The elements beyond uranium are their own, not those of their first letter.
+                 {"NP", 93, "NP"}, {"PU", 94, "PU"}, {"AM", 95, "AM"}, {"CM", 96, "CM"}, {"BK", 97, "BK"},
+                 {"CF", 98, "CF"}, {"ES", 99, "ES"}, {"FM", 100, "FM"}, {"MD", 101, "MD"}, {"NO", 102, "NO"},
+                 {"LR", 103, "LR"}, {"P3", 15, "P "}};
     for (const Case& c : cases) {
         std::string x = c.in;
         EXPECT_EQ(IGET_ATOM_TYPE(x), c.z) << c.in;
@@ -82,6 +86,12 @@ TEST(CifElements, TableAndLookups) {
     GET_ELEMENT(0, el);
     EXPECT_EQ(el, "  ");
     GET_ELEMENT(93, el);
+    EXPECT_EQ(el, "NP");
+    GET_ELEMENT(94, el);
+    EXPECT_EQ(el, "PU");
+    GET_ELEMENT(103, el);
+    EXPECT_EQ(el, "LR");
+    GET_ELEMENT(104, el);
     EXPECT_EQ(el, "  ");
 }
 
@@ -149,7 +159,8 @@ TEST(CifAtoms, RowsSplitOverLinesAndRowEnds) {
 // takes as many values as the loop has names, and a text field is one value.
 TEST(CifAtoms, RowsAreAStreamOfValues) {
     const std::string header =
-        "data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        "data_a\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     struct Case {
         const char* what;
         std::string rows;
@@ -209,7 +220,8 @@ TEST(CifAtoms, TextFieldInARowIsOneValue) {
 // names the loop and the block.
 TEST(CifAtoms, ValuesEndingWithinARowKeepTheRowsBefore) {
     const std::string header =
-        "data_cut\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        "data_cut\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     const std::string warning =
         " **********WARNING**********\nTHE VALUES OF LOOP _ATOM_SITE_LABEL IN DATA BLOCK CUT END WITHIN A ROW: THE ROWS "
         "BEFORE IT ARE KEPT\n";
@@ -308,7 +320,8 @@ TEST(CifCell, ValuesWithEsdsOnTheirLineOrAloneOnTheNext) {
     EXPECT_FLOAT_EQ(UNITCELL(6, 1), 87.809f);
     EXPECT_FLOAT_EQ(UNITCELL(7, 1), 664.037f);
     EXPECT_FLOAT_EQ(UNITCELL(7, 2), 0.05f);
-    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 298.0f);
+    // Without _diffrn_ambient_temperature the cell-measurement temperature counts.
+    EXPECT_FLOAT_EQ(CONDITIONS(1, 1), 100.0f);
 }
 
 TEST(CifCell, ANameWithoutValueReadsNothing) {

@@ -348,7 +348,9 @@ TEST(CifGetvalue, EsdOfAValueWithAnExponent) {
 }
 
 TEST(CifGetvalue, UnreadableTextWarns) {
-    for (const char* text : {"ABC", "1.2.3", "1.5(x)", "12a", "99999999999"}) {
+    // A decimal comma is no decimal point: such a number is not read in part.
+    for (const char* text : {"ABC", "1.2.3", "1.5(x)", "12a", "99999999999", "5,431(2)", "0,125", "-1,5", "298,15(3)",
+                             "1,234E-3"}) {
         std::string out;
         capture_console(&out);
         float v = -1, s = -1;

@@ -215,7 +215,7 @@ TEST(CifSymmetry, UnreadableSymbolWithoutOperatorsGivesP1AndSaysSo) {
     struct Case { const char* symbol; bool refused; };
     const Case cases[] = {
         {"Cmce", true},                       // the newer glide letter e
-        {"P 21/c              X", true},  // its first 20 characters alone would read
+        {"P 21/c              X", true},  // a stray part after the blanks
         {"P n m a", false},
         {"Pnma", false},                      // without blanks: the one table symbol of that form
     };
@@ -239,4 +239,59 @@ TEST(CifSymmetry, UnreadableSymbolWithoutOperatorsGivesP1AndSaysSo) {
              &out);
     EXPECT_EQ(NOP, 2);
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+}
+
+// A block without operators and without a Hermann-Mauguin symbol is stored in
+// P 1, and the warning quotes what else the file says of its group.
+TEST(CifSymmetry, NeitherOperatorsNorSymbolGivesP1AndSaysWhatTheFileGives) {
+    const std::string p1 = ": STORED IN P 1\n";
+    const std::string head = " **********WARNING**********\nDATA BLOCK BLK: NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL";
+    struct Case {
+        const char* items;
+        std::string console;
+    } cases[] = {
+        {"", head + p1},
+        {"_space_group_IT_number 62\n", head + ", ONLY SPACE-GROUP NUMBER 62" + p1},
+        {"_symmetry_Int_Tables_number\n14\n", head + ", ONLY SPACE-GROUP NUMBER 14" + p1},
+        {"_symmetry_space_group_name_Hall '-P 2ac 2n'\n", head + ", ONLY HALL SYMBOL '-P 2AC 2N'" + p1},
+        {"_space_group_name_Hall  '-P 2ybc'\n_space_group_IT_number 14\n",
+         head + ", ONLY SPACE-GROUP NUMBER 14 AND HALL SYMBOL '-P 2YBC'" + p1},
+        {"_symmetry_space_group_name_H-M ?\n_space_group_IT_number 2\n", head + ", ONLY SPACE-GROUP NUMBER 2" + p1},
+        {"_symmetry_space_group_name_H-M ''\n_space_group_IT_number ?\n", head + p1},
+        // A symbol or an operator list: nothing to say.
+        {"_symmetry_space_group_name_H-M 'P -1'\n_space_group_IT_number 2\n", ""},
+        {"_space_group_IT_number 2\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        read_sym(std::string("data_blk\n") + c.items + ATOMS, &out);
+        EXPECT_EQ(out, c.console) << c.items;
+        if (!c.console.empty()) {
+            EXPECT_EQ(NOP, 1) << c.items;
+            EXPECT_EQ(NLAT, 1) << c.items;
+            EXPECT_TRUE(SPGP_SYMBOL.is_blank()) << c.items;
+        }
+    }
+}
+
+// Blanks beside a slash and repeated blanks carry no meaning: they are dropped
+// before the symbol is cut to its 20 characters.
+TEST(CifSymmetry, SymbolBlanksBesideSlashesAreDroppedBeforeTheCut) {
+    struct Case {
+        const char* written;
+        const char* stored;
+        int order;  // NOP x NLAT
+    } cases[] = {
+        {"P 21 / n 21 / m 21 / a", "P 21/N 21/M 21/A", 8},
+        {"C 2 / m  2 / c  21 / m", "C 2/M 2/C 21/M", 16},
+        {"P  21/c", "P 21/C", 4},
+        {" P -1 ", "P -1", 2},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        read_sym(std::string("data_blk\n_symmetry_space_group_name_H-M '") + c.written + "'\n" + ATOMS, &out);
+        EXPECT_EQ(SPGP_SYMBOL.trimmed(), c.stored) << c.written;
+        EXPECT_EQ(NOP * NLAT, c.order) << c.written;
+        EXPECT_EQ(out, "") << c.written;
+    }
 }

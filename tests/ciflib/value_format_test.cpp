@@ -55,14 +55,14 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         {-0.1234f, 0.0005f, "-.1234(5)"},
         {-0.12345f, 0.00012f, "-.12345(12)"},
         {298.0f, 0.0f, "  298"},
-        {298.0f, 2.5f, "  298(2)"},
-        {100.0f, 0.95f, "  100(0)"},
-        {1234.5f, 12.0f, "  1234(12)"},
+        {298.0f, 2.5f, "  298(3)"},
+        {100.0f, 0.95f, "  100(1)"},
+        {1234.5f, 12.0f, "  1235(12)"},
         {-5.0f, 2.0f, " -5(2)"},
         {2.0f, 0.0f, "2.00000"},
         {3.0f, 0.0f, "  3"},
         {0.12345678f, 0.0f, "0.12346"},
-        {1000.5f, 0.0f, "  1000"},
+        {1000.5f, 0.0f, "1000.50000"},
         {-0.25f, 0.0f, "-.25000"},
         // Rounding into a new digit, negative values of magnitude 1 or more.
         {9.99f, 0.5f, "10.0(5)"},
@@ -72,8 +72,8 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         {-12.0f, 0.0f, "-12"},
         // Whole or not in the first four decimals.
         {2.00001f, 0.0f, "  2"},
-        // The whole-number forms truncate.
-        {1234.9f, 12.0f, "  1234(12)"},
+        // The whole-number form rounds the value to the nearest.
+        {1234.9f, 12.0f, "  1235(12)"},
         // Zero and small values.
         {0.0f, 0.0f, "0.00000"},
         {0.0f, 0.001f, "0.0000(10)"},
@@ -81,8 +81,8 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         // Esds that scale to exactly 1 get a second digit and a decimal more.
         {1.5f, 0.01f, "1.500(10)"},
         {1.5f, 0.0001f, "1.50000(10)"},
-        // At and just above the no-esd limit.
-        {1.5f, 2.0E-5f, "1.50000"},
+        // Small esds keep the fixed-point form.
+        {1.5f, 2.0E-5f, "1.50000(2)"},
         {1.5f, 2.1E-5f, "1.50000(3)"},
         // A negative esd counts as none.
         {4.5f, -0.3f, "4.50000"},
@@ -108,6 +108,34 @@ TEST(ValueFormat, ExamplesAndEdgeCases) {
         EXPECT_EQ(out.size(), 20u) << c.text;
         EXPECT_EQ(trimmed(out), c.text) << "VAL " << c.val << " SIG " << c.sig;
     }
+}
+
+// Esds of 2.0E-5 and less keep their digits; the whole-number form rounds
+// the value to the nearest and the esd up, never to (0); a value without esd
+// above 999.99 keeps its decimals.
+TEST(ValueFormat, SmallEsdsWholeNumbersAndLargeValuesKeepTheirDigits) {
+    const Case cases[] = {
+        // Small esds: the fixed-point form, with every decimal the esd needs.
+        {5.202432f, 0.000007f, "5.202432(7)"},
+        {0.852215f, 0.000019f, "0.852215(19)"},
+        {0.054807f, 0.000005f, "0.054807(5)"},
+        {12.34567f, 0.00001f, "12.345670(10)"},
+        {-0.25f, 0.000003f, "-.250000(3)"},
+        // Whole numbers: value to the nearest, esd rounded up.
+        {722.8f, 1.8f, "  723(2)"},
+        {293.7f, 1.9f, "  294(2)"},
+        {100.40f, 0.95f, "  100(1)"},
+        {100.5f, 0.91f, "  101(1)"},
+        {-7.6f, 3.2f, " -8(4)"},
+        {999.6f, 2.0f, " 1000(2)"},
+        {298.0f, 12.0f, "  298(12)"},
+        // No esd above 999.99: the decimals of the no-esd form.
+        {1810.370f, 0.0f, "1810.37000"},
+        {-2500.25f, 0.0f, "-2500.25000"},
+        {1810.0f, 0.0f, "  1810"},
+        {123456.0f, 0.0f, "  123456"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trimmed(format_value(c.val, c.sig)), c.text) << "VAL " << c.val << " SIG " << c.sig;
 }
 
 // Decimal esds are held in single precision slightly above (or below) their

@@ -237,7 +237,7 @@ TEST(CifWriter, AtomRowsKeepTheirItems) {
     ATOM_NAME(1).assign("X1");
     ATOM_TYPE(1) = 0;  // not recognised
     ATOM_NAME(2).assign("U9");
-    ATOM_TYPE(2) = 93;
+    ATOM_TYPE(2) = 104;  // beyond the table
     ATOM_NAME(3).assign("BIG");
     ATOM_TYPE(3) = 26;
     ATOM_XYZ(3, 1, 1) = 1234.5f;  // a 13-character text
