@@ -27,27 +27,45 @@ using report::loop_count;
 
 constexpr std::size_t LINE_WIDTH = 255;
 
-// One table line: 255 columns, filled by column ranges.
+// One table line: 255 columns, filled by column ranges from left to right.
+// A value(esd) text longer than its column is written whole, and the columns
+// after it on the line move right to leave one blank behind it: a text cut
+// to its column would show a wrong esd or value.
 class Line {
 public:
     Line() : text_(LINE_WIDTH, ' ') {}
-    // TEXT's first W characters (blank-padded) in columns COL..COL+W-1;
-    // nothing beyond column 255.
+    // TEXT's first W characters (blank-padded) in columns COL..COL+W-1, moved
+    // right as far as longer texts before it on the line took; nothing
+    // beyond column 255.
     void put(int col, std::string_view text, int w) {
+        col += shift_;
         for (int k = 0; k < w; ++k) {
             const std::size_t pos = static_cast<std::size_t>(col - 1 + k);
             if (pos >= LINE_WIDTH) return;
             text_[pos] = k < static_cast<int>(text.size()) ? text[k] : ' ';
         }
     }
+    // A value(esd) text in a column of W: as put, but whole when longer.
+    void put_value(int col, std::string_view text, int w) {
+        const std::size_t end = text.find_last_not_of(' ');
+        const int n = end == std::string_view::npos ? 0 : static_cast<int>(end) + 1;
+        if (n <= w) {
+            put(col, text, w);
+            return;
+        }
+        put(col, text, n);
+        shift_ += n - w + 1;
+    }
     // Writes the line through WRITE_OUT and blanks it.
     void write() {
         WRITE_OUT(text_);
         text_.assign(LINE_WIDTH, ' ');
+        shift_ = 0;
     }
 
 private:
     std::string text_;
+    int shift_ = 0;  // columns the line has moved right
 };
 
 // The value(esd) text of a value and its esd, in a buffer kept between
@@ -102,8 +120,8 @@ int32_t block1_atoms() { return NBLOCK >= 1 ? loop_count(DNATOM(1), MAXATOM) : 0
 
 // Pressure and temperature as value(esd) texts in columns 3-12 and 13-22.
 void put_conditions(Line& line, int32_t ib) {
-    line.put(3, vesd(DCONDITIONS(ib, 2, 1), DCONDITIONS(ib, 2, 2)), 10);
-    line.put(13, vesd(DCONDITIONS(ib, 1, 1), DCONDITIONS(ib, 1, 2)), 10);
+    line.put_value(3, vesd(DCONDITIONS(ib, 2, 1), DCONDITIONS(ib, 2, 2)), 10);
+    line.put_value(13, vesd(DCONDITIONS(ib, 1, 1), DCONDITIONS(ib, 1, 2)), 10);
 }
 
 // Name of the atom held in a real field of block IB's bond or angle entry.
@@ -169,7 +187,7 @@ void TABLE_CELL() {
         line.put(1, I(ib, 3) + ": " + A(BLOCKNAME(ib).str().substr(0, 10), 10) + fmt::X(1) +
                         F(DCONDITIONS(ib, 1, 1), 6, 1) + fmt::X(1) + F(DCONDITIONS(ib, 2, 1), 5, 2),
                  28);
-        for (int k = 1; k <= 7; ++k) line.put(30 + 12 * (k - 1), vesd(DCELL(ib, k, 1), DCELL(ib, k, 2)), 12);
+        for (int k = 1; k <= 7; ++k) line.put_value(30 + 12 * (k - 1), vesd(DCELL(ib, k, 1), DCELL(ib, k, 2)), 12);
         line.write();
     }
 }
@@ -211,7 +229,7 @@ void TABLE_BONDS() {
             for (int32_t n = 1; n <= nb; ++n) {
                 for (int32_t k = 1; k <= m; ++k) {
                     if (mark(k) != 0 || have[k - 1] != want[n - 1]) continue;
-                    line.put(23 + 10 * (n - 1), vesd(DBONDS(ib, a, k, 2), DBONDS(ib, a, k, 3)), 10);
+                    line.put_value(23 + 10 * (n - 1), vesd(DBONDS(ib, a, k, 2), DBONDS(ib, a, k, 3)), 10);
                     mark(k) = 1;
                     break;
                 }
@@ -270,7 +288,7 @@ void TABLE_ANGLES() {
                 for (int32_t col = first; col <= last; ++col) {
                     const int32_t k = g_angle_taken(ib, col);
                     if (k != 0)
-                        line.put(13 + 10 * (col - first + 1), vesd(DANGLES(ib, a, k, 3), DANGLES(ib, a, k, 4)), 10);
+                        line.put_value(13 + 10 * (col - first + 1), vesd(DANGLES(ib, a, k, 3), DANGLES(ib, a, k, 4)), 10);
                 }
                 line.write();
             }
@@ -301,8 +319,8 @@ void TABLE_COORDS() {
             head += ")  ";
             line.put(1, head, 35);
             for (int k = 1; k <= 3; ++k)
-                line.put(36 + 12 * (k - 1), vesd(DATOM_XYZ(ib, a, k, 1), DATOM_XYZ(ib, a, k, 2)), 12);
-            line.put(72, vesd(DATOM_OCC(ib, a, 1), DATOM_OCC(ib, a, 2)), 7);
+                line.put_value(36 + 12 * (k - 1), vesd(DATOM_XYZ(ib, a, k, 1), DATOM_XYZ(ib, a, k, 2)), 12);
+            line.put_value(72, vesd(DATOM_OCC(ib, a, 1), DATOM_OCC(ib, a, 2)), 7);
             line.write();
         }
         WRITE_OUT_CR(1);

@@ -207,13 +207,40 @@ TEST(Tables, CoordinatesByAtomNumberInBlocksInUse) {
         }
     }
     add_atom(1, "H1", 0.5f, 0.5f, 0.5f);  // only block 1 has a third atom
-    const std::string si = col("0.1234(5)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(1";
+    const std::string si = col("0.1234(5)", 12) + col("0.25000", 12) + col("-.0321(5)", 12) + "0.875(12)";  // longer than its column: whole
     const std::string o = col("0.3000(10)", 12) + col("0.60000", 12) + col("0.00000", 12) + "1.00000";
     EXPECT_EQ(test::console_of(TABLE_COORDS),
               lines({"", "", "        T    P     ATOM     TYPE     X           Y           Z         OCC",
                      "  1:  298.0  0.00 :SI1       (SI)  " + si, "  2:  400.0  1.25 :SI1       (SI)  " + si, "",
                      "  1:  298.0  0.00 :O1        (O )  " + o, "  2:  400.0  1.25 :O1        (O )  " + o, "",
                      "  1:  298.0  0.00 :H1        (  )  0.50000     0.50000     0.50000     0.00000", ""}));
+}
+
+
+// A value(esd) text longer than its column is written whole, with one blank
+// behind it, and the columns after it on that line move right; the other
+// lines keep their columns.
+TEST(Tables, TextsLongerThanTheirColumnStayWhole) {
+    test::reset_store(1);
+    test::set_block(1, "A", 0.0f, 298.0f);
+    add_atom(1, "SI1", -0.852215f, 0.1234567f, 0.5f);
+    add_atom(1, "O1", 0.3f, 0.6f, 0.0f);
+    DATOM_TYPE(1, 1) = 14;
+    DATOM_TYPE(1, 2) = 8;
+    for (int a = 1; a <= 2; ++a) {
+        for (int k = 1; k <= 3; ++k) DATOM_XYZ(1, a, k, 2) = 0.0f;
+        DATOM_OCC(1, a, 1) = 1.0f;
+        DATOM_OCC(1, a, 2) = 0.0f;
+    }
+    DATOM_XYZ(1, 1, 1, 2) = 0.0000019f;
+    DATOM_XYZ(1, 1, 2, 2) = 0.0000012f;
+    EXPECT_EQ(test::console_of(TABLE_COORDS),
+              lines({"", "", "        T    P     ATOM     TYPE     X           Y           Z         OCC",
+                     "  1:  298.0  0.00 :SI1       (SI)  -.8522150(19) 0.1234567(12) " + col("0.50000", 12) + "1.00000",
+                     "",
+                     "  1:  298.0  0.00 :O1        (O )  " + col("0.30000", 12) + col("0.60000", 12) +
+                         col("0.00000", 12) + "1.00000",
+                     ""}));
 }
 
 }  // namespace
