@@ -36,11 +36,37 @@ constexpr int PER_LINE = 16;
 // The mean of SUM over N values, 0 when there are none.
 float mean_or_zero(float sum, int32_t n) { return n > 0 ? sum / static_cast<float>(n) : 0.0f; }
 
+// An image of atom I2 that lies within this distance (A) of I2's own stored
+// position, up to a lattice translation, is I2 where it stands.
+constexpr float SAME_SITE = 0.01f;
+
+// Drops from atom I1's list in the work area the images of atom I2 that are
+// I2 itself up to a lattice translation (the identity, or an operation whose
+// special position I2 occupies): two atoms at one site share that site, they
+// are not symmetry copies of each other. The order of the rest is kept.
+void drop_own_site_images(int32_t i1, int32_t i2) {
+    int32_t kept = 0;
+    for (int32_t k = 1; k <= NBONDS(i1); ++k) {
+        float d[3];
+        for (int j = 0; j < 3; ++j) {
+            d[j] = X(j + 1, i1) + BONDS(i1, k, 4 + j) - X(j + 1, i2);
+            d[j] -= std::nearbyint(d[j]);
+        }
+        if (VCTMOD(1.0f, d, 1) < SAME_SITE) continue;
+        ++kept;
+        if (kept != k)
+            for (int f = 1; f <= 6; ++f) BONDS(i1, kept, f) = BONDS(i1, k, f);
+    }
+    NBONDS(i1) = kept;
+}
+
 // Finds the equivalents of every atom of block B (cell and atoms in the
 // working tables, the group in the working symmetry tables), marks them in
 // IEQUIV, sums the offsets of their nearest images into AVEPOS and their
-// distances into DEV. Only atoms of one type are paired: two species that
-// share a site (Al and Si, K and Na) stay two atoms.
+// distances into DEV. Only atoms of one type are paired, and never through
+// an image that is the other atom where it stands: two species that share a
+// site (Al and Si, K and Na, Fe2+ and Fe3+) stay two atoms, and each is
+// still paired with the copies of the site that the other operations give.
 void find_equivalents(int32_t B, int32_t N) {
     for (int32_t i = 1; i <= MAXATOM; ++i) IEQUIV(B, i) = 0;
     for (int32_t i1 = 1; i1 <= N; ++i1) {
@@ -52,6 +78,7 @@ void find_equivalents(int32_t B, int32_t N) {
             NEW_BOND_START(B, i1);
             NBONDS(i1) = 0;
             NEW_BOND(i1, i2, 0.0f, EPS);
+            drop_own_site_images(i1, i2);
             if (NBONDS(i1) == 0) continue;
             IEQUIV(B, i2) = i1;
             int32_t nearest = 1;
