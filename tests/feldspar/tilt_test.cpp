@@ -576,35 +576,57 @@ TEST_F(TiltTest, DriverCopiesWhenOnTargetAndWarnsWithTheResultNumber) {
 
 // Feldspars whose T sites (and K/Na site) are written as two atoms of two
 // species at one position: a rigid tilt moves both atoms of every moved
-// site, so each keeps its four T-O lengths.
+// site, so each keeps its four T-O lengths; so does the second atom of each
+// site when it is stored at another image of the site (the inversion,
+// mirror or centring image of the first).
 TEST(TiltSharedSites, BothAtomsOfASiteMoveWithTheFramework) {
+    struct Image {
+        const char* what;
+        float r[3];  // diagonal rotation
+        float t[3];  // translation
+    };
+    const Image same = {"same position", {1, 1, 1}, {0, 0, 0}};
+    const Image inversion = {"inversion image", {-1, -1, -1}, {0, 0, 0}};
+    const Image mirror = {"mirror image", {1, -1, 1}, {0, 0, 0}};
+    const Image centring = {"centring image", {1, 1, 1}, {0.5f, 0.5f, 0}};
     struct Case {
         const char* file;
         std::vector<int32_t> systems;
+        Image image;  // where the later atom of each shared site is stored
     };
     const Case cases[] = {
-        {"sanidine.cif", {1, 2}},
-        {"orthoclase.cif", {1, 2}},
-        {"microcline.cif", {1, 2, 11, 12, 21, 22}},
+        {"sanidine.cif", {1, 2}, same},
+        {"orthoclase.cif", {1, 2}, same},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}, same},
+        {"sanidine.cif", {1, 2}, inversion},
+        {"sanidine.cif", {1, 2}, mirror},
+        {"sanidine.cif", {1, 2}, centring},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}, inversion},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}, centring},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + ", " + c.image.what);
         for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
         IREF = 1;
         ASSERT_EQ(test::import_file(test::data_file(c.file)), 2);
         ASSERT_EQ(NBLOCK, 1);
-        // The atoms that share a site with another atom of the source.
-        std::vector<int32_t> shared;
+        // The atoms that share a site with another atom of the source; the
+        // later of each pair goes to the image.
+        std::vector<int32_t> shared, moved;
         for (int32_t a = 1; a <= DNATOM(1); ++a)
             for (int32_t o = 1; o <= DNATOM(1); ++o) {
                 float d[3];
                 for (int k = 0; k < 3; ++k) d[k] = DATOM_XYZ(1, a, k + 1, 1) - DATOM_XYZ(1, o, k + 1, 1);
                 if (o != a && std::sqrt(SCALAR_METRIC(d, d, 1)) < 0.01f) {
                     shared.push_back(a);
+                    if (o < a) moved.push_back(a);
                     break;
                 }
             }
         ASSERT_GE(shared.size(), 2u);
+        for (int32_t a : moved)
+            for (int k = 0; k < 3; ++k)
+                DATOM_XYZ(1, a, k + 1, 1) = c.image.r[k] * DATOM_XYZ(1, a, k + 1, 1) + c.image.t[k];
         std::string out;
         capture_console(&out);
         for (int32_t s : c.systems) {
