@@ -46,6 +46,7 @@ FArray<int32_t, MAXATOM> FOLLOWS;  // position whose new coordinates atom I take
 FArray<int32_t, MAXATOM> CARRIED;          // 1: atom I follows through CARRY_OP
 FArray<float, MAXATOM, 3, 4> CARRY_OP;
 FArray<float, MAXATOM, 3> CARRY_SHIFT;
+FArray<float, MAXATOM> CARRY_D2;           // squared distance (A^2) of that image
 
 // Squared length (A^2) of the fractional difference D in the metric G.
 float length2(const FArray<float, 3, 3>& g, const float d[3]) {
@@ -61,7 +62,6 @@ float length2(const FArray<float, 3, 3>& g, const float d[3]) {
 // An atom stored at the inversion, mirror or centring image of a framework
 // atom's site thus moves with that site.
 void find_image_followers(int32_t IB, int32_t natom, const FArray<float, 3, 3>& g) {
-    FArray<float, MAXATOM> best;  // squared distance of the image chosen
     for (int32_t j = 1; j <= natom; ++j) CARRIED(j) = 0;
     SymOp op;
     int32_t iend = 0;
@@ -83,10 +83,10 @@ void find_image_followers(int32_t IB, int32_t natom, const FArray<float, 3, 3>& 
                 }
                 const float dd = length2(g, d);
                 if (!(dd < SAME_SITE * SAME_SITE)) continue;
-                if (n == FOLLOWS(j) && !(dd < best(j))) break;
+                if (n == FOLLOWS(j) && !(dd < CARRY_D2(j))) break;
                 FOLLOWS(j) = n;
                 CARRIED(j) = 1;
-                best(j) = dd;
+                CARRY_D2(j) = dd;
                 for (int r = 1; r <= 3; ++r) {
                     CARRY_SHIFT(j, r) = shift[r - 1];
                     for (int c = 1; c <= 4; ++c) CARRY_OP(j, r, c) = op(r, c);
@@ -136,6 +136,7 @@ void follower_coords(int32_t j, int n, float x[3]) {
         for (int b = 1; b <= 3; ++b) r(a, b) = CARRY_OP(j, a, b);
     float det = 0.0f;
     MINV(r, rinv, det, 3);
+    if (!(std::fabs(det) > 0.5f)) return;  // not a symmetry rotation: the image's position
     float y[3];
     for (int k = 1; k <= 3; ++k) y[k - 1] = x[k - 1] - CARRY_SHIFT(j, k) - CARRY_OP(j, k, 4);
     for (int a = 1; a <= 3; ++a) {
