@@ -36,11 +36,58 @@ constexpr int PER_LINE = 16;
 // The mean of SUM over N values, 0 when there are none.
 float mean_or_zero(float sum, int32_t n) { return n > 0 ? sum / static_cast<float>(n) : 0.0f; }
 
+// Two positions closer than this (A), up to a lattice translation, are one
+// site.
+constexpr float SAME_SITE = 0.01f;
+
+// True when the fractional difference D, less its nearest lattice
+// translation, is shorter than SAME_SITE in the working cell.
+bool one_site(float d[3]) {
+    for (int j = 0; j < 3; ++j) d[j] -= std::nearbyint(d[j]);
+    return VCTMOD(1.0f, d, 1) < SAME_SITE;
+}
+
+// True when atoms I and J of the working list stand at one site.
+bool stored_at_one_site(int32_t i, int32_t j) {
+    float d[3];
+    for (int k = 0; k < 3; ++k) d[k] = X(k + 1, i) - X(k + 1, j);
+    return one_site(d);
+}
+
+// Drops from atom I1's list in the work area the images of atom I2 that are
+// I2 where it stands (the identity, or an operation whose special position
+// I2 occupies): two atoms at one site share that site, they are not
+// symmetry copies of each other. The order of the rest is kept.
+void drop_own_site_images(int32_t i1, int32_t i2) {
+    int32_t kept = 0;
+    for (int32_t k = 1; k <= NBONDS(i1); ++k) {
+        float d[3];
+        for (int j = 0; j < 3; ++j) d[j] = X(j + 1, i1) + BONDS(i1, k, 4 + j) - X(j + 1, i2);
+        if (one_site(d)) continue;
+        ++kept;
+        if (kept != k)
+            for (int f = 1; f <= 6; ++f) BONDS(i1, kept, f) = BONDS(i1, k, f);
+    }
+    NBONDS(i1) = kept;
+}
+
+// True when atom I2 stands at one site with an atom that CHECK has already
+// made an equivalent of I1 in block B: that copy of I1's site is taken, and
+// I2 is left to the atom that shares I1's site.
+bool copy_site_taken(int32_t B, int32_t i1, int32_t i2) {
+    for (int32_t k = i1 + 1; k < i2; ++k)
+        if (IEQUIV(B, k) == i1 && stored_at_one_site(k, i2)) return true;
+    return false;
+}
+
 // Finds the equivalents of every atom of block B (cell and atoms in the
 // working tables, the group in the working symmetry tables), marks them in
 // IEQUIV, sums the offsets of their nearest images into AVEPOS and their
-// distances into DEV. Only atoms of one type are paired: two species that
-// share a site (Al and Si, K and Na) stay two atoms.
+// distances into DEV. Only atoms of one type are paired, never through an
+// image that is the other atom where it stands, and a representative takes
+// one atom of each copy of its site: two species that share a site (Al and
+// Si, K and Na, Fe2+ and Fe3+) stay two atoms, each paired with an atom of
+// every copy of the site that the other operations give.
 void find_equivalents(int32_t B, int32_t N) {
     for (int32_t i = 1; i <= MAXATOM; ++i) IEQUIV(B, i) = 0;
     for (int32_t i1 = 1; i1 <= N; ++i1) {
@@ -48,10 +95,12 @@ void find_equivalents(int32_t B, int32_t N) {
         for (int k = 1; k <= 3; ++k) AVEPOS(B, i1, k) = 0.0f;
         for (int32_t i2 = i1 + 1; i2 <= N; ++i2) {
             if (IEQUIV(B, i2) != 0 || DATOM_TYPE(B, i2) != DATOM_TYPE(B, i1)) continue;
+            if (copy_site_taken(B, i1, i2)) continue;
             // Every pair starts its own count of images.
             NEW_BOND_START(B, i1);
             NBONDS(i1) = 0;
             NEW_BOND(i1, i2, 0.0f, EPS);
+            drop_own_site_images(i1, i2);
             if (NBONDS(i1) == 0) continue;
             IEQUIV(B, i2) = i1;
             int32_t nearest = 1;

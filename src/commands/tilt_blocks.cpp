@@ -40,8 +40,10 @@ bool drive_tilt(float* target, int32_t block, float tol, int32_t force, int32_t&
     const TiltOutcome r = TILT_MULTIPLE(target, NTILT_SLOTS, block, 0, tol, force);
     if (r == TILT_APPENDED) ++made;
     if (r != TILT_NO_ROOM) return true;
+    const int32_t free_blocks = NBLOCK < MAXBLOCK ? MAXBLOCK - NBLOCK : 0;
     WRITE_OUT("*****NO ROOM FOR MORE TILTED BLOCKS (" + fmt::I(MAXBLOCK, 3) + " ALLOWED):" + fmt::I(made, 4) +
-              " BLOCKS MADE");
+              " BLOCKS MADE," + fmt::I(TILT_BLOCKS_NEEDED(target, tol, force), 4) + " FREE BLOCKS NEEDED," +
+              fmt::I(free_blocks, 4) + " FREE");
     return false;
 }
 

@@ -18,7 +18,8 @@ void tilt_block_range(const std::string& answer, int32_t& first, int32_t& last);
 // Runs the driver for one target (NTILT_SLOTS values) on BLOCK with tolerance
 // TOL and forced tilt system FORCE (0 none), MADE counting the blocks
 // appended; false when the command must stop (no room for the result), after
-// the message naming the blocks made.
+// the message naming the blocks made, the free blocks the next copy needs
+// and the free blocks there are.
 bool drive_tilt(float* target, int32_t block, float tol, int32_t force, int32_t& made);
 
 }  // namespace qm

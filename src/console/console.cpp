@@ -383,6 +383,11 @@ void end_console() {
 std::string read_keyboard_or_exit() {
     std::string line;
     if (!read_keyboard(line)) {
+        // The cursor stands behind the question that got no answer, at a
+        // terminal too: a line end, so that the shell's prompt that follows
+        // starts a line of its own.
+        if (g_after_prompt) emit("\n");
+        g_after_prompt = false;
         end_console();
         end_session(0);
     }
@@ -400,7 +405,10 @@ void SIDE_LISTING(std::string_view text) {
         if (not_regular) warn_not_regular(g_side_warned, SIDE_LISTING_NAME, "the side listing is not written.");
         if (!g_side) return;
     }
+    // Each record reaches the file as it is made, so that a run stopped by
+    // a signal leaves the listing up to its last record.
     file_line(g_side, text);
+    std::fflush(g_side);
 }
 
 void FATAL_STOP(std::string_view text) {

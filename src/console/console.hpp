@@ -109,7 +109,8 @@ FILE* channel_file(int unit);
 // the end of input.
 bool read_keyboard(std::string& line);
 // Reads one keyboard line; at the end of input the session ends with status 0,
-// as EXIT does.
+// as EXIT does, after a line end behind the question that waited (at a
+// terminal as in a pipe).
 std::string read_keyboard_or_exit();
 // Ends the console output of a session: a piped session whose last record
 // was a prompt gets its line end; flushes.
@@ -123,9 +124,10 @@ void set_session_end(void (*end)(int status));
 // Captures console records in a text (tests); nullptr restores the console.
 void capture_console(std::string* sink);
 
-// Appends one line to the side listing file (cell tables, fatal messages);
-// the file is rewritten at the first line of a run, and not written when its
-// name is taken by something that is not a regular file (console WARNING).
+// Appends one line to the side listing file (cell tables, fatal messages),
+// written through to the file at once; the file is rewritten at the first
+// line of a run, and not written when its name is taken by something that is
+// not a regular file (console WARNING).
 void SIDE_LISTING(std::string_view text);
 // Closes the side listing file; the next line starts it anew.
 void close_side_listing();

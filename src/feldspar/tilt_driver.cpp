@@ -25,11 +25,12 @@ void moved_off_warning(int32_t system, float target, float measured, int32_t ine
 }
 }  // namespace
 
-TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, float& TOL, int32_t FORCE) {
-    TOL = std::fabs(TOL);
+namespace {
+// ORDER(1..6): the systems TILT_MULTIPLE visits for the target TILTS, in
+// order (0 none); returns how many.
+int32_t visit_order(const float* TILTS, float TOL, int32_t FORCE, int32_t order[7]) {
     auto t = [TILTS](int32_t slot) { return TILTS[slot - 1]; };
-    // The systems to visit, in order.
-    int32_t order[7] = {};
+    for (int k = 0; k < 7; ++k) order[k] = 0;
     order[1] = 4;
     order[2] = 3;
     if (std::fabs(t(1)) > TOL) {
@@ -53,9 +54,24 @@ TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, 
         case 22: order[6] = 22; break;
         default: break;
     }
-    // Room for one block per accepted system and the try in hand.
     int32_t visits = 0;
     for (int k = 1; k <= 6; ++k) visits += order[k] != 0;
+    return visits;
+}
+}  // namespace
+
+int32_t TILT_BLOCKS_NEEDED(const float* TILTS, float TOL, int32_t FORCE) {
+    int32_t order[7];
+    return visit_order(TILTS, std::fabs(TOL), FORCE, order);
+}
+
+TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t, int32_t IPHASE, int32_t, float& TOL, int32_t FORCE) {
+    TOL = std::fabs(TOL);
+    auto t = [TILTS](int32_t slot) { return TILTS[slot - 1]; };
+    // The systems to visit, in order; room for one block per accepted
+    // system and the try in hand.
+    int32_t order[7];
+    const int32_t visits = visit_order(TILTS, TOL, FORCE, order);
     if (IPHASE < 1 || IPHASE > NBLOCK || NBLOCK + visits > MAXBLOCK) return TILT_NO_ROOM;
 
     static float test[NTILT_SLOTS];

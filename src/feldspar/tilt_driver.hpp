@@ -29,5 +29,9 @@ enum TiltOutcome : int32_t {
 // result's value and the result's number. The fourth argument is not read.
 TiltOutcome TILT_MULTIPLE(const float* TILTS, int32_t N, int32_t IPHASE, int32_t UNUSED, float& TOL,
                           int32_t FORCE = 0);
+// The free blocks TILT_MULTIPLE needs beyond NBLOCK for the same target,
+// tolerance and FORCE: one per system it visits (the result and its trial
+// blocks); it refuses with TILT_NO_ROOM when fewer are free.
+int32_t TILT_BLOCKS_NEEDED(const float* TILTS, float TOL, int32_t FORCE = 0);
 
 }  // namespace qm

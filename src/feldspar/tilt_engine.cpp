@@ -10,6 +10,7 @@
 #include "geometry/frames.hpp"
 #include "geometry/matrix.hpp"
 #include "geometry/metric.hpp"
+#include "geometry/symop_iterator.hpp"
 #include "records/records.hpp"
 
 namespace qm {
@@ -38,10 +39,69 @@ FArray<float, 3, NPOS> XYZO;     // found positions, fractional, then Cartesian
 FArray<float, 3, NPOS> XYZR;     // new fractional coordinates
 FArray<int32_t, MAXATOM> FOLLOWS;  // position whose new coordinates atom I takes (0 none)
 
+// Atoms that follow a position through a symmetry operation of the block:
+// CARRY_OP(I) the operation (rotation in columns 1-3, translation plus
+// centring vector in column 4) and CARRY_SHIFT(I) the lattice translation
+// that bring atom I onto the image the engine moves.
+FArray<int32_t, MAXATOM> CARRIED;          // 1: atom I follows through CARRY_OP
+FArray<float, MAXATOM, 3, 4> CARRY_OP;
+FArray<float, MAXATOM, 3> CARRY_SHIFT;
+FArray<float, MAXATOM> CARRY_D2;           // squared distance (A^2) of that image
+
+// Squared length (A^2) of the fractional difference D in the metric G.
+float length2(const FArray<float, 3, 3>& g, const float d[3]) {
+    float gd[3];
+    for (int r = 1; r <= 3; ++r) gd[r - 1] = g(r, 1) * d[0] + g(r, 2) * d[1] + g(r, 3) * d[2];
+    return d[0] * gd[0] + d[1] * gd[1] + d[2] * gd[2];
+}
+
+// For every atom of block IB that the stored-site rule leaves behind: the
+// highest-numbered position whose image (still fractional in XYZO) lies
+// within SAME_SITE of an image of the atom under the block's operations,
+// lattice translations allowed (the nearest such image, the first of equals).
+// An atom stored at the inversion, mirror or centring image of a framework
+// atom's site thus moves with that site.
+void find_image_followers(int32_t IB, int32_t natom, const FArray<float, 3, 3>& g) {
+    for (int32_t j = 1; j <= natom; ++j) CARRIED(j) = 0;
+    SymOp op;
+    int32_t iend = 0;
+    GETSYMOP(IB, 0, iend, op);
+    while (iend == 0) {
+        GETSYMOP(IB, 1, iend, op);
+        for (int32_t j = 1; j <= natom; ++j) {
+            if (FOLLOWS(j) != 0 && CARRIED(j) == 0) continue;
+            float p[3];
+            for (int r = 1; r <= 3; ++r)
+                p[r - 1] = op(r, 1) * DATOM_XYZ(IB, j, 1, 1) + op(r, 2) * DATOM_XYZ(IB, j, 2, 1) +
+                           op(r, 3) * DATOM_XYZ(IB, j, 3, 1) + op(r, 4);
+            for (int n = NPOS; n >= 1 && n >= FOLLOWS(j); --n) {
+                float d[3], shift[3];
+                for (int k = 0; k < 3; ++k) {
+                    d[k] = XYZO(k + 1, n) - p[k];
+                    shift[k] = std::nearbyint(d[k]);
+                    d[k] -= shift[k];
+                }
+                const float dd = length2(g, d);
+                if (!(dd < SAME_SITE * SAME_SITE)) continue;
+                if (n == FOLLOWS(j) && !(dd < CARRY_D2(j))) break;
+                FOLLOWS(j) = n;
+                CARRIED(j) = 1;
+                CARRY_D2(j) = dd;
+                for (int r = 1; r <= 3; ++r) {
+                    CARRY_SHIFT(j, r) = shift[r - 1];
+                    for (int c = 1; c <= 4; ++c) CARRY_OP(j, r, c) = op(r, c);
+                }
+                break;
+            }
+        }
+    }
+}
+
 // FOLLOWS for the atoms of block IB: the atom found for each position and
 // every atom that shares its site (stored position within SAME_SITE, up to a
 // lattice translation) follow that position, the highest-numbered one when
-// several claim an atom. Returns the atom count of the block.
+// several claim an atom; then the atoms stored at another image of a moved
+// site (find_image_followers). Returns the atom count of the block.
 int32_t find_followers(int32_t IB) {
     const int32_t natom = DNATOM(IB) < MAXATOM ? DNATOM(IB) : MAXATOM;
     FArray<float, 3, 3> g;
@@ -51,19 +111,39 @@ int32_t find_followers(int32_t IB) {
         const int32_t i = IFATOM(n);
         for (int32_t j = 1; j <= natom; ++j) {
             if (j != i) {
-                float d[3], gd[3];
+                float d[3];
                 for (int k = 1; k <= 3; ++k) {
                     d[k - 1] = DATOM_XYZ(IB, j, k, 1) - DATOM_XYZ(IB, i, k, 1);
                     d[k - 1] -= std::nearbyint(d[k - 1]);
                 }
-                for (int r = 1; r <= 3; ++r) gd[r - 1] = g(r, 1) * d[0] + g(r, 2) * d[1] + g(r, 3) * d[2];
-                const float dd = d[0] * gd[0] + d[1] * gd[1] + d[2] * gd[2];
-                if (!(dd < SAME_SITE * SAME_SITE)) continue;
+                if (!(length2(g, d) < SAME_SITE * SAME_SITE)) continue;
             }
             FOLLOWS(j) = n;
         }
     }
+    find_image_followers(IB, natom, g);
     return natom;
+}
+
+// The new coordinates X of atom J that follows position N: the position's
+// new coordinates, carried back through the operation that brought the atom
+// onto it when it follows through one (X = R^-1 (new - shift - t)).
+void follower_coords(int32_t j, int n, float x[3]) {
+    for (int k = 1; k <= 3; ++k) x[k - 1] = XYZR(k, n);
+    if (CARRIED(j) == 0) return;
+    FArray<float, 3, 3> r, rinv;
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 3; ++b) r(a, b) = CARRY_OP(j, a, b);
+    float det = 0.0f;
+    MINV(r, rinv, det, 3);
+    if (!(std::fabs(det) > 0.5f)) return;  // not a symmetry rotation: the image's position
+    float y[3];
+    for (int k = 1; k <= 3; ++k) y[k - 1] = x[k - 1] - CARRY_SHIFT(j, k) - CARRY_OP(j, k, 4);
+    for (int a = 1; a <= 3; ++a) {
+        float s = 0.0f;
+        for (int b = 1; b <= 3; ++b) s = s + rinv(a, b) * y[b - 1];
+        x[a - 1] = s;
+    }
 }
 
 // Column n of XYZO as a vector, and back.
@@ -332,7 +412,8 @@ bool TILT_FELDSPAR(int32_t ISYS, float ANGLE, int32_t IPHASE, int32_t) {
     for (int32_t j = 1; j <= natom; ++j) {
         const int32_t n = FOLLOWS(j);
         if (n == 0) continue;
-        const float x[3] = {XYZR(1, n), XYZR(2, n), XYZR(3, n)};
+        float x[3];
+        follower_coords(j, n, x);
         REPLACE_ATOM_COORDS(inew, j, x);
     }
     return true;

@@ -6,7 +6,7 @@
 // Reads: the source block (atoms, cell, conditions, symmetry). Writes:
 // NBLOCK and the new block (through COPY_BLOCK, then BLOCKNAME, DCELL
 // values, RCELL and the coordinate values of the sixteen framework atoms and
-// of the atoms that share their sites).
+// of the atoms that share their sites); uses the GETSYMOP iteration.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +22,10 @@ extern const FArray<float, 3, 16> REF16;
 // Appends the copy of block IPHASE tilted by ANGLE degrees in system ISYS
 // (any other number gives an untilted copy in the rebuilt cell); every atom
 // within 0.01 A of a framework atom (a site two species share) takes that
-// atom's new coordinates. The fourth argument is not read. Returns false,
+// atom's new coordinates, and every other atom one of whose images under the
+// block's operations (lattice translations allowed) lies within 0.01 A of a
+// moved framework image takes that image's new position carried back
+// through the same operation. The fourth argument is not read. Returns false,
 // and leaves the store as it was, when the store is full, when a framework
 // position finds no atom, when the distance-restoring passes of systems 3
 // and 4 do not settle within 1000 passes, or when the rebuilt cell is

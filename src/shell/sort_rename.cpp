@@ -69,25 +69,31 @@ std::string first_word(const Text80& text) {
     return s.substr(0, s.find_first_of(" \t"));
 }
 
-// Gives every atom named OLD (compared in upper case) the name NEW, except
-// where another atom of the same block bears NEW already: that block keeps
-// the old name, with a warning.
+// Gives every atom named OLD (compared in upper case) the name NEW, in
+// every block except where an atom not named OLD bears NEW already: that
+// block keeps its names, with a warning.
 void rename_atoms(const std::string& old_name, const Text10& new_name) {
     const std::string wanted = new_name.trimmed();
     const int32_t nb = blocks_in_store();
     for (int32_t b = 1; b <= nb; ++b) {
+        int32_t first = 0;  // the first atom named OLD
+        bool taken = false;
         for (int32_t a = 1; a <= DNATOM(b); ++a) {
-            if (fmt::upper(DATOM_NAME(b, a).trimmed()) != old_name) continue;
-            bool taken = false;
-            for (int32_t c = 1; c <= DNATOM(b) && !taken; ++c)
-                taken = c != a && fmt::upper(DATOM_NAME(b, c).trimmed()) == wanted;
-            if (taken) {
-                WARNING("ATOM NAME " + wanted + " ALREADY USED IN DATA BLOCK" + fmt::I(b, 4) + ": " +
-                        DATOM_NAME(b, a).trimmed() + " NOT RENAMED THERE");
-                continue;
+            const std::string name = fmt::upper(DATOM_NAME(b, a).trimmed());
+            if (name == old_name) {
+                if (first == 0) first = a;
+            } else if (name == wanted) {
+                taken = true;
             }
-            DATOM_NAME(b, a) = new_name;
         }
+        if (first == 0) continue;
+        if (taken) {
+            WARNING("ATOM NAME " + wanted + " ALREADY USED IN DATA BLOCK" + fmt::I(b, 4) + ": " +
+                    DATOM_NAME(b, first).trimmed() + " NOT RENAMED THERE");
+            continue;
+        }
+        for (int32_t a = first; a <= DNATOM(b); ++a)
+            if (fmt::upper(DATOM_NAME(b, a).trimmed()) == old_name) DATOM_NAME(b, a) = new_name;
     }
 }
 

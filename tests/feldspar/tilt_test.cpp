@@ -309,13 +309,25 @@ TEST_F(TiltTest, BlocksWithoutAtomsAndAFullStore) {
     EXPECT_EQ(sources_from(4), (std::vector<int>{1, 3}));
 
     // The store never holds more than 500 blocks: the third angle has no
-    // room for its trial blocks (systems 4, 3, 1 and 2 visited).
+    // room for its trial blocks (systems 4, 3, 1 and 2 visited, 3 blocks
+    // free), and the message says so.
     for (int b = 2; b <= 495; ++b) IUSE(b) = 0;
     NBLOCK = 495;
     out.clear();
     tilt_command("1 0 10 5", "1");
     EXPECT_EQ(NBLOCK, 497);
-    EXPECT_NE(out.find("*****NO ROOM FOR MORE TILTED BLOCKS (500 ALLOWED):   2 BLOCKS MADE"), std::string::npos);
+    EXPECT_NE(out.find("*****NO ROOM FOR MORE TILTED BLOCKS (500 ALLOWED):   2 BLOCKS MADE,   4 FREE BLOCKS NEEDED,"
+                       "   3 FREE\n"),
+              std::string::npos)
+        << out;
+    // The blocks a target needs: systems 4 and 3 always, then 1 or 11 and
+    // 12, then 2 or 21 and 22 (a forced system among them).
+    std::vector<float> target(NTILT_SLOTS, 0.0f);
+    target[0] = 5.0f;
+    EXPECT_EQ(TILT_BLOCKS_NEEDED(target.data(), 0.01f), 3);
+    target[20] = target[21] = 5.0f;
+    EXPECT_EQ(TILT_BLOCKS_NEEDED(target.data(), 0.01f), 5);
+    EXPECT_EQ(TILT_BLOCKS_NEEDED(target.data(), 0.01f, 2), 4);
     NBLOCK = 3;
 }
 
@@ -457,6 +469,31 @@ TEST(TiltFile, InstructionLines) {
     EXPECT_EQ(read_tilts("TILTS 1=95 2=-91 3=1E39 4=90\n", got, &console), 0);
     EXPECT_EQ(got, (std::vector<std::vector<float>>{vec_of({{4, 90.0f}})}));
     EXPECT_EQ(count_of(console, "*****TILT VALUE REFUSED"), 3) << console;
+    // A 0 in a slot whose 0 means "not given" is read as 0 and named, with
+    // the line's number in the file; a 0 in slots 3 and 4 (always driven) is
+    // a target like any other.
+    struct Zero {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Zero zeros[] = {
+        {"TILTS 1=0.00 4=2.877\n", {" *****TILTS LINE    1: A ZERO IN SLOT   1 IS TAKEN AS NOT GIVEN"}},
+        {"# targets\nTILTS 3=0 4=0 1=5\n\nTILTS 22=-0, 2=0 21=0.0 12=0 11=0e0\n",
+         {" *****TILTS LINE    4: A ZERO IN SLOT   2 IS TAKEN AS NOT GIVEN",
+          " *****TILTS LINE    4: A ZERO IN SLOT  11 IS TAKEN AS NOT GIVEN",
+          " *****TILTS LINE    4: A ZERO IN SLOT  12 IS TAKEN AS NOT GIVEN",
+          " *****TILTS LINE    4: A ZERO IN SLOT  21 IS TAKEN AS NOT GIVEN",
+          " *****TILTS LINE    4: A ZERO IN SLOT  22 IS TAKEN AS NOT GIVEN"}},
+    };
+    for (const Zero& z : zeros) {
+        SCOPED_TRACE(z.text);
+        console.clear();
+        EXPECT_EQ(read_tilts(z.text, got, &console), 0);
+        std::string want;
+        for (const std::string& l : z.lines) want += l + "\n";
+        EXPECT_EQ(console, want);
+    }
+    EXPECT_EQ(got.back(), vec_of({}));
     // 500 instruction lines are allowed, 501 are not.
     std::string lines;
     for (int i = 0; i < 500; ++i) lines += "TILTS 1=1\n";
@@ -576,35 +613,57 @@ TEST_F(TiltTest, DriverCopiesWhenOnTargetAndWarnsWithTheResultNumber) {
 
 // Feldspars whose T sites (and K/Na site) are written as two atoms of two
 // species at one position: a rigid tilt moves both atoms of every moved
-// site, so each keeps its four T-O lengths.
+// site, so each keeps its four T-O lengths; so does the second atom of each
+// site when it is stored at another image of the site (the inversion,
+// mirror or centring image of the first).
 TEST(TiltSharedSites, BothAtomsOfASiteMoveWithTheFramework) {
+    struct Image {
+        const char* what;
+        float r[3];  // diagonal rotation
+        float t[3];  // translation
+    };
+    const Image same = {"same position", {1, 1, 1}, {0, 0, 0}};
+    const Image inversion = {"inversion image", {-1, -1, -1}, {0, 0, 0}};
+    const Image mirror = {"mirror image", {1, -1, 1}, {0, 0, 0}};
+    const Image centring = {"centring image", {1, 1, 1}, {0.5f, 0.5f, 0}};
     struct Case {
         const char* file;
         std::vector<int32_t> systems;
+        Image image;  // where the later atom of each shared site is stored
     };
     const Case cases[] = {
-        {"sanidine.cif", {1, 2}},
-        {"orthoclase.cif", {1, 2}},
-        {"microcline.cif", {1, 2, 11, 12, 21, 22}},
+        {"sanidine.cif", {1, 2}, same},
+        {"orthoclase.cif", {1, 2}, same},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}, same},
+        {"sanidine.cif", {1, 2}, inversion},
+        {"sanidine.cif", {1, 2}, mirror},
+        {"sanidine.cif", {1, 2}, centring},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}, inversion},
+        {"microcline.cif", {1, 2, 11, 12, 21, 22}, centring},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + ", " + c.image.what);
         for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
         IREF = 1;
         ASSERT_EQ(test::import_file(test::data_file(c.file)), 2);
         ASSERT_EQ(NBLOCK, 1);
-        // The atoms that share a site with another atom of the source.
-        std::vector<int32_t> shared;
+        // The atoms that share a site with another atom of the source; the
+        // later of each pair goes to the image.
+        std::vector<int32_t> shared, moved;
         for (int32_t a = 1; a <= DNATOM(1); ++a)
             for (int32_t o = 1; o <= DNATOM(1); ++o) {
                 float d[3];
                 for (int k = 0; k < 3; ++k) d[k] = DATOM_XYZ(1, a, k + 1, 1) - DATOM_XYZ(1, o, k + 1, 1);
                 if (o != a && std::sqrt(SCALAR_METRIC(d, d, 1)) < 0.01f) {
                     shared.push_back(a);
+                    if (o < a) moved.push_back(a);
                     break;
                 }
             }
         ASSERT_GE(shared.size(), 2u);
+        for (int32_t a : moved)
+            for (int k = 0; k < 3; ++k)
+                DATOM_XYZ(1, a, k + 1, 1) = c.image.r[k] * DATOM_XYZ(1, a, k + 1, 1) + c.image.t[k];
         std::string out;
         capture_console(&out);
         for (int32_t s : c.systems) {

@@ -164,12 +164,23 @@ TEST_F(StoreEdit, RenameNeverRepeatsALabelInABlock) {
               std::string::npos);
     EXPECT_NE(out.find("ATOM NAME O2 ALREADY USED IN DATA BLOCK   2: O1 NOT RENAMED THERE"), std::string::npos);
     EXPECT_EQ(out.find("DATA BLOCK   3"), std::string::npos);
-    // Two atoms of the old name in one block: the second keeps it.
+    // Two atoms of the old name in one block (a site two species share):
+    // both get the new name; a block where an atom of another name bears the
+    // new one keeps all its names, with one warning.
     atoms(1, {"O5", "O5", "O6"});
+    atoms(2, {"O5", "O7", "O5"});
+    atoms(3, {"O5", "SI1", "O5"});
+    out.clear();
     type("O5");
     type("O7");
     EXPECT_EQ(name(1, 1), "O7");
-    EXPECT_EQ(name(1, 2), "O5");
+    EXPECT_EQ(name(1, 2), "O7");
+    EXPECT_EQ(name(2, 1), "O5");
+    EXPECT_EQ(name(2, 3), "O5");
+    EXPECT_EQ(name(3, 1), "O7");
+    EXPECT_EQ(name(3, 3), "O7");
+    EXPECT_EQ(out.find("ALREADY USED"), out.rfind("ALREADY USED")) << out;
+    EXPECT_NE(out.find("ATOM NAME O7 ALREADY USED IN DATA BLOCK   2: O5 NOT RENAMED THERE"), std::string::npos) << out;
     // A name given to itself changes nothing and warns of nothing.
     out.clear();
     type("O6");

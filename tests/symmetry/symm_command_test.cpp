@@ -404,11 +404,18 @@ TEST_F(Symm, ReportLineWithManyEquivalentsContinues) {
     test::set_cell(1, 10, 10, 10, 90, 90, 90);
     test::set_p1(1);
     IUSE(1) = 1;
-    for (int n = 1; n <= 20; ++n) {
-        const int32_t a = test::add_atom(1, 0.5f, 0.5f, 0.5f);
-        DATOM_NAME(1, a) = "S" + std::to_string(n);
+    // S1 and nineteen of its images under P m -3 m: its coordinates in
+    // other orders and with other signs.
+    const float v[3] = {0.1f, 0.2f, 0.3f};
+    const int perms[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}};
+    for (int n = 0; n < 20; ++n) {
+        const int* p = perms[n / 8];
+        float x[3];
+        for (int k = 0; k < 3; ++k) x[k] = (n % 8) >> k & 1 ? 1.0f - v[p[k]] : v[p[k]];
+        const int32_t a = test::add_atom(1, x[0], x[1], x[2]);
+        DATOM_NAME(1, a) = "S" + std::to_string(n + 1);
     }
-    check("P 1", "0.01");
+    check("P m -3 m", "0.01");
     std::string first = "      S1   :";
     for (int n = 2; n <= 17; ++n) first += "  " + std::string("S") + std::to_string(n) + std::string(n < 10 ? 3 : 2, ' ') + " 0.000,";
     const std::string second = std::string(12, ' ') + "  S18   0.000,  S19   0.000,  S20   0.000, AVE = 0.000\n";
@@ -416,9 +423,9 @@ TEST_F(Symm, ReportLineWithManyEquivalentsContinues) {
 }
 
 TEST_F(Symm, ManyImagesWarnOnceAndTheCheckGoesOn) {
-    // P 1, six atoms, a tolerance beyond the cell edge: every pair has its
-    // 27 cell shifts within reach, 135 images from atom 1 over all its pairs
-    // but never more than 100 from one pair.
+    // P -1, six atoms, a tolerance beyond the cell edge: every pair has the
+    // 27 cell shifts of both its images within reach, 270 images from atom 1
+    // over all its pairs but never more than 100 from one pair.
     test::reset_store(2);
     for (int32_t b = 1; b <= 2; ++b) {
         test::set_cell(b, 5, 5, 5, 90, 90, 90);
@@ -426,7 +433,7 @@ TEST_F(Symm, ManyImagesWarnOnceAndTheCheckGoesOn) {
         IUSE(b) = 1;
         for (int n = 0; n < 6; ++n) DATOM_NAME(b, test::add_atom(b, 0.1f * n, 0.05f, 0.05f)) = "A" + std::to_string(n);
     }
-    check("P 1", "9");
+    check("P -1", "9");
     EXPECT_FALSE(shown("WARNING")) << out;
     EXPECT_EQ(IEQUIV(1, 6), 1);
     // Under F m -3 m one pair alone passes 100 images: the rest of the check
@@ -627,6 +634,62 @@ TEST_F(Symm, ApplyCheckAndAddKeepBothSpeciesOfASharedSite) {
             const float p[3] = {DATOM_XYZ(1, i, 1, 1), DATOM_XYZ(1, i, 2, 1), DATOM_XYZ(1, i, 3, 1)};
             EXPECT_LT(distance(1, p, xyz[i - 1]), 1.0e-4f) << names[i - 1];
         }
+    }
+}
+
+// Two atoms of one element at one site (Fe2+ and Fe3+) share that site: the
+// identity, with or without a lattice translation, never pairs them, nor an
+// operation whose special position the site is; each is still paired with
+// an atom of every copy of the site that the other operations give, and ADD
+// keeps both.
+TEST_F(Symm, CheckNeverPairsTwoAtomsOfOneSite) {
+    struct Atom {
+        const char* name;
+        float x, y, z;
+    };
+    struct Case {
+        const char* what;
+        const char* group;
+        float gamma;
+        std::vector<Atom> atoms;
+        std::vector<int32_t> marks;  // IEQUIV of atoms 1, 2, ...
+        const char* fe3_line;        // the report line of FE3
+        int32_t kept;                // atoms left by ADD F
+    };
+    const char* alone = "      FE3  : AVE = 0.000\n";
+    const Case cases[] = {
+        {"one stored site", "P -1", 90.0f, {{"FE2", 0.1f, 0.2f, 0.3f}, {"FE3", 0.1f, 0.2f, 0.3f}}, {0, 0}, alone, 2},
+        {"a cell apart", "P -1", 90.0f, {{"FE2", 0.1f, 0.2f, 0.3f}, {"FE3", 1.1f, 0.2f, -0.7f}}, {0, 0}, alone, 2},
+        {"on a threefold axis", "P -3", 120.0f,
+         {{"FE2", 0.3333f, 0.6667f, 0.2f}, {"FE3", 0.3333f, 0.6667f, 0.2f}}, {0, 0}, alone, 2},
+        {"with the inversion copies", "P -1", 90.0f,
+         {{"FE2", 0.1f, 0.2f, 0.3f}, {"FE3", 0.1f, 0.2f, 0.3f}, {"FE2I", 0.9f, 0.8f, 0.7f}, {"FE3I", 0.9f, 0.8f, 0.7f}},
+         {0, 0, 1, 2}, "      FE3  :  FE3I  0.000, AVE = 0.000\n", 2},
+        {"copies in operator order", "P -1", 90.0f,
+         {{"FE2", 0.1f, 0.2f, 0.3f}, {"FE2I", 0.9f, 0.8f, 0.7f}, {"FE3", 0.1f, 0.2f, 0.3f}, {"FE3I", 0.9f, 0.8f, 0.7f}},
+         {0, 1, 0, 3}, "      FE3  :  FE3I  0.000, AVE = 0.000\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type("");
+        test::reset_store(1);
+        test::set_cell(1, 6, 6, 7, 90, 90, c.gamma);
+        test::set_p1(1);
+        IUSE(1) = 1;
+        for (const Atom& a : c.atoms) {
+            const int32_t i = test::add_atom(1, a.x, a.y, a.z);
+            DATOM_NAME(1, i) = a.name;
+            DATOM_TYPE(1, i) = 26;
+        }
+        out.clear();
+        check(c.group, "0.05");
+        for (std::size_t i = 0; i < c.marks.size(); ++i)
+            EXPECT_EQ(IEQUIV(1, static_cast<int32_t>(i + 1)), c.marks[i]) << c.atoms[i].name << "\n" << out;
+        EXPECT_TRUE(shown(c.fe3_line)) << out;
+        lines({"ADD", "YES", "F"});
+        EXPECT_EQ(DNATOM(1), c.kept) << out;
+        EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "FE2");
+        EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "FE3");
     }
 }
 
