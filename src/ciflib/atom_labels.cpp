@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/ftext.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 
@@ -91,7 +92,7 @@ int32_t UNIQUE_ATOM_LABELS(int32_t NB) {
     L.n = DNATOM(NB) < MAXATOM ? DNATOM(NB) : MAXATOM;
     for (int32_t i = 1; i <= L.n; ++i) {
         const char* raw = DATOM_NAME(NB, i).raw();
-        for (int k = 0; k < LABEL; ++k) L.text[i][k] = raw[k] == '\0' ? ' ' : raw[k];
+        for (int k = 0; k < LABEL; ++k) L.text[i][k] = text_char(raw[k]);
     }
     // The first atom of each label: atoms sorted by label, ties by number.
     // A new name never equals a label that another atom bears, so an atom

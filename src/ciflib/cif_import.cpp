@@ -13,6 +13,7 @@
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_scanner.hpp"
 #include "common/fortran_format.hpp"
+#include "common/ftext.hpp"
 #include "console/console.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
@@ -34,7 +35,7 @@ struct ImageRelease {
 std::string block_key(const std::string& name, bool stored) {
     std::string key = name.substr(0, 80);
     key.resize(80, ' ');
-    if (stored) std::replace(key.begin(), key.end(), '\0', ' ');
+    if (stored) blank_zero_bytes(key);
     return key;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/ftext.hpp"
 #include "records/records.hpp"
 
 namespace qm {
@@ -13,10 +14,7 @@ namespace {
 
 // An atom name compared with a label without building texts: blanks and zero
 // bytes of the name count alike.
-char name_char(const Text10& t, int k) {
-    const char c = t.raw()[k];
-    return c == '\0' ? ' ' : c;
-}
+char name_char(const Text10& t, int k) { return text_char(t.raw()[k]); }
 bool name_equals(const Text10& t, std::string_view label) {
     for (int k = 0; k < 10; ++k) {
         const char e = k < static_cast<int>(label.size()) ? label[k] : ' ';

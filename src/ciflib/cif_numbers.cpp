@@ -12,6 +12,7 @@
 
 #include "ciflib/cif_numbers.hpp"
 #include "common/fortran_format.hpp"
+#include "common/ftext.hpp"
 #include "console/console.hpp"
 
 namespace qm {
@@ -199,8 +200,7 @@ void general_value(std::string_view STRING, float& VAL, float& SIG, int32_t& IFL
     std::size_t last = npos, p1 = npos, p2 = npos, pd = npos, slash = npos, pe = npos;
     bool unknown = false;
     for (std::size_t k = 0; k < given; ++k) {
-        char c = STRING[k];
-        if (c == '\0') c = ' ';
+        const char c = text_char(STRING[k]);
         buf[k] = c;
         if (c == ' ') continue;
         last = k;

@@ -12,6 +12,7 @@
 #include "ciflib/cif_rows.hpp"
 #include "ciflib/cif_symmetry.hpp"
 #include "common/elements.hpp"
+#include "common/ftext.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
 
@@ -49,7 +50,7 @@ std::string label_of(const CifItem& item) {
     std::size_t e = CIF_ITEM_LENGTH;
     while (e > 0 && (r[e - 1] == ' ' || r[e - 1] == '\0')) --e;
     std::string out(std::min<std::size_t>(e, 10), ' ');
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = r[k] == '\0' ? ' ' : r[k];
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = text_char(r[k]);
     return out;
 }
 
@@ -57,7 +58,7 @@ std::string label_of(const CifItem& item) {
 // zero bytes as blanks (the blanks after the label pad the name).
 std::string_view atom_name_of(const CifItem& item, char (&name)[10]) {
     const char* r = item.raw();
-    for (int k = 0; k < 10; ++k) name[k] = r[k] == '\0' ? ' ' : r[k];
+    for (int k = 0; k < 10; ++k) name[k] = text_char(r[k]);
     return std::string_view(name, 10);
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/fields_in_place.hpp"
 #include "common/fortran_format.hpp"
+#include "common/ftext.hpp"
 
 namespace qm::fmt {
 
@@ -442,8 +443,7 @@ void append_A(std::string& out, std::string_view s, int w) {
         out.append(s);
     }
     // A never-written text holds zero bytes; they print as blanks.
-    for (std::size_t k = start; k < out.size(); ++k)
-        if (out[k] == '\0') out[k] = ' ';
+    for (std::size_t k = start; k < out.size(); ++k) out[k] = text_char(out[k]);
 }
 
 void append_X(std::string& out, int n) {

@@ -1,5 +1,6 @@
 // Fortran edit descriptors and typed-answer reads (see fortran_format.hpp).
 #include "common/fortran_format.hpp"
+#include "common/ftext.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -13,7 +14,7 @@ std::string trim_right(std::string_view s) {
     std::size_t e = s.find_last_not_of(" \0", std::string_view::npos, 2);
     if (e == std::string_view::npos) return std::string();
     std::string r(s.substr(0, e + 1));
-    for (char& c : r) if (c == '\0') c = ' ';
+    blank_zero_bytes(r);
     return r;
 }
 

@@ -8,6 +8,14 @@
 
 namespace qm {
 
+// A character of a fixed text as it reads: a zero byte (never written) is a
+// blank.
+constexpr char text_char(char c) { return c == '\0' ? ' ' : c; }
+// The characters of S as they read (text_char of each).
+inline void blank_zero_bytes(std::string& s) {
+    for (char& c : s) c = text_char(c);
+}
+
 template <std::size_t N>
 class FText {
 public:
@@ -28,7 +36,7 @@ public:
     // The whole field, N characters, zero bytes shown as blanks.
     std::string str() const {
         std::string s(data_, N);
-        for (char& c : s) if (c == '\0') c = ' ';
+        blank_zero_bytes(s);
         return s;
     }
     // The field up to its last non-blank character (zero bytes count as blanks).
@@ -45,12 +53,12 @@ public:
     }
     // 1-based character access.
     char& operator()(std::size_t i) { return data_[i - 1]; }
-    char operator()(std::size_t i) const { return data_[i - 1] == '\0' ? ' ' : data_[i - 1]; }
+    char operator()(std::size_t i) const { return text_char(data_[i - 1]); }
     bool operator==(std::string_view s) const { return str() == padded(s); }
     // The same text as field O (zero bytes count as blanks), without copies.
     bool same(const FText& o) const {
         for (std::size_t k = 0; k < N; ++k)
-            if ((data_[k] == '\0' ? ' ' : data_[k]) != (o.data_[k] == '\0' ? ' ' : o.data_[k])) return false;
+            if (text_char(data_[k]) != text_char(o.data_[k])) return false;
         return true;
     }
     const char* raw() const { return data_; }

@@ -1,4 +1,5 @@
 // Console, prompts, user log and side listing (see console.hpp).
+#include "common/ftext.hpp"
 #include "console/console.hpp"
 
 #include <fcntl.h>
@@ -58,8 +59,7 @@ void append_trimmed(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     out.append(text.substr(0, n));
     if (n == 0 || std::memchr(text.data(), '\0', n) == nullptr) return;
-    for (std::size_t k = start; k < out.size(); ++k)
-        if (out[k] == '\0') out[k] = ' ';
+    for (std::size_t k = start; k < out.size(); ++k) out[k] = text_char(out[k]);
 }
 
 // One line of a file: TEXT trimmed and its line end, in one write. The
@@ -271,7 +271,7 @@ void CONSOLE_PROMPT(std::string_view text) {
     // The question keeps its trailing blank on the screen.
     std::string s;
     if (g_after_prompt && input_is_piped()) s += '\n';
-    for (char c : text) s += c == '\0' ? ' ' : c;
+    for (char c : text) s += text_char(c);
     g_after_prompt = true;
     emit(s);
     if (!g_capture) std::fflush(stdout);
@@ -344,8 +344,7 @@ bool channel_put(int unit, std::string_view line) {
     FILE* f = channel_file(unit);
     if (!f) return false;
     std::string s(line);
-    for (char& c : s)
-        if (c == '\0') c = ' ';
+    blank_zero_bytes(s);
     s += '\n';
     std::fwrite(s.data(), 1, s.size(), f);
     return std::ferror(f) == 0;

@@ -1,4 +1,5 @@
 // Central-atom reports (see atom_reports.hpp).
+#include "common/ftext.hpp"
 #include "reports/atom_reports.hpp"
 
 #include <cmath>
@@ -134,7 +135,7 @@ void block_columns(std::string& rec, int32_t ib, bool esd, bool spaced) {
     append_I(rec, ib, 3);
     rec += ':';
     const char* name = BLOCKNAME(ib).raw();
-    for (std::size_t c = 0; c < 9; ++c) rec += name[c] == '\0' ? ' ' : name[c];
+    for (std::size_t c = 0; c < 9; ++c) rec += text_char(name[c]);
     if (spaced) rec += ' ';
     report::append_conditions(rec, ib, esd);
 }

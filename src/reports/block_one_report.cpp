@@ -1,4 +1,5 @@
 // The block-one bond report (see block_one_report.hpp).
+#include "common/ftext.hpp"
 #include "reports/block_one_report.hpp"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ bool name_is(const Text10& T, const Label& L) {
     const bool zero_tail = (tail & 0xFFu) == 0 || (tail >> 8) == 0;
     if (L.plain && !zero_head && !zero_tail) return false;
     for (std::size_t k = 0; k < 10; ++k)
-        if ((raw[k] == '\0' ? ' ' : raw[k]) != L.text[k]) return false;
+        if (text_char(raw[k]) != L.text[k]) return false;
     return true;
 }
 
@@ -86,7 +87,7 @@ using Key = std::pair<std::array<char, 10>, int32_t>;
 Key key_of(int32_t ib, int32_t a) {
     Key k;
     const char* raw = DATOM_NAME(ib, a).raw();
-    for (std::size_t c = 0; c < 10; ++c) k.first[c] = raw[c] == '\0' ? ' ' : raw[c];
+    for (std::size_t c = 0; c < 10; ++c) k.first[c] = text_char(raw[c]);
     k.second = a;
     return k;
 }

@@ -1,4 +1,5 @@
 // The value(esd) tables of TABL (see tables.hpp).
+#include "common/ftext.hpp"
 #include "reports/tables.hpp"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ using NameKey = std::array<char, 10>;
 NameKey key_of(const Text10& name) {
     NameKey k;
     const char* raw = name.raw();
-    for (std::size_t c = 0; c < 10; ++c) k[c] = raw[c] == '\0' ? ' ' : raw[c];
+    for (std::size_t c = 0; c < 10; ++c) k[c] = text_char(raw[c]);
     return k;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/ftext.hpp"
 #include "console/console.hpp"
 #include "symmetry/symbol.hpp"
 #include "symmetry/symbol_table.hpp"
@@ -63,7 +64,7 @@ std::string without_suffix(std::string_view text, std::string& suffix) {
             if (j < text.size() && text[j] == '/') continue;
             if (!out.empty() && out.back() == '/') continue;
         }
-        out += c == '\0' ? ' ' : c;
+        out += text_char(c);
     }
     return out;
 }
