@@ -60,6 +60,13 @@ ExactForm form_of_block(int32_t ib) {
     return f;
 }
 
+// Atoms of the blocks in the store.
+int64_t store_atoms() {
+    int64_t n = 0;
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) n += DNATOM(ib);
+    return n;
+}
+
 // True when the bond window reaches, in block IB's cell, beyond the cell
 // shifts the searches take.
 bool window_beyond_shifts(int32_t ib) {
@@ -254,6 +261,7 @@ void polyhedron_of_atom(int32_t ib, int32_t i) {
 }  // namespace
 
 void BONDS_ALLPHASES() {
+    expect_bond_records(store_atoms());
     Overflow overflow;
     ShiftLimit shift_limit;
     IMAGE_LIMIT_START();
@@ -482,6 +490,7 @@ int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositi
 }  // namespace
 
 void POLY_ALLPHASES() {
+    expect_bond_records(store_atoms());
     DNBONDS.clear();
     DNANGLES.clear();
     g_claimed_by.clear();

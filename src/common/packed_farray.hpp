@@ -40,6 +40,7 @@
 
 #include "common/chunked_farray.hpp"
 #include "common/farray.hpp"
+#include "common/large_pages.hpp"
 
 namespace qm {
 
@@ -232,6 +233,18 @@ public:
         if (end_ > 0) zero(1, static_cast<std::size_t>(end_));
         if constexpr (NSTORE > 0) side_.clear();
     }
+    // Runs are handed out from the start of the pool in order, so the pool
+    // can be backed by large pages without making much untouched memory
+    // resident (large_pages.hpp). The first large page's worth stays in
+    // small pages, so that a small store keeps a small footprint, unless
+    // FIRST_TOO (for a store known to fill more than that).
+    void advise_large_pages(bool first_too = false) {
+        if (first_too)
+            qm::advise_large_pages(pool_, sizeof pool_);
+        else
+            advise_beyond_first(pool_, sizeof pool_);
+        if constexpr (NSTORE > 0) side_.advise_large_pages();
+    }
     // Entries of the pool handed out so far (the runs left behind included).
     int32_t entries_in_use() const { return end_; }
 
@@ -399,7 +412,9 @@ private:
     std::size_t last_ = 0;     // 1 + the slot whose run ends at end_ and may grow there; 0 none
     // (every member starts at zero, so that the record lies in zeroed storage)
     Run runs_[SLOTS] = {};
-    T pool_[(POOL_ENTRIES + 1) * NMAIN] = {};
+    // On a large-page boundary, so that only its first large page's worth
+    // stays in small pages (see advise_large_pages).
+    alignas(LARGE_PAGE) T pool_[(POOL_ENTRIES + 1) * NMAIN] = {};
     [[no_unique_address]] std::conditional_t<(NSTORE > 0), SideRecord, NoSide> side_;
     uint64_t side_slots_[NSTORE > 0 ? (SLOTS + 63) / 64 : 1] = {};
 };
