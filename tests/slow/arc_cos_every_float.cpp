@@ -14,20 +14,8 @@
 
 #include "common/arc_cos.hpp"
 
-namespace {
-
-uint32_t bits_of(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-float from_bits(uint32_t u) {
-    float x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-}  // namespace
+using qm::arc_cos_detail::bits;
+using qm::arc_cos_detail::from_bits;
 
 int main() {
 #if defined(__GLIBC__)
@@ -51,11 +39,11 @@ int main() {
                 expected[n] = std::acos(run[n]);
             }
             for (int i = 0; i < n; ++i)
-                if (bits_of(qm::arc_cos(run[i])) != bits_of(expected[i]) && wrong++ < 10)
+                if (bits(qm::arc_cos(run[i])) != bits(expected[i]) && wrong++ < 10)
                     std::printf("arc_cos(%a) = %a, acosf %a\n", run[i], qm::arc_cos(run[i]), expected[i]);
             qm::arc_cos_in_place(n, run.data());
             for (int i = 0; i < n; ++i)
-                if (bits_of(run[i]) != bits_of(expected[i]) && wrong++ < 10)
+                if (bits(run[i]) != bits(expected[i]) && wrong++ < 10)
                     std::printf("arc_cos_in_place: %a, acosf %a\n", run[i], expected[i]);
             checked += static_cast<uint64_t>(n);
         }
