@@ -6,7 +6,7 @@
 // writes NBONDS/BONDS through the saved images. The bond rule is also
 // written in the literal search (bond_search_literal.cpp, which this one must
 // match image for image) and in CALC POLY's shell search (FIND_BONDS in
-// calc_allphases.cpp).
+// coordination_shells.cpp).
 #include "bonds/bond_search.hpp"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // search order, repeats dropped) is written in three places, which must
 // agree: here, in the indexed search (bond_search_indexed.cpp, held against
 // this one by the bond tests) and in CALC POLY's shell search (FIND_BONDS in
-// calc_allphases.cpp); the nearest-14 and nearest-15 cuts are one routine
+// coordination_shells.cpp); the nearest-14 and nearest-15 cuts are one routine
 // (nearest_bonds.cpp).
 //
 // What the search computes is fixed image by image: operator, centring vector,

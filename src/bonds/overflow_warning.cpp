@@ -4,7 +4,10 @@
 
 #include "bonds/bond_search.hpp"
 #include "common/fortran_format.hpp"
+#include "common/farray.hpp"
 #include "console/console.hpp"
+#include "geometry/metric.hpp"
+#include "records/records.hpp"
 
 namespace qm {
 
@@ -53,6 +56,17 @@ void warn_shift_limit(const ShiftLimit& s) {
     WARNING(" THE BOND WINDOW REACHES BEYOND " + int_text(MAXSHIFT) + " CELLS ALONG AN AXIS IN " +
             counted(s.blocks, "DATA BLOCK") + ", THE FIRST DATA BLOCK " + int_text(s.first_block) +
             ": IMAGES FARTHER OUT ARE NOT SEARCHED");
+}
+
+bool WINDOW_BEYOND_SHIFTS(int32_t ib) {
+    FArray<float, 3, 3> g;
+    GET_METRIC(ib, g);
+    double G[3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) G[j][k] = g(j + 1, k + 1);
+    double reach[3];
+    int32_t n[3];
+    return WINDOW_REACH(G, BONDMAX, reach, n);
 }
 
 }  // namespace qm

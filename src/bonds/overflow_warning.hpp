@@ -1,8 +1,8 @@
 // The one summary warning of a command whose atoms had more bonds in the
 // window than were kept (overflow_warning.cpp): atoms are counted as they
 // overflow, and the warning names how many, in how many blocks, and the
-// first. Reads nothing of the records; writes one WARNING (console and user
-// log).
+// first. Reads nothing of the records but the cell and the bond window
+// (WINDOW_BEYOND_SHIFTS); writes one WARNING (console and user log).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,6 +35,9 @@ struct ShiftLimit {
     int32_t first_block = 0;  // the first of them
 };
 void count_shift_limit(ShiftLimit& s, int32_t ib);
+// True when the bond window BONDMAX reaches, in the stored cell of block IB,
+// beyond the cell shifts the searches take.
+bool WINDOW_BEYOND_SHIFTS(int32_t ib);
 // The warning " THE BOND WINDOW REACHES BEYOND n CELLS ALONG AN AXIS IN m
 // DATA BLOCKS, THE FIRST DATA BLOCK b: IMAGES FARTHER OUT ARE NOT SEARCHED"
 // (BLOCK for a count of 1); nothing when no block was counted.

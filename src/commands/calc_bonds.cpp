@@ -1,5 +1,5 @@
 // CALC BONDS over all blocks, with its report (see commands.hpp).
-#include "bonds/calc_allphases.hpp"
+#include "bonds/bonds_over_blocks.hpp"
 #include "commands/commands.hpp"
 #include "commands/report_log.hpp"
 #include "console/console.hpp"

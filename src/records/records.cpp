@@ -2,7 +2,7 @@
 // the large ones cost resident memory only where a command touches them.
 #include "records/records.hpp"
 
-#include "common/large_pages.hpp"
+#include "records/large_pages.hpp"
 
 #include "records/flow.hpp"
 
@@ -108,7 +108,9 @@ void init_records() {
     advise_beyond_first(POLYHEDRON.data(), sizeof(float) * POLYHEDRON.size());
 }
 
-void expect_bond_records(int64_t atoms) {
+void expect_bond_records() {
+    int64_t atoms = 0;
+    for (int32_t ib = 1; ib <= NBLOCK; ++ib) atoms += DNATOM(ib);
     // 10 000 atoms of up to 14 bonds and their angles fill several large
     // pages of the bond and angle pools, and 50 blocks or more one of the
     // polyhedron record. Advice already given is given again harmlessly.

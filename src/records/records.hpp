@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/packed_farray.hpp"
+#include "records/packed_farray.hpp"
 #include "common/farray.hpp"
 #include "common/ftext.hpp"
 
@@ -64,7 +64,7 @@ extern FArray<int32_t, MAXBLOCK, MAXATOM> DNBONDS;   // bonds per atom 0..15; -J
 extern FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;  // angles per atom 0..112
 // The bond and angle lists are indexed as (block, atom, entry, field) like
 // the other records, but each atom's entries lie packed, one run per atom
-// taken on the first write (see common/packed_farray.hpp): they cost memory
+// taken on the first write (see records/packed_farray.hpp): they cost memory
 // in proportion to the entries stored, not to their capacity; entries never
 // written read 0.
 // Per bond: 1 partner atom number (a real), 2 length (A), 3 esd, 4-6 bond vector (fractional).
@@ -153,9 +153,9 @@ extern FArray<float, 6> CPARS;                  // a*^2 b*^2 c*^2 b*c*cos(al*) c
 // Sets the start values of the start-up: IFLOW 0, the bond window 0.01..2.0,
 // IPOINT(i) = i, IREF = IPOINT(1). Everything else stays zero.
 void init_records();
-// Before a command computes bonds for ATOMS atoms of the store: when their
+// Before a command computes bonds for the atoms of the store: when their
 // bond, angle and polyhedron records will fill more than a large page, the
 // first large page of each is taken in large pages too.
-void expect_bond_records(int64_t atoms);
+void expect_bond_records();
 
 }  // namespace qm

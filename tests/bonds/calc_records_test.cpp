@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bonds/calc_allphases.hpp"
+#include "bonds/bonds_over_blocks.hpp"
+#include "bonds/coordination_shells.hpp"
 #include "commands/commands.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"

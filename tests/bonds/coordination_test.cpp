@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "../ciflib/cif_test_util.hpp"
-#include "bonds/calc_allphases.hpp"
+#include "bonds/bonds_over_blocks.hpp"
+#include "bonds/coordination_shells.hpp"
 #include "commands/commands.hpp"
 #include "records/records.hpp"
 

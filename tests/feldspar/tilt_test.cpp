@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "../ciflib/cif_test_util.hpp"
-#include "bonds/calc_allphases.hpp"
+#include "bonds/bonds_over_blocks.hpp"
+#include "bonds/coordination_shells.hpp"
 #include "ciflib/cif_export.hpp"
 #include "commands/commands.hpp"
 #include "common/fortran_format.hpp"

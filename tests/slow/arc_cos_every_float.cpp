@@ -12,7 +12,7 @@
 #include <gnu/libc-version.h>
 #endif
 
-#include "common/arc_cos.hpp"
+#include "bonds/arc_cos.hpp"
 
 using qm::arc_cos_detail::bits;
 using qm::arc_cos_detail::from_bits;

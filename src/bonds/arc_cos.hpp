@@ -2,7 +2,7 @@
 // C library: the classic single-precision method (a rational approximation
 // in x^2 below 0.5 in magnitude, in (1 - |x|) / 2 with a square root above).
 // For every float in [-1, 1] it gives the acosf of the GNU C library 2.36
-// bit for bit (the slow test common.arc_cos_every_float checks all of them
+// bit for bit (the slow test bonds.arc_cos_every_float checks all of them
 // where the C library is that one), so the stored angles are those the
 // program gave before it had its own, on any platform; a run of them is
 // computed four at a time.

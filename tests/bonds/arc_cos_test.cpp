@@ -1,4 +1,4 @@
-#include "common/arc_cos.hpp"
+#include "bonds/arc_cos.hpp"
 
 #include <gtest/gtest.h>
 

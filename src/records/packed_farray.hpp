@@ -38,9 +38,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "common/chunked_farray.hpp"
+#include "records/chunked_farray.hpp"
 #include "common/farray.hpp"
-#include "common/large_pages.hpp"
+#include "records/large_pages.hpp"
 
 namespace qm {
 

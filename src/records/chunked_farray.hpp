@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "common/farray.hpp"
-#include "common/large_pages.hpp"
+#include "records/large_pages.hpp"
 
 namespace qm {
 

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "common/farray.hpp"
-#include "common/packed_farray.hpp"
+#include "records/packed_farray.hpp"
 
 namespace {
 

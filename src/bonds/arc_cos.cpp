@@ -1,5 +1,5 @@
 // The arc cosine four at a time (see arc_cos.hpp).
-#include "common/arc_cos.hpp"
+#include "bonds/arc_cos.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

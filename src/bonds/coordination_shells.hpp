@@ -1,17 +1,14 @@
-// The bonds, angles, edges and polyhedra of CALC BONDS and CALC POLY over all
-// blocks, and the coordination-shell routines of CALC POLY (the commands,
-// with their reports, are in commands/calc_bonds.cpp and calc_poly.cpp).
-// Reads: NBLOCK, DCELL, DNATOM, DATOM_XYZ, DATOM_NAME, DATOM_USE, the stored
-// symmetry, BONDMIN/BONDMAX, IREF.
-// Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON; BONDS_ALLPHASES
-// also the working cell and symmetry tables and the bond-search work area,
-// which keep the last block's contents afterwards, and one cell listing per
-// block on the side listing; POLY_ALLPHASES the image index of the last
-// block it matched (ATOM_IMAGE_INDEX), which it leaves built. Warnings
-// (console and user log): a block refused for its cell (BONDS_ALLPHASES);
-// one for all atoms whose bonds were cut to the nearest 14 (BONDS_ALLPHASES)
-// or 15 (POLY_ALLPHASES); two reference atoms matched to one atom
-// (POLY_ALLPHASES).
+// CALC POLY over all blocks (coordination_shells.cpp): the coordination
+// shell of each atom of the reference block, matched to its atom in every
+// block, with the bonds, angles, edges and polyhedra of that shell (the
+// command, with its reports, is in commands/calc_poly.cpp).
+// Reads: NBLOCK, DCELL, DNATOM, DATOM_XYZ, DATOM_NAME, the stored symmetry,
+// BONDMIN/BONDMAX, IREF.
+// Writes: DNBONDS, DBONDS, DNANGLES, DANGLES, POLYHEDRON, and the image index
+// of the last block it matched (ATOM_IMAGE_INDEX), which it leaves built.
+// Warnings (console and user log): one for all atoms whose shells were cut
+// to the nearest 15; two reference atoms matched to one atom; the bond window
+// beyond the cell shifts searched.
 #pragma once
 #include <cstdint>
 
@@ -23,9 +20,6 @@ namespace qm {
 constexpr int MAXSHELL = 20;
 using ShellPositions = FArray<float, 3, MAXSHELL>;
 
-// Bond search within the window in every block 1..NBLOCK (atoms in use),
-// angles with their edges and polyhedra.
-void BONDS_ALLPHASES();
 // Bonds, angles, edges and polyhedra of every block from the coordination of
 // the reference block IREF, each block's centres matched through its image
 // index.
@@ -34,8 +28,9 @@ void POLY_ALLPHASES();
 // The shell of atom I of block IB: the distinct positions (not vectors) of
 // the images of the other atoms of the block within BONDMIN..BONDMAX of the
 // atom (every image under the cell shifts WINDOW_REACH gives: per image the
-// shifts -1..1, then the further ones, shift along a outermost), in the cell frame of its stored position; NCOORD 0..20 (the search
-// ends at the 21st distinct position). DIST, when given, receives the
+// shifts -1..1, then the further ones, shift along a outermost), in the cell
+// frame of its stored position; NCOORD 0..20 (the search ends at the 21st
+// distinct position). DIST, when given, receives the
 // distance (A) of each position from the atom.
 void FIND_BONDS(int32_t IB, int32_t I, ShellPositions& COORD, int32_t& NCOORD, float* DIST = nullptr);
 // Keeps the KEEP positions of COORD(1..NCOORD) nearest to the centre (DIST
@@ -49,9 +44,5 @@ void REMOVE_DUPLICATES(ShellPositions& SOURCE, int32_t N, int32_t& NPOS);
 // Length in A of B - A in the metric of block IB; 0 when its square is
 // below 0.001 A^2.
 float DISTANCE(const float A[3], const float B[3], int32_t IB);
-// Angles (field 3) and edges (field 5, fields 4 and 6 zero) between the
-// stored bonds of atom I of block IB, pairs in entry order, with the filters
-// of CALC BONDS; DNANGLES(IB, I) the number stored.
-void ANGLE_CALCS(int32_t IB, int32_t I);
 
 }  // namespace qm

@@ -1,5 +1,5 @@
 // Large-page advice (see large_pages.hpp).
-#include "common/large_pages.hpp"
+#include "records/large_pages.hpp"
 
 #include <cstdint>
 

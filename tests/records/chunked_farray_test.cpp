@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "common/chunked_farray.hpp"
+#include "records/chunked_farray.hpp"
 #include "common/farray.hpp"
 
 namespace {
