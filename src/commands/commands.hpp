@@ -38,7 +38,9 @@ void RUN_TABLES(int32_t& IERR);
 void WRITE_DATA();
 
 // FELD (feld.cpp): the heading and the rows of the feldspar tilt table of
-// every block in use; IERR is neither read nor written.
+// every block in use, and a warning line after the rows of a block whose
+// atoms found lie more than 1 A from their reference positions or in which
+// two positions find one atom; IERR is neither read nor written.
 void FELDSPAR_TILTS(int32_t& IERR);
 // TILT (tilt.cpp): tilt system and angles, then blocks (waits under
 // FLOW_TILT); the tilted copies are appended to the store.
