@@ -235,6 +235,8 @@ TEST_F(TiltTest, AnglesAndBlockRanges) {
         {"1 4", "9", {}, {}},
         {"1 4", "2 99", {2, 3}, {4, 4}},
         {"1 4", "     3", {1}, {4}},
+        // A word behind the start angle ends the angles.
+        {"1 5 abc", "1", {1}, {5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "angles '" << c.angles << "' blocks '" << c.blocks << "'");
@@ -268,6 +270,14 @@ TEST_F(TiltTest, RefusedAnswers) {
         {"1 0 10 -1", "*****THE ANGLE INCREMENT MUST BE ABOVE 0"},
         {"1 95", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
         {"1 0 1E39 1", "*****TILT ANGLES MUST BE NUMBERS"},
+        // An angle that is there and is not a number is refused as one out
+        // of range is, never taken as 0.
+        {"1 5x", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 abc", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 NAN", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 INF", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 0 10x 5", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 0 10 5.5.", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -469,6 +479,29 @@ TEST(TiltFile, InstructionLines) {
     EXPECT_EQ(read_tilts("TILTS 1=95 2=-91 3=1E39 4=90\n", got, &console), 0);
     EXPECT_EQ(got, (std::vector<std::vector<float>>{vec_of({{4, 90.0f}})}));
     EXPECT_EQ(count_of(console, "*****TILT VALUE REFUSED"), 3) << console;
+    // A value that is not a number gets the same line and leaves its slot
+    // as not given; the rest of the line is read.
+    struct Refused {
+        const char* text;
+        std::vector<float> want;
+        const char* console;
+    };
+    const Refused refused[] = {
+        {"TILTS 1=5x 3=5.12\n", vec_of({{3, 5.12f}}),
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 1=5x\n"},
+        {"TILTS 21=abc, 4=2\n", vec_of({{4, 2.0f}}),
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 21=abc\n"},
+        {"TILTS 2=NAN 12=-INF\n", vec_of({}),
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 12=-INF\n"
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 2=NAN\n"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        console.clear();
+        EXPECT_EQ(read_tilts(r.text, got, &console), 0);
+        EXPECT_EQ(got, (std::vector<std::vector<float>>{r.want}));
+        EXPECT_EQ(console, r.console);
+    }
     // A 0 in a slot whose 0 means "not given" is read as 0 and named, with
     // the line's number in the file; a 0 in slots 3 and 4 (always driven) is
     // a target like any other.
