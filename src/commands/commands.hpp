@@ -43,7 +43,8 @@ void WRITE_DATA();
 // two positions find one atom; IERR is neither read nor written.
 void FELDSPAR_TILTS(int32_t& IERR);
 // TILT (tilt.cpp): tilt system and angles, then blocks (waits under
-// FLOW_TILT); the tilted copies are appended to the store.
+// FLOW_TILT); the tilted copies are appended to the store. An angle out of
+// range or typed as a number that is not one ends it with a message.
 void RUN_TILT(int32_t& IERR);
 // TSET (tset.cpp): the name of a tilt-instruction file, then blocks (waits
 // under FLOW_TSET); a copy of each block for each target vector of the file.

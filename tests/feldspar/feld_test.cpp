@@ -249,8 +249,10 @@ TEST(FeldTable, SubCellRules) {
     const std::string w = "*****WARNING: BLOCK   1: THE ATOM FOUND FOR ";
     const Case cases[] = {
         {10.0f, 52, {" 1 "}, w + "O(C)o LIES  1.37 A FROM ITS REFERENCE POSITION"},
-        {14.0f, 50, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"}, w + "O(D)m IN SUB-CELL 3 LIES  1.62 A FROM ITS REFERENCE POSITION"},
-        {14.0f, 41, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"}, w + "O(D)o IN SUB-CELL 3 LIES  1.66 A FROM ITS REFERENCE POSITION"},
+        {14.0f, 50, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"},
+         w + "O(D)m IN SUB-CELL 3 LIES  1.62 A FROM ITS REFERENCE POSITION"},
+        {14.0f, 41, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"},
+         w + "O(D)o IN SUB-CELL 3 LIES  1.66 A FROM ITS REFERENCE POSITION"},
         {14.0f, 40, {" 1 ", " 2 ", "AVE"}, w + "O(D)o IN SUB-CELL 2 LIES  1.66 A FROM ITS REFERENCE POSITION"},
         {9.0f, 50, {" 1 "}, w + "O(C)o LIES  1.24 A FROM ITS REFERENCE POSITION"},
     };
