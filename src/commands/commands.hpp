@@ -38,10 +38,13 @@ void RUN_TABLES(int32_t& IERR);
 void WRITE_DATA();
 
 // FELD (feld.cpp): the heading and the rows of the feldspar tilt table of
-// every block in use; IERR is neither read nor written.
+// every block in use, and a warning line after the rows of a block whose
+// atoms found lie more than 1 A from their reference positions or in which
+// two positions find one atom; IERR is neither read nor written.
 void FELDSPAR_TILTS(int32_t& IERR);
 // TILT (tilt.cpp): tilt system and angles, then blocks (waits under
-// FLOW_TILT); the tilted copies are appended to the store.
+// FLOW_TILT); the tilted copies are appended to the store. An angle out of
+// range or typed as a number that is not one ends it with a message.
 void RUN_TILT(int32_t& IERR);
 // TSET (tset.cpp): the name of a tilt-instruction file, then blocks (waits
 // under FLOW_TSET); a copy of each block for each target vector of the file.

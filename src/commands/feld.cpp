@@ -1,6 +1,9 @@
 // FELD: the feldspar tilt table: the fourteen tilt values of every block in
 // use, in display order, one row per block, or per sub-cell and a row of
 // averages for blocks whose c axis is doubled.
+// A block whose atoms found lie more than 1 A from their reference
+// positions, or in which two positions find one atom, gets one warning line
+// after its rows.
 // Reads: NBLOCK, IPOINT, IUSE, BLOCKNAME, DCONDITIONS, DCELL, DNATOM and the
 // atoms and symmetry of each block. Writes nothing in the records; its lines
 // go through WRITE_OUT (console and user log).
@@ -36,6 +39,48 @@ void write_row(int32_t ib, const char* label, const float cellcols[3], const flo
     for (int k = 0; k < NTILT_VALUES; ++k) row += finite_F(tilts[k], 7, 2);
     WRITE_OUT(row);
 }
+
+// Atoms of block IB found farther than this (A) from their reference
+// positions are not those a feldspar has there: in real feldspars in their
+// usual settings every atom found lies within 0.6 A of its position.
+constexpr float FAR_FROM_REFERENCE = 1.0f;
+
+// The worst fit over the rows of one block: the farthest atom found and
+// the first two positions that found one atom, with their sub-cell.
+struct BlockFit {
+    RingFit far, same;
+    int far_sub = 0, same_sub = 0;
+};
+
+void add_fit(BlockFit& b, const RingFit& f, int sub) {
+    if (f.far_position != 0 && (b.far.far_position == 0 || f.far_distance > b.far.far_distance)) {
+        b.far = f;
+        b.far_sub = sub;
+    }
+    if (f.same_first != 0 && b.same.same_first == 0) {
+        b.same = f;
+        b.same_sub = sub;
+    }
+}
+
+// The one warning line of block IB whose atoms do not sit where a feldspar
+// has them (NSUB sub-cells, named when above 1); nothing when they do.
+void write_fit_warning(int32_t ib, const BlockFit& b, int nsub) {
+    const bool far = b.far.far_position != 0 && b.far.far_distance > FAR_FROM_REFERENCE;
+    const bool same = b.same.same_first != 0;
+    if (!far && !same) return;
+    auto in_sub = [nsub](int sub) { return nsub > 1 ? " IN SUB-CELL " + fmt::I(sub, 1) : std::string(); };
+    std::string line = "*****WARNING: BLOCK" + fmt::I(ib, 4) + ": ";
+    if (far)
+        line += "THE ATOM FOUND FOR " + std::string(feldspar_position_name(b.far.far_position)) +
+                in_sub(b.far_sub) + " LIES" + fmt::F(b.far.far_distance, 6, 2) + " A FROM ITS REFERENCE POSITION";
+    if (far && same) line += "; ";
+    if (same)
+        line += std::string(feldspar_position_name(b.same.same_first)) + " AND " +
+                feldspar_position_name(b.same.same_second) + in_sub(b.same_sub) +
+                " FIND ONE ATOM, SO SOME TILTS ARE UNDEFINED";
+    WRITE_OUT(line);
+}
 }  // namespace
 
 void FELDSPAR_TILTS(int32_t&) {
@@ -56,9 +101,13 @@ void FELDSPAR_TILTS(int32_t&) {
         const float cellcols[3] = {DSPACE(h100, ib), DCELL(ib, 2, 1),
                                    DCELL(ib, 3, 1) * std::cos((DCELL(ib, 4, 1) - 90.0f) * DEG)};
         float tilts[NTILT_VALUES];
+        RingFit fit;
+        BlockFit block_fit;
         if (nsub == 1) {
-            ONE_FELDSPAR_TILT(REF2, ib, tilts);
+            ONE_FELDSPAR_TILT(REF2, ib, tilts, &fit);
             write_row(ib, " 1 ", cellcols, tilts);
+            add_fit(block_fit, fit, 1);
+            write_fit_warning(ib, block_fit, nsub);
             continue;
         }
         float sumt[NTILT_VALUES] = {};
@@ -69,13 +118,15 @@ void FELDSPAR_TILTS(int32_t&) {
                 refxyz(2, n) = REF2(2, n) + SHIFTS(2, s);
                 refxyz(3, n) = REF2(3, n) * 0.5f + SHIFTS(3, s);
             }
-            ONE_FELDSPAR_TILT(refxyz, ib, tilts);
+            ONE_FELDSPAR_TILT(refxyz, ib, tilts, &fit);
             const char label[4] = {' ', static_cast<char>('0' + s), ' ', '\0'};
             write_row(ib, label, cellcols, tilts);
+            add_fit(block_fit, fit, s);
             for (int k = 0; k < NTILT_VALUES; ++k) sumt[k] = sumt[k] + tilts[k];
         }
         for (int k = 0; k < NTILT_VALUES; ++k) sumt[k] = sumt[k] / static_cast<float>(nsub);
         write_row(ib, "AVE", cellcols, sumt);
+        write_fit_warning(ib, block_fit, nsub);
         WRITE_OUT_CR(1);
     }
 }

@@ -34,6 +34,12 @@ void end_tilt() {
     IFLOW = FLOW_NONE;
 }
 
+// An item that begins as a number does (a digit, a sign or a point).
+bool starts_as_number(const std::string& item) {
+    const char c = item.empty() ? ' ' : item[0];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
 // Stage 1: the tilt system and the angles; false ends the dialogue.
 bool read_tilt_answer(const std::string& answer) {
     const std::string a = (answer + std::string(80, ' ')).substr(0, 80);
@@ -41,15 +47,26 @@ bool read_tilt_answer(const std::string& answer) {
     if (run == std::string::npos || run <= 1) return false;
     tilt_system = 0;
     float v[3] = {0.0f, 0.0f, 0.0f};
+    // The start angle, when there, must be a number, and so must an end
+    // angle or increment typed as one (5x, 1.2.3); a word behind the start
+    // angle ends the angles.
+    bool unreadable = false;
     std::vector<std::string> items = fmt::free_items(a);
     if (items.empty() || !fmt::read_free_int(items[0], tilt_system)) tilt_system = 0;
     else
         for (std::size_t i = 1; i < items.size() && i <= 3; ++i)
-            if (fmt::read_free_reals(items[i], &v[i - 1], 1) != 1) break;
+            if (fmt::read_free_reals(items[i], &v[i - 1], 1) != 1) {
+                unreadable = i == 1 || starts_as_number(items[i]);
+                break;
+            }
     tilt_start = v[0];
     tilt_end = v[1];
     tilt_inc = v[2];
     if (!is_tilt_system(tilt_system)) return false;
+    if (unreadable) {
+        WRITE_OUT("*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES");
+        return false;
+    }
     for (float x : v)
         if (!std::isfinite(x)) {
             WRITE_OUT("*****TILT ANGLES MUST BE NUMBERS");

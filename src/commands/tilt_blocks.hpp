@@ -2,7 +2,7 @@
 // store, the block range of an answer and the run of the tilt driver for one
 // target.
 // Reads: NBLOCK. Writes: the blocks the driver appends (NBLOCK); the no-room
-// message through WRITE_OUT.
+// and missing-block messages through WRITE_OUT.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,10 @@ extern const char* const TILT_BLOCK_PROMPT;
 extern const char* const TILT_EMPTY_STORE;
 
 // The first and last block of a block-range answer, within 1..NBLOCK; first
-// above last when no block is chosen.
+// above last when no block is chosen. Blocks typed that the store does not
+// hold get one line, "*****BLOCK(S) ... DO(ES) NOT EXIST (THE STORE HOLDS n
+// BLOCKS)", and the others are chosen; a number too large for a block
+// number chooses none, with its own line.
 void tilt_block_range(const std::string& answer, int32_t& first, int32_t& last);
 // Runs the driver for one target (NTILT_SLOTS values) on BLOCK with tolerance
 // TOL and forced tilt system FORCE (0 none), MADE counting the blocks

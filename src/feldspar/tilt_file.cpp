@@ -87,14 +87,12 @@ void READ_TILTS_FILE(int32_t LUN, float* TILTS, int32_t N1, int32_t N2, int32_t&
             if (len == 0) continue;
             const std::string item = line.substr(start, len);
             float v = 0.0f;
-            if (fmt::read_free_reals(item, &v, 1) == 1) {
-                if (std::isfinite(v) && std::fabs(v) <= MAX_TILT_ANGLE) {
-                    vec[n - 1] = v;
-                    for (std::size_t z = 0; z < NOT_GIVEN_SLOTS.size(); ++z)
-                        if (v == 0.0f && NOT_GIVEN_SLOTS[z] == n) zero_given[z] = true;
-                } else {
-                    WRITE_OUT("*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): " + key + item);
-                }
+            if (fmt::read_free_reals(item, &v, 1) == 1 && std::isfinite(v) && std::fabs(v) <= MAX_TILT_ANGLE) {
+                vec[n - 1] = v;
+                for (std::size_t z = 0; z < NOT_GIVEN_SLOTS.size(); ++z)
+                    if (v == 0.0f && NOT_GIVEN_SLOTS[z] == n) zero_given[z] = true;
+            } else {
+                WRITE_OUT("*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): " + key + item);
             }
             line.replace(at, stop + 1 - at, stop + 1 - at, ' ');
         }

@@ -31,6 +31,15 @@ FArray<float, 3, 4> make_shifts() {
 // The positions that the measurement reads (2 and 4 are not).
 constexpr int USED[10] = {1, 3, 5, 6, 7, 8, 9, 10, 11, 12};
 
+// Two positions that find one atom image closer than this (A) share it.
+constexpr float SAME_IMAGE = 1.0e-3f;
+
+// Length (A) in block IB of the fractional vector a - b.
+float distance(const float a[3], const float b[3], int32_t ib) {
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(SCALAR_METRIC(d, d, ib));
+}
+
 // d = a - b.
 void diff(const float a[3], const float b[3], float d[3]) {
     for (int k = 0; k < 3; ++k) d[k] = a[k] - b[k];
@@ -44,18 +53,55 @@ void mid(const float a[3], const float b[3], float m[3]) {
 const FArray<float, 3, 12> REF2 = make_ref2();
 const FArray<float, 3, 4> SHIFTS = make_shifts();
 
-bool ONE_FELDSPAR_TILT(const FArray<float, 3, 12>& REFXYZ, int32_t IB, float TILTS[NTILT_VALUES]) {
+const char* feldspar_position_name(int32_t N) {
+    switch (N) {
+        case 1: return "O(A1) OF T1o";
+        case 3: return "O(A1) OF T1m";
+        case 5: return "O(A2) OF T2o";
+        case 6: return "O(C)m";
+        case 7: return "O(A2) OF T2m";
+        case 8: return "O(C)o";
+        case 9: return "O(B)o";
+        case 10: return "O(D)o";
+        case 11: return "O(B)m";
+        case 12: return "O(D)m";
+        default: return "";
+    }
+}
+
+bool ONE_FELDSPAR_TILT(const FArray<float, 3, 12>& REFXYZ, int32_t IB, float TILTS[NTILT_VALUES], RingFit* FIT) {
     // Fresh positions on every call: nothing found in an earlier block is
     // taken for this one.
     float p[13][3] = {};
+    int32_t atom[13] = {};
     const ScopedImageIndex index(IB);
     for (int n : USED) {
         float sxyz[3] = {REFXYZ(1, n), REFXYZ(2, n), REFXYZ(3, n)};
-        int32_t iatom = 0;
-        FIND_ATOM_ONEBLOCK("", sxyz, IB, iatom, p[n]);
-        if (iatom == 0) {
+        FIND_ATOM_ONEBLOCK("", sxyz, IB, atom[n], p[n]);
+        if (atom[n] == 0) {
             for (int v = 0; v < NTILT_VALUES; ++v) TILTS[v] = std::numeric_limits<float>::quiet_NaN();
             return false;
+        }
+    }
+    if (FIT) {
+        *FIT = RingFit{};
+        for (int i = 0; i < 10; ++i) {
+            const int n = USED[i];
+            const float sxyz[3] = {REFXYZ(1, n), REFXYZ(2, n), REFXYZ(3, n)};
+            const float d = distance(p[n], sxyz, IB);
+            if (FIT->far_position == 0 || d > FIT->far_distance) {
+                FIT->far_position = n;
+                FIT->far_distance = d;
+            }
+            // Two ring oxygens on one image leave an edge, a diagonal or a
+            // ring angle without length.
+            for (int j = 0; j < i && n >= 9 && FIT->same_first == 0; ++j) {
+                const int m = USED[j];
+                if (m >= 9 && atom[m] == atom[n] && distance(p[m], p[n], IB) < SAME_IMAGE) {
+                    FIT->same_first = m;
+                    FIT->same_second = n;
+                }
+            }
         }
     }
     float t[NTILT_VALUES + 1];  // t[1..14]

@@ -237,17 +237,24 @@ TEST(FeldTable, AtomOrderNamesAndLatticeShiftsDoNotMatter) {
 TEST(FeldTable, SubCellRules) {
     // The anorthite block with its c axis and atom count changed: the cell is
     // split only above 10 A, and in four only with more than 40 atoms.
+    // The cells changed so put some atoms found far from their positions
+    // (distances from an independent double-precision search): the block's
+    // one warning line follows its rows.
     struct Case {
         float c;
         int32_t natom;
         std::vector<std::string> labels;
+        std::string warning;
     };
+    const std::string w = "*****WARNING: BLOCK   1: THE ATOM FOUND FOR ";
     const Case cases[] = {
-        {10.0f, 52, {" 1 "}},
-        {14.0f, 50, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"}},
-        {14.0f, 41, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"}},
-        {14.0f, 40, {" 1 ", " 2 ", "AVE"}},
-        {9.0f, 50, {" 1 "}},
+        {10.0f, 52, {" 1 "}, w + "O(C)o LIES  1.37 A FROM ITS REFERENCE POSITION"},
+        {14.0f, 50, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"},
+         w + "O(D)m IN SUB-CELL 3 LIES  1.62 A FROM ITS REFERENCE POSITION"},
+        {14.0f, 41, {" 1 ", " 2 ", " 3 ", " 4 ", "AVE"},
+         w + "O(D)o IN SUB-CELL 3 LIES  1.66 A FROM ITS REFERENCE POSITION"},
+        {14.0f, 40, {" 1 ", " 2 ", "AVE"}, w + "O(D)o IN SUB-CELL 2 LIES  1.66 A FROM ITS REFERENCE POSITION"},
+        {9.0f, 50, {" 1 "}, w + "O(C)o LIES  1.24 A FROM ITS REFERENCE POSITION"},
     };
     load("anorthite.cif");
     const float c0 = DCELL(1, 3, 1);
@@ -257,8 +264,9 @@ TEST(FeldTable, SubCellRules) {
         DCELL(1, 3, 1) = c.c;
         DNATOM(1) = c.natom;
         std::vector<std::string> lines = feld_lines();
-        ASSERT_EQ(lines.size(), 1 + c.labels.size() + (c.labels.size() > 1 ? 1 : 0));
+        ASSERT_EQ(lines.size(), 1 + c.labels.size() + 1 + (c.labels.size() > 1 ? 1 : 0));
         for (std::size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(lines[i + 1].substr(32, 3), c.labels[i]);
+        EXPECT_EQ(lines[c.labels.size() + 1], c.warning);
         if (c.labels.size() > 1) {
             EXPECT_EQ(lines.back(), "");
         }
@@ -381,13 +389,83 @@ TEST(FeldTable, EmptyBlocksAndUndefinedValues) {
     EXPECT_FALSE(ONE_FELDSPAR_TILT(REF2, 2, t));
     for (float x : t) EXPECT_TRUE(std::isnan(x));
     lines = feld_lines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2], "  2: EMPTY       298.0   0.000  NO ATOMS");
     ASSERT_EQ(lines[3].size(), 155u);
     EXPECT_EQ(lines[3].substr(0, 36), "  3: ONEATOM     298.0   0.000   1  ");
     EXPECT_EQ(lines[3].substr(43, 7), " 50.000");
     // The ring normal is a zero vector: every value measured against it.
     EXPECT_EQ(lines[3].substr(57, 7 * 9), std::string(7 * 9, '*'));
+    // The line that says why: the farthest atom found (distance from an
+    // independent search) and the first two ring oxygens on one atom.
+    EXPECT_EQ(lines[4], "*****WARNING: BLOCK   3: THE ATOM FOUND FOR O(C)o LIES 23.92 A FROM ITS REFERENCE POSITION; "
+                        "O(B)o AND O(B)m FIND ONE ATOM, SO SOME TILTS ARE UNDEFINED");
+}
+
+// Block 1 without the atom NAME (upper case, as read from a CIF), or without
+// the atom at XYZ when NAME is empty.
+void remove_atom(const char* name, const float xyz[3]) {
+    int32_t gone = 0;
+    for (int32_t a = 1; a <= DNATOM(1) && gone == 0; ++a) {
+        bool at = *name ? DATOM_NAME(1, a).trimmed() == name : true;
+        for (int k = 1; k <= 3 && !*name; ++k) at = at && std::fabs(DATOM_XYZ(1, a, k, 1) - xyz[k - 1]) < 1e-4f;
+        if (at) gone = a;
+    }
+    ASSERT_NE(gone, 0) << name;
+    for (int32_t a = gone; a < DNATOM(1); ++a) {
+        DATOM_NAME(1, a) = DATOM_NAME(1, a + 1);
+        for (int k = 1; k <= 3; ++k) DATOM_XYZ(1, a, k, 1) = DATOM_XYZ(1, a + 1, k, 1);
+    }
+    DNATOM(1) = DNATOM(1) - 1;
+}
+
+TEST(FeldTable, AtomsFarFromTheirPositionsAreNamed) {
+    // A feldspar without an oxygen, quartz and a doubled-cell feldspar
+    // without an oxygen of one sub-cell: every row is kept, and one line
+    // after the block's rows names the position whose atom lies farthest
+    // from it and the distance. Rows and distances from an independent
+    // double-precision computation (feld_reference.py and a nearest-image
+    // search); the real feldspars of the other tests get no such line.
+    struct Case {
+        const char* file;
+        const char* name;  // the atom removed ("" none, or by position)
+        float xyz[3];
+        std::vector<std::string> rows;
+        std::string warning;
+    };
+    const std::string w = "*****WARNING: BLOCK   1: THE ATOM FOUND FOR ";
+    const Case cases[] = {
+        {"albite.cif", "O(B)O", {},
+         {"  1: GLOBAL      298.0   0.000   1    7.275 12.787  7.138  15.09 -13.46   0.82   3.88  16.38  10.13   0.60"
+          "   0.90   1.50  75.85  66.34  95.14 122.59 -18.88"},
+         w + "O(B)o LIES  1.58 A FROM ITS REFERENCE POSITION"},
+        {"quartz_alpha.cif", "", {},
+         {"  1: GLOBAL      298.0   0.000   1    4.257  4.916  5.405  28.27  47.52  37.89   8.57 -32.87 -12.15  28.27"
+          "  16.88  45.15  34.85 108.96  35.71  59.52 -24.60"},
+         w + "O(B)m LIES  1.87 A FROM ITS REFERENCE POSITION"},
+        {"anorthite.cif", "", {0.8143f, 0.1011f, 0.0803f},
+         {"  1: GLOBAL      298.0   0.000   1    7.350 12.875 14.151  17.37 -13.44   1.96   4.06   9.18   6.62   0.18"
+          "   0.18   0.36  99.33  78.61 103.78  78.27  11.56",
+          "  1: GLOBAL      298.0   0.000   2    7.350 12.875 14.151  17.16 -14.91   1.13  13.68   4.98   9.33   0.75"
+          "   0.78   1.54  81.96  95.48  83.10  99.41  -7.46",
+          "  1: GLOBAL      298.0   0.000   3    7.350 12.875 14.151  15.10 -18.74  -1.82   9.41   5.10   7.26  -1.10"
+          "  -1.58  -2.68  71.40  72.18  82.78 133.39 -21.73",
+          "  1: GLOBAL      298.0   0.000   4    7.350 12.875 14.151  19.18 -14.55   2.32   5.73  12.04   8.88   1.88"
+          "   1.94   3.82  99.03  78.47 102.84  79.37  11.01",
+          "  1: GLOBAL      298.0   0.000  AVE   7.350 12.875 14.151  17.20 -15.41   0.90   8.22   7.82   8.02   0.43"
+          "   0.33   0.76  87.93  81.19  93.12  97.61  -1.66"},
+         w + "O(B)o IN SUB-CELL 3 LIES  1.55 A FROM ITS REFERENCE POSITION"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        load(c.file);
+        if (*c.name || c.xyz[0] != 0.0f) remove_atom(c.name, c.xyz);
+        std::vector<std::string> want = {HEADING};
+        want.insert(want.end(), c.rows.begin(), c.rows.end());
+        want.push_back(c.warning);
+        if (c.rows.size() > 1) want.push_back("");
+        EXPECT_EQ(feld_lines(), want);
+    }
 }
 
 }  // namespace

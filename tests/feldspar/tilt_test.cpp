@@ -223,7 +223,9 @@ TEST_F(TiltTest, AnglesAndBlockRanges) {
         const char* blocks;
         std::vector<int> sources;   // source block of each new block
         std::vector<float> tilt1;   // Tilt1 of each new block (system 1 cases)
+        std::string message = "";   // the line naming blocks that do not exist
     };
+    const std::string holds = " (THE STORE HOLDS 3 BLOCKS)";
     const Case cases[] = {
         {"1 5", "", {1}, {5}},
         {"1 0 10 5", "2", {2, 2, 2}, {0, 5, 10}},
@@ -233,15 +235,43 @@ TEST_F(TiltTest, AnglesAndBlockRanges) {
         {"1 4", "0", {1}, {4}},
         {"1 4", "X", {1}, {4}},
         {"1 4", "3 1", {}, {}},
-        {"1 4", "9", {}, {}},
-        {"1 4", "2 99", {2, 3}, {4, 4}},
         {"1 4", "     3", {1}, {4}},
+        // A word behind the start angle ends the angles.
+        {"1 5 abc", "1", {1}, {5}},
+        // Blocks named that the store does not hold are named; the others
+        // are tilted.
+        {"1 4", "9", {}, {}, "*****BLOCK 9 DOES NOT EXIST" + holds},
+        {"1 4", "2 99", {2, 3}, {4, 4}, "*****BLOCKS 4 TO 99 DO NOT EXIST" + holds},
+        {"1 4", "0 5", {1, 2, 3}, {4, 4, 4}, "*****BLOCKS 4 TO 5 DO NOT EXIST" + holds},
+        {"1 4", "-5", {}, {}, "*****BLOCK -5 DOES NOT EXIST" + holds},
+        {"1 4", "-2 1", {1}, {4}, "*****BLOCKS -2 TO 0 DO NOT EXIST" + holds},
+        {"1 4", "-1 5", {1, 2, 3}, {4, 4, 4}, "*****BLOCKS -1 TO 0 AND 4 TO 5 DO NOT EXIST" + holds},
+        {"1 4", "5 -3", {}, {}, "*****BLOCK 5 DOES NOT EXIST" + holds},
+        {"1 4", "9 7", {}, {}, "*****BLOCKS 9 AND 7 DO NOT EXIST" + holds},
+        {"1 4", "5 2", {}, {}, "*****BLOCK 5 DOES NOT EXIST" + holds},
+        {"1 4", "2147483647", {}, {}, "*****BLOCK 2147483647 DOES NOT EXIST" + holds},
+        // A number no block number can be is refused, never taken as 0.
+        {"1 4", "99999999999", {}, {}, "*****99999999999 IS NOT A BLOCK NUMBER" + holds + ": NO BLOCK TILTED"},
+        {"1 4", "2147483648", {}, {}, "*****2147483648 IS NOT A BLOCK NUMBER" + holds + ": NO BLOCK TILTED"},
+        {"1 4", "-99999999999 2", {}, {}, "*****-99999999999 IS NOT A BLOCK NUMBER" + holds + ": NO BLOCK TILTED"},
+        {"1 4", "1 99999999999", {}, {}, "*****99999999999 IS NOT A BLOCK NUMBER" + holds + ": NO BLOCK TILTED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "angles '" << c.angles << "' blocks '" << c.blocks << "'");
         NBLOCK = 3;
         out.clear();
         tilt_command(c.angles, c.blocks);
+        // The line, once, before any tilting.
+        if (c.message.empty()) {
+            EXPECT_EQ(out.find("EXIST"), std::string::npos) << out;
+            EXPECT_EQ(out.find("NOT A BLOCK NUMBER"), std::string::npos) << out;
+        } else {
+            const std::string prompt = "(or ALL):";
+            const std::size_t at = out.find(prompt);
+            ASSERT_NE(at, std::string::npos) << out;
+            EXPECT_EQ(out.substr(at + prompt.size(), c.message.size() + 2), "\n" + c.message + "\n") << out;
+            EXPECT_EQ(count_of(out, c.message), 1);
+        }
         EXPECT_EQ(sources_from(4), c.sources);
         for (std::size_t i = 0; i < c.tilt1.size(); ++i) EXPECT_NEAR(tilts_of(4 + i)[0], c.tilt1[i], 0.01f);
         // The closing listing, also when nothing was tilted.
@@ -269,6 +299,14 @@ TEST_F(TiltTest, RefusedAnswers) {
         {"1 0 10 -1", "*****THE ANGLE INCREMENT MUST BE ABOVE 0"},
         {"1 95", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
         {"1 0 1E39 1", "*****TILT ANGLES MUST BE NUMBERS"},
+        // An angle that is there and is not a number is refused as one out
+        // of range is, never taken as 0.
+        {"1 5x", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 abc", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 NAN", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 INF", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 0 10x 5", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
+        {"1 0 10 5.5.", "*****TILT ANGLES MUST LIE WITHIN -90 AND 90 DEGREES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -470,6 +508,29 @@ TEST(TiltFile, InstructionLines) {
     EXPECT_EQ(read_tilts("TILTS 1=95 2=-91 3=1E39 4=90\n", got, &console), 0);
     EXPECT_EQ(got, (std::vector<std::vector<float>>{vec_of({{4, 90.0f}})}));
     EXPECT_EQ(count_of(console, "*****TILT VALUE REFUSED"), 3) << console;
+    // A value that is not a number gets the same line and leaves its slot
+    // as not given; the rest of the line is read.
+    struct Refused {
+        const char* text;
+        std::vector<float> want;
+        const char* console;
+    };
+    const Refused refused[] = {
+        {"TILTS 1=5x 3=5.12\n", vec_of({{3, 5.12f}}),
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 1=5x\n"},
+        {"TILTS 21=abc, 4=2\n", vec_of({{4, 2.0f}}),
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 21=abc\n"},
+        {"TILTS 2=NAN 12=-INF\n", vec_of({}),
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 12=-INF\n"
+         "*****TILT VALUE REFUSED (NOT A NUMBER WITHIN -90 AND 90 DEGREES): 2=NAN\n"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        console.clear();
+        EXPECT_EQ(read_tilts(r.text, got, &console), 0);
+        EXPECT_EQ(got, (std::vector<std::vector<float>>{r.want}));
+        EXPECT_EQ(console, r.console);
+    }
     // A 0 in a slot whose 0 means "not given" is read as 0 and named, with
     // the line's number in the file; a 0 in slots 3 and 4 (always driven) is
     // a target like any other.
@@ -525,6 +586,46 @@ TEST_F(TiltTest, TsetAppliesEveryVectorToEveryBlock) {
     EXPECT_NE(out.find("  N BLOCKNAME      T      P     Ring"), std::string::npos) << out;
     EXPECT_EQ(count_of(out, "   1    7."), 9);
     EXPECT_EQ(channel_file(TILT_FILE_UNIT), nullptr);
+    std::remove(path.c_str());
+}
+
+TEST_F(TiltTest, BlocksThatDoNotExistAreNamedOnAOneBlockStore) {
+    // TILT and TSET alike: nothing tilted, and the line says which block is
+    // missing and how many the store holds.
+    struct Case {
+        const char* blocks;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"2", "*****BLOCK 2 DOES NOT EXIST (THE STORE HOLDS 1 BLOCK)"},
+        {"5 7", "*****BLOCKS 5 TO 7 DO NOT EXIST (THE STORE HOLDS 1 BLOCK)"},
+        {"-5", "*****BLOCK -5 DOES NOT EXIST (THE STORE HOLDS 1 BLOCK)"},
+        {"99999999999", "*****99999999999 IS NOT A BLOCK NUMBER (THE STORE HOLDS 1 BLOCK): NO BLOCK TILTED"},
+    };
+    const std::string path = temp_file("qm_tset_missing_", "TILTS 1=5 3=5.12 4=2.88\n");
+    for (const Case& c : cases) {
+        for (int tset_cmd = 0; tset_cmd <= 1; ++tset_cmd) {
+            SCOPED_TRACE(testing::Message() << (tset_cmd ? "TSET " : "TILT ") << c.blocks);
+            if (tset_cmd) {
+                tset("");
+                tset(path);
+                ASSERT_EQ(IFLOW, 26);
+                out.clear();
+                tset(c.blocks);
+                // One block: no tilt table. (The line starts behind the prompt.)
+                EXPECT_EQ(out, "\n" + std::string(c.message) + "\n");
+            } else {
+                tilt("");
+                tilt("1 5");
+                out.clear();
+                tilt(c.blocks);
+                EXPECT_EQ(out.substr(0, out.find('\n', 1) + 1), "\n" + std::string(c.message) + "\n");
+                EXPECT_NE(out.find("     THERE ARE NOW   1 DATA BLOCKS:"), std::string::npos);
+            }
+            EXPECT_EQ(IFLOW, 0);
+            EXPECT_EQ(NBLOCK, 1);
+        }
+    }
     std::remove(path.c_str());
 }
 
