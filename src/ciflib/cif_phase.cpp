@@ -72,7 +72,7 @@ bool read_named_value(std::string_view line, float& VAL, float& SIG) {
     if (!cif_data_value(line, value)) return false;
     float v = 0.0f, e = 0.0f;
     int32_t flag = 0;
-    GETVALUE(std::string_view(value).substr(0, std::min<std::size_t>(value.size(), 20)), v, e, flag);
+    GETVALUE(value, v, e, flag);
     if (flag != 0) return false;
     VAL = v;
     SIG = e;
@@ -343,7 +343,7 @@ void read_temperature(std::string_view line, Temperature& T) {
         for (char c : number)
             if (c != ' ') joined += c;
         int32_t flag = 0;
-        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), v, e, flag);
+        GETVALUE(joined, v, e, flag);
         if (flag != 0) return;
         if (text.back() == 'C') v = v + 273.15f;
     } else {
