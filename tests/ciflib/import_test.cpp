@@ -734,6 +734,28 @@ TEST(CifImport, CellMeasurementTemperatureWhenTheAmbientOneIsAbsent) {
     EXPECT_EQ(console, " **********WARNING**********\nTEMPERATURE -5 IS BELOW 0 K IN DATA BLOCK T: NOT STORED\n");
 }
 
+// The pressure of the cell measurement counts when the block gives none of
+// the diffraction experiment: kPa in the file, GPa in the store, with its esd.
+TEST(CifImport, CellMeasurementPressureWhenTheAmbientOneIsAbsent) {
+    struct Case {
+        const char* items;
+        float p, esd;  // GPa
+    } cases[] = {
+        {"_cell_measurement_pressure 5000000(20000)\n", 5.0f, 0.02f},
+        {"_cell_measurement_pressure\n101.325\n", 1.01325e-4f, 0.0f},
+        {"_cell_measurement_pressure 100\n_diffrn_ambient_pressure 200(5)\n", 2e-4f, 5e-6f},
+        {"_diffrn_ambient_pressure 200(5)\n_cell_measurement_pressure 100\n", 2e-4f, 5e-6f},
+        {"_diffrn_ambient_pressure ?\n_cell_measurement_pressure 300(1)\n", 3e-4f, 1e-6f},
+        {"_cell_measurement_pressure ?\n", 0.0f, 0.0f},
+        {"", 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(import_text(block("t", c.items)), 2) << c.items;
+        EXPECT_FLOAT_EQ(DCONDITIONS(1, 2, 1), c.p) << c.items;
+        EXPECT_FLOAT_EQ(DCONDITIONS(1, 2, 2), c.esd) << c.items;
+    }
+}
+
 // The elements beyond uranium are read as themselves, not as the element of
 // their first letter, and are written back under their own symbols.
 TEST(CifImport, ElementsBeyondUraniumAreTheirOwn) {
