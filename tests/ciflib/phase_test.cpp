@@ -65,12 +65,14 @@ TEST(CifElements, TableAndLookups) {
         int32_t z;
         const char* after;
     } cases[] = {{"SI", 14, "SI"}, {"CA", 20, "CA"}, {"O ", 8, "O "}, {"O2", 8, "O "}, {"OW", 8, "OW"},
-                 {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", 0, "D "}, {"Q ", 0, "Q "},
+                 {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", DEUTERIUM, "D "}, {"Q ", 0, "Q "},
                  {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"},
                  // The elements beyond uranium are their own, not those of their first letter.
                  {"NP", 93, "NP"}, {"PU", 94, "PU"}, {"AM", 95, "AM"}, {"CM", 96, "CM"}, {"BK", 97, "BK"},
                  {"CF", 98, "CF"}, {"ES", 99, "ES"}, {"FM", 100, "FM"}, {"MD", 101, "MD"}, {"NO", 102, "NO"},
-                 {"LR", 103, "LR"}, {"P3", 15, "P "}};
+                 {"LR", 103, "LR"}, {"P3", 15, "P "},
+                 // Deuterium is a one-letter symbol of its own; DY stays dysprosium.
+                 {"D1", DEUTERIUM, "D "}, {"DW", DEUTERIUM, "DW"}, {"DY", 66, "DY"}, {"D+", DEUTERIUM, "D "}};
     for (const Case& c : cases) {
         std::string x = c.in;
         EXPECT_EQ(IGET_ATOM_TYPE(x), c.z) << c.in;
@@ -93,6 +95,13 @@ TEST(CifElements, TableAndLookups) {
     EXPECT_EQ(el, "LR");
     GET_ELEMENT(104, el);
     EXPECT_EQ(el, "  ");
+    // Deuterium keeps its symbol; its element is hydrogen.
+    GET_ELEMENT(DEUTERIUM, el);
+    EXPECT_EQ(el, "D ");
+    EXPECT_EQ(element_of(DEUTERIUM), 1);
+    EXPECT_EQ(element_of(1), 1);
+    EXPECT_EQ(element_of(8), 8);
+    EXPECT_EQ(element_of(0), 0);
 }
 
 TEST(CifAtoms, AnyColumnOrderFillsTheBufferAlike) {
