@@ -115,6 +115,11 @@ std::string cut(std::string_view s, std::size_t n) {
 // than read in part.
 std::string g_full_symbol;
 
+// The warning for the block read last that it has neither operators nor a
+// symbol and is stored in P 1: given by the import only when it stores the
+// block (empty when there is none to give).
+std::string g_p1_warning;
+
 // SYMBOL without the blanks that carry no meaning: those beside a slash, a
 // run of blanks kept as one, none at either end ('P 21 / n 21 / m 21 / a'
 // gives P 21/n 21/m 21/a).
@@ -382,6 +387,7 @@ void READ_SPACEGROUP_CIF(int32_t& IERR) {
 }
 
 void READ_SYMMETRY_CIF(int32_t& IERR) {
+    g_p1_warning.clear();
     INIT_SYMMETRY();
     SPGP_SYMBOL.blank();
     bool from_operators = false;
@@ -401,9 +407,10 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
     g_full_symbol.clear();
     READ_SPACEGROUP_CIF(IERR);
     if (!from_operators && g_full_symbol.empty()) {
-        // Neither operators nor a symbol: the identity alone, and the user is told.
-        WARNING("DATA BLOCK " + cut(cif_block_name(), 76) +
-                ": NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL" + other_group_names() + ": STORED IN P 1");
+        // Neither operators nor a symbol: the identity alone, and the user is
+        // told when the block is stored.
+        g_p1_warning = "DATA BLOCK " + cut(cif_block_name(), 76) +
+                       ": NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL" + other_group_names() + ": STORED IN P 1";
         return;
     }
     if (IERR == 0 && !from_operators) {
@@ -431,6 +438,12 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
             SPGP_SYMBOL.assign("P 1");
         }
     }
+}
+
+void cif_give_p1_warning() {
+    if (g_p1_warning.empty()) return;
+    WARNING(g_p1_warning);
+    g_p1_warning.clear();
 }
 
 }  // namespace qm

@@ -13,7 +13,8 @@ using qm::test::load;
 
 namespace {
 
-// Reads the symmetry of the first block of TEXT; the console goes to *out.
+// Reads the symmetry of the first block of TEXT, with the warning the
+// import gives when it stores the block; the console goes to *out.
 int32_t read_sym(const std::string& text, std::string* out = nullptr) {
     load(text);
     int32_t ierr = 0;
@@ -21,6 +22,7 @@ int32_t read_sym(const std::string& text, std::string* out = nullptr) {
     std::string sink;
     capture_console(out ? out : &sink);
     READ_SYMMETRY_CIF(ierr);
+    cif_give_p1_warning();
     capture_console(nullptr);
     return ierr;
 }
