@@ -23,7 +23,9 @@ namespace qm {
 // slash and repeated blanks of the symbol are dropped first. The symbol
 // goes to SPGP_SYMBOL either way, except a symbol that is refused (the block
 // without operators is then stored in P 1, with a WARNING): SPGP_SYMBOL is
-// then "P 1", the symbol of the tables. IERR 0 when the block has a symbol line,
+// then "P 1", the symbol of the tables. A symbol is refused so also when the
+// block's Hall symbol names origin choice 1 or rhombohedral axes, which the
+// symbol would not be read in. IERR 0 when the block has a symbol line,
 // else the code on which that search ended (2, 4, 3); 16 when the operator
 // list goes beyond 48 operators or 4 centring vectors (after a WARNING naming
 // the block; the tables are then incomplete).
