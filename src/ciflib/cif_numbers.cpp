@@ -123,15 +123,22 @@ FreeRead free_int(std::string_view text, float& v) {
 }
 
 // True when S holds only blanks or zero bytes from column FROM (0-based) on.
+// A rest of blanks is checked in words of eight bytes, the last one ending
+// with the text (20 blanks of a row's item: three words).
 bool blank_from(std::string_view s, std::size_t from) {
     constexpr uint64_t BLANK8 = 0x2020202020202020ull;
-    std::size_t k = from;
-    for (; k + 8 <= s.size(); k += 8) {
+    const std::size_t n = s.size();
+    if (from < n && n - from >= 8) {
+        bool blank = true;
         uint64_t w = 0;
-        std::memcpy(&w, s.data() + k, 8);
-        if (w != BLANK8) break;
+        for (std::size_t k = from; k + 8 < n && blank; k += 8) {
+            std::memcpy(&w, s.data() + k, 8);
+            blank = w == BLANK8;
+        }
+        std::memcpy(&w, s.data() + n - 8, 8);
+        if (blank && w == BLANK8) return true;
     }
-    for (; k < s.size(); ++k)
+    for (std::size_t k = from; k < n; ++k)
         if (s[k] != ' ' && s[k] != '\0') return false;
     return true;
 }
