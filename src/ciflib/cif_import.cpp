@@ -12,6 +12,7 @@
 #include "ciflib/cell_check.hpp"
 #include "ciflib/cif_phase.hpp"
 #include "ciflib/cif_scanner.hpp"
+#include "ciflib/cif_symmetry.hpp"
 #include "common/fortran_format.hpp"
 #include "common/ftext.hpp"
 #include "console/console.hpp"
@@ -232,6 +233,8 @@ void cif_import_image(int32_t& IERR) {
             WARNING("MORE THAN " + fmt::I(MAXBLOCK, 3) + " PHASE BLOCKS. TRUNCATED TO " + fmt::I(MAXBLOCK, 3));
             return;
         }
+        // Stored: now the block may be said to be stored in P 1.
+        cif_give_p1_warning();
         NBLOCK = NBLOCK + 1;
         store_block(NBLOCK, name);
         stored_names.insert(block_key(name, true));

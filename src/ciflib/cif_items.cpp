@@ -1,6 +1,7 @@
 // The items of a row: READITEMS splits a line into at most 20 items of 40
 // characters (quoted values whole, an "(esd)" written apart joined to its
-// value), and cif_item_text gives the first 20 characters of one. Reads only
+// value), and cif_item_text gives the first 20 characters of one (a label's
+// text; values are read from the whole item). Reads only
 // the line and row it is given.
 #include "ciflib/cif_scanner.hpp"
 

@@ -1,8 +1,9 @@
 // Values with standard uncertainties: GETVALUE reads value(esd), fractions,
-// exponents and the unknown marks from the first 20 characters of an item,
-// through a one-pass reader of the usual numbers (plain_number) and the general
-// reading of every other form; cif_item_value reads an item of a row. Writes
-// only its results, and GETVALUE's WARNING to the console and user log.
+// exponents and the unknown marks from the whole text of an item (a long
+// number such as -1.1783946138565258E-17 is read to its end), through a
+// one-pass reader of the usual numbers (plain_number) and the general reading
+// of every other form; cif_item_value reads an item of a row. Writes only its
+// results, and GETVALUE's WARNING to the console and user log.
 #include "ciflib/cif_scanner.hpp"
 
 #include <algorithm>
@@ -49,7 +50,6 @@ bool parse_real(std::string_view s, float& v) {
         v = s[0] == '-' ? -q : q;
         return true;
     }
-    char buf[48];
     std::size_t mant_end = i;
     std::string_view exp;
     if (i < n && (s[i] == 'E' || s[i] == 'D')) {
@@ -62,7 +62,16 @@ bool parse_real(std::string_view s, float& v) {
         i = n;
     }
     if (i != n) return false;
-    if (mant_end + exp.size() + 2 >= sizeof buf) return false;
+    // The number as from_chars reads it: no plus sign, E for the exponent
+    // (a text of any length; the usual ones fit the buffer on the stack).
+    char small[48];
+    std::string large;
+    const std::size_t need = mant_end + exp.size() + 2;
+    char* buf = small;
+    if (need > sizeof small) {
+        large.resize(need);
+        buf = large.data();
+    }
     std::size_t k = 0;
     for (std::size_t q = (s[0] == '+' ? 1 : 0); q < mant_end; ++q) buf[k++] = s[q];
     if (!exp.empty()) {
@@ -113,12 +122,34 @@ FreeRead free_int(std::string_view text, float& v) {
     return FreeRead::value;
 }
 
+// True when S holds only blanks or zero bytes from column FROM (0-based) on.
+// A rest of blanks is checked in words of eight bytes, the last one ending
+// with the text (20 blanks of a row's item: three words).
+bool blank_from(std::string_view s, std::size_t from) {
+    constexpr uint64_t BLANK8 = 0x2020202020202020ull;
+    const std::size_t n = s.size();
+    if (from < n && n - from >= 8) {
+        bool blank = true;
+        uint64_t w = 0;
+        for (std::size_t k = from; k + 8 < n && blank; k += 8) {
+            std::memcpy(&w, s.data() + k, 8);
+            blank = w == BLANK8;
+        }
+        std::memcpy(&w, s.data() + n - 8, 8);
+        if (blank && w == BLANK8) return true;
+    }
+    for (std::size_t k = from; k < n; ++k)
+        if (s[k] != ' ' && s[k] != '\0') return false;
+    return true;
+}
+
 // The usual numeric item in one pass: an optional minus, at most 7 digits
-// with at most one point, an optional esd of 1 to 9 digits in brackets, then
-// only blanks (or zero bytes) to the end of the 20 columns. True with VAL
-// and SIG set exactly as the general reading below sets them (the same
-// exact quotient of the digits by a power of ten, the esd in units of the
-// last decimal); false for any other text, which the general reading takes.
+// with at most one point, an optional esd of 1 to 9 digits in brackets, all
+// within the first 20 columns, then only blanks (or zero bytes) to the end
+// of the text. True with VAL and SIG set exactly as the general reading
+// below sets them (the same exact quotient of the digits by a power of ten,
+// the esd in units of the last decimal); false for any other text, which
+// the general reading takes.
 bool plain_number(std::string_view s, float& VAL, float& SIG) {
     static constexpr float POW10[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const std::size_t n = std::min<std::size_t>(s.size(), 20);
@@ -163,6 +194,8 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
     }
     for (; i < n; ++i)
         if (s[i] != ' ' && s[i] != '\0') return false;
+    // A row's item is 40 columns: the rest beyond the 20 must be blank too.
+    if (s.size() > n && !blank_from(s, n)) return false;
     if (decimals >= 0) {
         const float q = static_cast<float>(m) / POW10[decimals];
         VAL = neg ? -q : q;
@@ -175,28 +208,34 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
 }
 
 // Every form plain_number does not take (and the usual ones too: VAL and SIG
-// are set as plain_number sets them).
+// are set as plain_number sets them), from a text of any length.
 void general_value(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG) {
     VAL = 0.0f;
     SIG = 0.0f;
     IFLAG = 0;
-    // One pass over the 20 columns: the text, its end and the first of each
-    // character that decides the form.
     constexpr std::size_t npos = std::string_view::npos;
-    char buf[20];
-    std::memset(buf, ' ', sizeof buf);
     // The text ends at its last non-blank: an item is read up to its first
     // blank when only blanks follow it (the usual case), else from the right.
-    static constexpr char BLANKS[20] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    std::size_t given = std::min<std::size_t>(STRING.size(), 20);
+    std::size_t given = STRING.size();
     std::size_t b = 0;
     while (b < given && STRING[b] != ' ' && STRING[b] != '\0') ++b;
-    if (b == given || std::memcmp(STRING.data() + b, BLANKS, given - b) == 0) {
+    if (blank_from(STRING, b)) {
         given = b;
     } else {
         while (given > 0 && (STRING[given - 1] == ' ' || STRING[given - 1] == '\0')) --given;
     }
+    // One pass over the text: its characters (zero bytes as blanks) in a
+    // field of at least 20 columns, its end and the first of each character
+    // that decides the form.
+    const std::size_t width = std::max<std::size_t>(given, 20);
+    char small[64];
+    std::string large;
+    char* buf = small;
+    if (width > sizeof small) {
+        large.resize(width);
+        buf = large.data();
+    }
+    std::memset(buf, ' ', width);
     std::size_t last = npos, p1 = npos, p2 = npos, pd = npos, slash = npos, pe = npos;
     bool unknown = false;
     for (std::size_t k = 0; k < given; ++k) {
@@ -211,18 +250,19 @@ void general_value(std::string_view STRING, float& VAL, float& SIG, int32_t& IFL
         else if (c == '/' && slash == npos) slash = k;
         else if ((c == 'E' || c == 'D') && pe == npos) pe = k;
     }
-    const std::string_view s20(buf, 20);
+    // The text as the warning shows it: in 20 columns, or whole when longer.
+    const std::string_view field(buf, width);
     if (last == npos || unknown) {
         IFLAG = 1;
         return;
     }
-    const std::string_view s = s20.substr(0, last + 1);
+    const std::string_view s = field.substr(0, last + 1);
     if (buf[0] == '.' && buf[1] == ' ') {
         IFLAG = 1;
         return;
     }
     auto bad = [&]() {
-        WARNING("ERROR IN GETVALUE, STRING WAS:" + fmt::A(s20, 20));
+        WARNING("ERROR IN GETVALUE, STRING WAS:" + fmt::A(field, static_cast<int>(width)));
         VAL = 0.0f;
         SIG = 0.0f;
         IFLAG = 3;
@@ -308,14 +348,16 @@ void cif_value_general(std::string_view STRING, float& VAL, float& SIG, int32_t&
 
 bool cif_item_value(const CifItems& ITEMS, int K, float& VAL, float& SIG) {
     float v = 0.0f, e = 0.0f;
+    // The whole item: a number is not cut to the 20 columns of a label.
+    const std::string_view item(ITEMS(K).raw(), CIF_ITEM_LENGTH);
     // The usual number without the rest of GETVALUE (the same values).
-    if (plain_number(cif_item_text(ITEMS, K), v, e)) {
+    if (plain_number(item, v, e)) {
         VAL = v;
         SIG = e;
         return true;
     }
     int32_t flag = 0;
-    GETVALUE(cif_item_text(ITEMS, K), v, e, flag);
+    GETVALUE(item, v, e, flag);
     if (flag != 0) return false;
     VAL = v;
     SIG = e;

@@ -8,8 +8,9 @@
 namespace qm {
 
 // The usual numeric item (an optional minus, at most 7 digits with at most
-// one point, an optional esd of 1 to 9 digits in brackets, blanks to column
-// 20): true with VAL and SIG set; false, VAL and SIG untouched, for any other text.
+// one point, an optional esd of 1 to 9 digits in brackets, within the first
+// 20 columns, then blanks to the end of the text): true with VAL and SIG set;
+// false, VAL and SIG untouched, for any other text.
 bool cif_value_fast(std::string_view STRING, float& VAL, float& SIG);
 // The general reading of GETVALUE, as it reads a text the fast reading does
 // not take: VAL, SIG and IFLAG as GETVALUE gives them.

@@ -72,7 +72,7 @@ bool read_named_value(std::string_view line, float& VAL, float& SIG) {
     if (!cif_data_value(line, value)) return false;
     float v = 0.0f, e = 0.0f;
     int32_t flag = 0;
-    GETVALUE(std::string_view(value).substr(0, std::min<std::size_t>(value.size(), 20)), v, e, flag);
+    GETVALUE(value, v, e, flag);
     if (flag != 0) return false;
     VAL = v;
     SIG = e;
@@ -343,7 +343,7 @@ void read_temperature(std::string_view line, Temperature& T) {
         for (char c : number)
             if (c != ' ') joined += c;
         int32_t flag = 0;
-        GETVALUE(std::string_view(joined).substr(0, std::min<std::size_t>(joined.size(), 20)), v, e, flag);
+        GETVALUE(joined, v, e, flag);
         if (flag != 0) return;
         if (text.back() == 'C') v = v + 273.15f;
     } else {
@@ -365,10 +365,13 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
     CONDITIONS(1, 2) = 0.0f;
     CONDITIONS(2, 1) = 0.0f;
     CONDITIONS(2, 2) = 0.0f;
-    // The temperature of the diffraction experiment, else that of the cell
-    // measurement (many database files write only that one).
+    // The temperature and pressure of the diffraction experiment, else those
+    // of the cell measurement (many database files write only those).
     Temperature ambient, cell;
-    scan_block(IERR, [&ambient, &cell](std::string_view line) {
+    // The pressure of the cell measurement (kPa) with its esd, when it reads.
+    bool ambient_pressure = false, cell_pressure = false;
+    float cell_p[2] = {0.0f, 0.0f};
+    scan_block(IERR, [&](std::string_view line) {
         // The names read begin with _DIFFRN or _CELL_MEASUREMENT.
         const std::string_view first = cif_first_item(line);
         if (first.substr(0, 7) != "_DIFFRN" && first.substr(0, 17) != "_CELL_MEASUREMENT") return;
@@ -376,9 +379,17 @@ void READ_CONDITIONS_CIF(int32_t& IERR) {
             read_temperature(line, ambient);
         if (cif_is_name(line, {"_CELL_MEASUREMENT_TEMPERATURE", "_CELL_MEASUREMENT.TEMPERATURE"}))
             read_temperature(line, cell);
-        if (cif_is_name(line, {"_DIFFRN_AMBIENT_PRESSURE", "_DIFFRN.AMBIENT_PRESSURE"}))
-            read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2));
+        if (cif_is_name(line, {"_DIFFRN_AMBIENT_PRESSURE", "_DIFFRN.AMBIENT_PRESSURE"}) &&
+            read_named_value(line, CONDITIONS(2, 1), CONDITIONS(2, 2)))
+            ambient_pressure = true;
+        if (cif_is_name(line, {"_CELL_MEASUREMENT_PRESSURE", "_CELL_MEASUREMENT.PRESSURE"}) &&
+            read_named_value(line, cell_p[0], cell_p[1]))
+            cell_pressure = true;
     });
+    if (!ambient_pressure && cell_pressure) {
+        CONDITIONS(2, 1) = cell_p[0];
+        CONDITIONS(2, 2) = cell_p[1];
+    }
     const Temperature& t = ambient.given ? ambient : cell;
     if (!t.given) return;
     if (t.value < 0.0f) {

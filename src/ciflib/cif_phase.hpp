@@ -57,7 +57,9 @@ bool cif_cell_given(int SLOT);
 // CONDITIONS slots 1 and 2. The temperature is _diffrn_ambient_temperature,
 // or _cell_measurement_temperature when the block gives no value of the
 // first; in C it is turned into kelvin, and one below 0 K is not stored (0,
-// with a WARNING). IERR the code on which the block ended.
+// with a WARNING). The pressure is _diffrn_ambient_pressure, or
+// _cell_measurement_pressure when the block gives no value of the first,
+// each with its esd. IERR the code on which the block ended.
 void READ_CONDITIONS_CIF(int32_t& IERR);
 
 }  // namespace qm

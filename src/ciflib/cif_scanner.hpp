@@ -83,9 +83,10 @@ void BACKSPACE_CIF();
 // "(esd)" item joins the item before it, and is passed over when the row has
 // none or it does not fit in that item's 40 characters.
 void READITEMS(std::string_view LINE, CifItems& ITEMS, int32_t& NITEMS, int32_t IAPPEND, int32_t& IERR);
-// Value and esd of the first 20 characters of an item: IFLAG 0 read, 1 unknown
-// ("?", a lone ".", or a blank text), 3 unreadable (after a WARNING naming the
-// text), among them a number written with a comma (5,431(2)).
+// Value and esd of an item, read whole (a number is not cut to 20
+// characters): IFLAG 0 read, 1 unknown ("?", a lone ".", or a blank text), 3
+// unreadable (after a WARNING naming the text, in 20 columns or whole when
+// longer), among them a number written with a comma (5,431(2)).
 void GETVALUE(std::string_view STRING, float& VAL, float& SIG, int32_t& IFLAG);
 // Atom number (1..NATOM) of the label in the first 20 characters of NAME: the
 // first atom whose name equals the label cut to 10 characters, else the first
@@ -157,11 +158,10 @@ void cif_values(std::string_view LINE, std::vector<std::string>& OUT);
 // As cif_data_value, with the items taken as cif_values takes them and the
 // quotes of a quoted value taken off ("'-150 C'" gives -150 C).
 bool cif_data_text(std::string_view LINE, std::string& VALUE);
-// The first 20 characters of item K of ITEMS (the value text of GETVALUE and
-// the label text of IDENT_ATOM).
+// The first 20 characters of item K of ITEMS (the label text of IDENT_ATOM).
 std::string_view cif_item_text(const CifItems& ITEMS, int K);
-// GETVALUE of item K of ITEMS: true with VAL and SIG set when it reads (IFLAG
-// 0); otherwise VAL and SIG keep what they held.
+// GETVALUE of the whole item K of ITEMS (its 40 columns): true with VAL and
+// SIG set when it reads (IFLAG 0); otherwise VAL and SIG keep what they held.
 bool cif_item_value(const CifItems& ITEMS, int K, float& VAL, float& SIG);
 // True when the atom name T (zero bytes read as blanks) equals LABEL padded
 // with blanks to 10 characters.

@@ -115,6 +115,11 @@ std::string cut(std::string_view s, std::size_t n) {
 // than read in part.
 std::string g_full_symbol;
 
+// The warning for the block read last that it has neither operators nor a
+// symbol and is stored in P 1: given by the import only when it stores the
+// block (empty when there is none to give).
+std::string g_p1_warning;
+
 // SYMBOL without the blanks that carry no meaning: those beside a slash, a
 // run of blanks kept as one, none at either end ('P 21 / n 21 / m 21 / a'
 // gives P 21/n 21/m 21/a).
@@ -205,11 +210,11 @@ bool rhombohedral_on_rhombohedral_cell(const std::string& symbol) {
            same(UNITCELL(5, 1), al, 1e-3f) && same(UNITCELL(6, 1), al, 1e-3f) && !same(al, 90.0f, 1e-3f);
 }
 
-// What the block says of its group besides operators and Hermann-Mauguin
-// symbol, for the warning of a block stored in P 1: ", ONLY SPACE-GROUP
-// NUMBER 62 AND HALL SYMBOL '-P 2AC 2N'", or empty when it says nothing.
-std::string other_group_names() {
-    std::string number, hall;
+// The space-group number and Hall symbol the block gives (the last of each,
+// as written; empty when it gives none, "?" or ".").
+void group_names(std::string& number, std::string& hall) {
+    number.clear();
+    hall.clear();
     int32_t ierr = 0;
     REWIND_CIF_TO_BLOCK(ierr);
     std::string_view line;
@@ -226,10 +231,52 @@ std::string other_group_names() {
         if (value.empty() || value == "?" || value == ".") continue;
         (is_number ? number : hall) = value;
     }
+}
+
+// What the block says of its group besides operators and Hermann-Mauguin
+// symbol, for the warning of a block stored in P 1: ", ONLY SPACE-GROUP
+// NUMBER 62 AND HALL SYMBOL '-P 2AC 2N'", or empty when it says nothing.
+std::string other_group_names() {
+    std::string number, hall;
+    group_names(number, hall);
     std::string words;
     if (!number.empty()) words = "SPACE-GROUP NUMBER " + number;
     if (!hall.empty()) words += (words.empty() ? "" : " AND ") + std::string("HALL SYMBOL '") + hall + "'";
     return words.empty() ? words : ", ONLY " + words;
+}
+
+// The Hall symbols of the settings that the symbol interpreter does not
+// build: origin choice 1 of the groups with two origins, and rhombohedral
+// axes (upper case, one blank between the parts).
+const std::string_view ORIGIN_1_HALL[] = {
+    "P 2 2 -1N",      "P 2 2 -1AB",     "P 2 2 -1BC",     "P 2 2 -1AC",     "P 2 2AB -1AB",  "P 2BC 2 -1BC",
+    "P 2AC 2AC -1AC", "C 2 2 -1AC",     "A 2 2 -1AB",     "B 2 2 -1AB",     "F 2 2 -1D",     "P 4AB -1AB",
+    "P 4N -1N",       "I 4BW -1BW",     "P 4 2 -1AB",     "P 4 2 -1N",      "P 4AB 2AB -1AB", "P 4AB 2N -1AB",
+    "P 4N 2C -1N",    "P 4N 2 -1N",     "P 4N 2N -1N",    "P 4N 2AB -1N",   "I 4BW 2BW -1BW", "I 4BW 2AW -1BW",
+    "P 2 2 3 -1N",    "F 2 2 3 -1D",    "P 4 2 3 -1N",    "P 4N 2 3 -1N",   "F 4D 2 3 -1D",  "F 4D 2 3 -1AD"};
+const std::string_view RHOMBOHEDRAL_HALL[] = {"P 3*", "-P 3*", "P 3* 2", "P 3* -2", "P 3* -2N", "-P 3* 2", "-P 3* 2N"};
+
+// The setting that the block's Hall symbol names where the Hermann-Mauguin
+// symbol is read otherwise, as the line of the warning that says so; null
+// for no Hall symbol or one of another setting. HALL receives the Hall
+// symbol as the block writes it.
+const char* other_hall_setting(std::string& hall) {
+    std::string number;
+    group_names(number, hall);
+    std::string key;
+    for (char c : hall) {
+        if (c == ' ') {
+            if (!key.empty() && key.back() != ' ') key += ' ';
+        } else {
+            key += upper(c);
+        }
+    }
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    for (std::string_view h : ORIGIN_1_HALL)
+        if (key == h) return " origin choice 1: only origin choice 2 can be built.";
+    for (std::string_view h : RHOMBOHEDRAL_HALL)
+        if (key == h) return " rhombohedral axes: only its hexagonal axes can be built.";
+    return nullptr;
 }
 
 }  // namespace
@@ -382,6 +429,7 @@ void READ_SPACEGROUP_CIF(int32_t& IERR) {
 }
 
 void READ_SYMMETRY_CIF(int32_t& IERR) {
+    g_p1_warning.clear();
     INIT_SYMMETRY();
     SPGP_SYMBOL.blank();
     bool from_operators = false;
@@ -401,9 +449,10 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
     g_full_symbol.clear();
     READ_SPACEGROUP_CIF(IERR);
     if (!from_operators && g_full_symbol.empty()) {
-        // Neither operators nor a symbol: the identity alone, and the user is told.
-        WARNING("DATA BLOCK " + cut(cif_block_name(), 76) +
-                ": NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL" + other_group_names() + ": STORED IN P 1");
+        // Neither operators nor a symbol: the identity alone, and the user is
+        // told when the block is stored.
+        g_p1_warning = "DATA BLOCK " + cut(cif_block_name(), 76) +
+                       ": NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL" + other_group_names() + ": STORED IN P 1";
         return;
     }
     if (IERR == 0 && !from_operators) {
@@ -421,6 +470,18 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
             return;
         }
         int32_t serr = CHECK_SYMBOL(g_full_symbol);
+        std::string hall;
+        const char* setting = serr == 0 ? other_hall_setting(hall) : nullptr;
+        if (setting) {
+            // The symbol would be read in origin choice 2 or on hexagonal
+            // axes, where the Hall symbol names the other setting.
+            WARNING(" Space group symbol \"" + cut(g_full_symbol, 80) + "\" comes with the Hall symbol \"" + hall +
+                    "\" of");
+            WRITE_OUT(setting);
+            WRITE_OUT(stored);
+            SPGP_SYMBOL.assign("P 1");
+            return;
+        }
         if (serr == 0) {
             Text20 copy;
             copy.assign(SPGP_SYMBOL.str());
@@ -431,6 +492,12 @@ void READ_SYMMETRY_CIF(int32_t& IERR) {
             SPGP_SYMBOL.assign("P 1");
         }
     }
+}
+
+void cif_give_p1_warning() {
+    if (g_p1_warning.empty()) return;
+    WARNING(g_p1_warning);
+    g_p1_warning.clear();
 }
 
 }  // namespace qm

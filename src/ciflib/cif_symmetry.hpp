@@ -17,15 +17,22 @@ namespace qm {
 // operator, else the quoted symbol (_symmetry_space_group_name_H-M, or
 // _space_group_name_H-M_alt when that name is absent), else P 1 with a
 // WARNING that names the block and quotes the space-group number or Hall
-// symbol the block gives, if any (these are not read). Blanks beside a
+// symbol the block gives, if any (these are not read); that warning is kept
+// for cif_give_p1_warning, which the import calls when it stores the block,
+// so that a block it refuses is not said to be stored. Blanks beside a
 // slash and repeated blanks of the symbol are dropped first. The symbol
 // goes to SPGP_SYMBOL either way, except a symbol that is refused (the block
 // without operators is then stored in P 1, with a WARNING): SPGP_SYMBOL is
-// then "P 1", the symbol of the tables. IERR 0 when the block has a symbol line,
+// then "P 1", the symbol of the tables. A symbol is refused so also when the
+// block's Hall symbol names origin choice 1 or rhombohedral axes, which the
+// symbol would not be read in. IERR 0 when the block has a symbol line,
 // else the code on which that search ended (2, 4, 3); 16 when the operator
 // list goes beyond 48 operators or 4 centring vectors (after a WARNING naming
 // the block; the tables are then incomplete).
 void READ_SYMMETRY_CIF(int32_t& IERR);
+// Gives the WARNING of READ_SYMMETRY_CIF for the block read last that it is
+// stored in P 1, once; nothing when that block has operators or a symbol.
+void cif_give_p1_warning();
 // The operator loop: a loop of _space_group_symop_* or _symmetry_equiv_pos_*
 // columns that holds the x,y,z column (slot 1 of ISEQ). IERR 0, 5, 13, or
 // 4/2 when the header runs into the next block or the end of the file.

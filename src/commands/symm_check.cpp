@@ -5,6 +5,7 @@
 
 #include "bonds/bond_search.hpp"
 #include "commands/symm.hpp"
+#include "common/elements.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "geometry/working_cell.hpp"
@@ -83,7 +84,7 @@ bool copy_site_taken(int32_t B, int32_t i1, int32_t i2) {
 // Finds the equivalents of every atom of block B (cell and atoms in the
 // working tables, the group in the working symmetry tables), marks them in
 // IEQUIV, sums the offsets of their nearest images into AVEPOS and their
-// distances into DEV. Only atoms of one type are paired, never through an
+// distances into DEV. Only atoms of one element are paired, never through an
 // image that is the other atom where it stands, and a representative takes
 // one atom of each copy of its site: two species that share a site (Al and
 // Si, K and Na, Fe2+ and Fe3+) stay two atoms, each paired with an atom of
@@ -94,7 +95,7 @@ void find_equivalents(int32_t B, int32_t N) {
         if (IEQUIV(B, i1) != 0) continue;
         for (int k = 1; k <= 3; ++k) AVEPOS(B, i1, k) = 0.0f;
         for (int32_t i2 = i1 + 1; i2 <= N; ++i2) {
-            if (IEQUIV(B, i2) != 0 || DATOM_TYPE(B, i2) != DATOM_TYPE(B, i1)) continue;
+            if (IEQUIV(B, i2) != 0 || element_of(DATOM_TYPE(B, i2)) != element_of(DATOM_TYPE(B, i1))) continue;
             if (copy_site_taken(B, i1, i2)) continue;
             // Every pair starts its own count of images.
             NEW_BOND_START(B, i1);

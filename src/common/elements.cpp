@@ -14,15 +14,17 @@ const char* const ELEMENTSTRING =
 void GET_ELEMENT(int32_t IZ, std::string& EL) { EL = element_symbol(IZ); }
 
 std::string element_symbol(int32_t IZ) {
+    if (IZ == DEUTERIUM) return "D ";
     if (IZ < 1 || IZ > ELEMENT_COUNT) return "  ";
     return std::string(ELEMENTSTRING + 2 * (IZ - 1), 2);
 }
 
 namespace {
 
-// The element of a two-character symbol (letters A-Z or blanks) by the
+// The atom type of a two-character symbol (letters A-Z or blanks) by the
 // search below: the symbol itself, else the one-letter element of its first
-// letter, and T (tritium) as silicon.
+// letter (D, deuterium, among them), and T alone (a tetrahedral site) as
+// silicon.
 int32_t search_atom_type(char c0, char c1) {
     if (c0 == ' ' && c1 == ' ') return 0;
     for (int32_t z = 1; z <= ELEMENT_COUNT; ++z)
@@ -33,6 +35,7 @@ int32_t search_atom_type(char c0, char c1) {
             result = z;
             break;
         }
+    if (c0 == 'D') result = DEUTERIUM;
     if (c0 == 'T' && c1 == ' ') result = 14;
     return result;
 }
@@ -45,10 +48,10 @@ int slot_of(char c) { return c == ' ' ? 0 : c - 'A' + 1; }
 int32_t atom_type_of(char c0, char c1) {
     // Every symbol searched once, on the first call.
     static const auto table = [] {
-        std::array<std::array<int8_t, 27>, 27> t{};
+        std::array<std::array<int16_t, 27>, 27> t{};
         for (int a = 0; a < 27; ++a)
             for (int b = 0; b < 27; ++b)
-                t[a][b] = static_cast<int8_t>(search_atom_type(a == 0 ? ' ' : char('A' + a - 1),
+                t[a][b] = static_cast<int16_t>(search_atom_type(a == 0 ? ' ' : char('A' + a - 1),
                                                                b == 0 ? ' ' : char('A' + b - 1)));
         return t;
     }();

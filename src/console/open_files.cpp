@@ -2,8 +2,10 @@
 #include "console/open_files.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -68,21 +70,28 @@ void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
     IERR = 0;
     typed = ask_file_name(" Enter name of data file: ");
     std::size_t c = last_component(typed);
-    if (typed.find('.', c) != std::string::npos) {
-        full = typed;
-    } else if (ITYPE == 1) {
-        full = typed + ".cif";
-    } else if (ITYPE == 2) {
-        full = typed + ".exp";
-    } else if (ITYPE == 3) {
-        full = typed + ".cnt";
-    } else {
-        full = typed;
+    const char* extension = "";  // the extension added to a name without one
+    if (typed.find('.', c) == std::string::npos) {
+        if (ITYPE == 1) extension = "cif";
+        else if (ITYPE == 2) extension = "exp";
+        else if (ITYPE == 3) extension = "cnt";
     }
+    full = *extension ? typed + "." + extension : typed;
     LROOT = name_stem_length(typed);
     ROOT_NAME.assign(typed.substr(0, static_cast<std::size_t>(LROOT)));
     // From here on the console routines log into the new stem's log.
-    if (!channel_open(DATA_FILE_UNIT, full, "r")) {
+    bool opened = channel_open(DATA_FILE_UNIT, full, "r");
+    struct stat st {};
+    if (!opened && *extension && stat(full.c_str(), &st) != 0 && errno == ENOENT) {
+        // GSAS names its files NAME.EXP, and many CIFs come as NAME.CIF:
+        // where the lower-case name does not exist, the upper-case extension.
+        const std::string upper = typed + "." + fmt::upper(extension);
+        if (channel_open(DATA_FILE_UNIT, upper, "r")) {
+            full = upper;
+            opened = true;
+        }
+    }
+    if (!opened) {
         WRITE_OUT("COULD NOT OPEN FILE");
         IERR = 1;
         return;

@@ -24,8 +24,10 @@ constexpr int TILT_FILE_UNIT = 56;
 // Asks " Enter name of data file: " on the console, reads the name from the
 // keyboard (not logged), makes its stem the log name (ROOT_NAME, LROOT) and
 // opens the file read-only on channel 3 (ICIFIN = 3). ITYPE 1 CIF, 2 EXP,
-// 3 CCSL picks the extension added to a name without one. IERR 0 when open,
-// 1 when not ("COULD NOT OPEN FILE"). End of input ends the session.
+// 3 CCSL picks the extension added to a name without one (.cif, .exp, .cnt;
+// where no file of that name exists, the same in upper case: GARNET.EXP).
+// IERR 0 when open, 1 when not ("COULD NOT OPEN FILE"). End of input ends
+// the session.
 void OPEN_INPUT(int32_t ITYPE, int32_t& IERR);
 // Asks " Enter name of new cif to be written: " on the console, reads the
 // name and creates the file as a new file on channel 29 (ICIFOUT = 29); it

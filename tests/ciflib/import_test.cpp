@@ -536,6 +536,41 @@ TEST(CifImport, BlocksWhoseCellCannotBeUsedAreNotStored) {
     EXPECT_EQ(NBLOCK, 1);
 }
 
+// A block without operators and without a symbol is said to be stored in
+// P 1 only when it is stored: not when its cell, its atom rows or its name
+// keep it out of the store.
+TEST(CifImport, StoredInP1IsSaidOnlyOfABlockThatIsStored) {
+    const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    const std::string cell = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + CELL_ANGLES;
+    const std::string warn = " **********WARNING**********\n";
+    auto p1 = [&warn](const char* name) {
+        return warn + "DATA BLOCK " + name + ": NO SYMMETRY OPERATORS AND NO HERMANN-MAUGUIN SYMBOL: STORED IN P 1\n";
+    };
+    struct Case {
+        std::string text;
+        int32_t blocks;
+        std::string console;
+    } cases[] = {
+        {"data_nob\n_cell_length_a 5\n_cell_length_c 5\n" + CELL_ANGLES + atoms + "O1 0.1 0.2 0.3\n", 0,
+         warn + "DATA BLOCK NOB NOT STORED: CELL LENGTH B IS MISSING\n"},
+        {"data_nopos\n" + cell + atoms + "O1 0.1 ? 0.3\nO2 0.1 0.2 .\n", 0,
+         warn + "DATA BLOCK NOPOS: 2 ATOM ROWS WITHOUT A POSITION (X, Y OR Z UNKNOWN OR UNREADABLE) NOT STORED:\nO1 O2\n"},
+        {"data_norows\n" + cell + atoms, 0, ""},
+        {"data_ok\n" + cell + atoms + "O1 0.1 0.2 0.3\n", 1, p1("OK")},
+        {"data_ok\n" + cell + atoms + "O1 0.1 0.2 0.3\ndata_ok\n" + cell + atoms + "O1 0.1 0.2 0.3\n", 1,
+         p1("OK") + warn + "INPUT SUSPENDED - BLOCKNAME OCCURS TWICE: " + std::string(5, ' ') + "OK\n"},
+        // The warnings of the reading come first.
+        {"data_cold\n_diffrn_ambient_temperature -5\n" + cell + atoms + "O1 0.1 0.2 0.3\n", 1,
+         warn + "TEMPERATURE -5 IS BELOW 0 K IN DATA BLOCK COLD: NOT STORED\n" + p1("COLD")},
+    };
+    for (const Case& c : cases) {
+        std::string console;
+        import_text(c.text, &console);
+        EXPECT_EQ(NBLOCK, c.blocks) << c.text;
+        EXPECT_EQ(console, c.console) << c.text;
+    }
+}
+
 TEST(CellFault, ValuesThatAreNotFinite) {
     const bool given[6] = {true, true, true, true, true, true};
     const float cell[6] = {INFINITY, 5, NAN, 90, NAN, 90};
@@ -732,6 +767,28 @@ TEST(CifImport, CellMeasurementTemperatureWhenTheAmbientOneIsAbsent) {
     ASSERT_EQ(import_text(block("t", "_cell_measurement_temperature -5\n"), &console), 2);
     EXPECT_EQ(DCONDITIONS(1, 1, 1), 0.0f);
     EXPECT_EQ(console, " **********WARNING**********\nTEMPERATURE -5 IS BELOW 0 K IN DATA BLOCK T: NOT STORED\n");
+}
+
+// The pressure of the cell measurement counts when the block gives none of
+// the diffraction experiment: kPa in the file, GPa in the store, with its esd.
+TEST(CifImport, CellMeasurementPressureWhenTheAmbientOneIsAbsent) {
+    struct Case {
+        const char* items;
+        float p, esd;  // GPa
+    } cases[] = {
+        {"_cell_measurement_pressure 5000000(20000)\n", 5.0f, 0.02f},
+        {"_cell_measurement_pressure\n101.325\n", 1.01325e-4f, 0.0f},
+        {"_cell_measurement_pressure 100\n_diffrn_ambient_pressure 200(5)\n", 2e-4f, 5e-6f},
+        {"_diffrn_ambient_pressure 200(5)\n_cell_measurement_pressure 100\n", 2e-4f, 5e-6f},
+        {"_diffrn_ambient_pressure ?\n_cell_measurement_pressure 300(1)\n", 3e-4f, 1e-6f},
+        {"_cell_measurement_pressure ?\n", 0.0f, 0.0f},
+        {"", 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(import_text(block("t", c.items)), 2) << c.items;
+        EXPECT_FLOAT_EQ(DCONDITIONS(1, 2, 1), c.p) << c.items;
+        EXPECT_FLOAT_EQ(DCONDITIONS(1, 2, 2), c.esd) << c.items;
+    }
 }
 
 // The elements beyond uranium are read as themselves, not as the element of

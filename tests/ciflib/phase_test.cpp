@@ -65,12 +65,14 @@ TEST(CifElements, TableAndLookups) {
         int32_t z;
         const char* after;
     } cases[] = {{"SI", 14, "SI"}, {"CA", 20, "CA"}, {"O ", 8, "O "}, {"O2", 8, "O "}, {"OW", 8, "OW"},
-                 {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", 0, "D "}, {"Q ", 0, "Q "},
+                 {"CX", 6, "CX"},  {"T1", 14, "T "}, {"T ", 14, "T "}, {"D ", DEUTERIUM, "D "}, {"Q ", 0, "Q "},
                  {"  ", 0, "  "},  {"1+", 0, "  "}, {"NA", 11, "NA"}, {"U ", 92, "U "}, {"HW", 1, "HW"},
                  // The elements beyond uranium are their own, not those of their first letter.
                  {"NP", 93, "NP"}, {"PU", 94, "PU"}, {"AM", 95, "AM"}, {"CM", 96, "CM"}, {"BK", 97, "BK"},
                  {"CF", 98, "CF"}, {"ES", 99, "ES"}, {"FM", 100, "FM"}, {"MD", 101, "MD"}, {"NO", 102, "NO"},
-                 {"LR", 103, "LR"}, {"P3", 15, "P "}};
+                 {"LR", 103, "LR"}, {"P3", 15, "P "},
+                 // Deuterium is a one-letter symbol of its own; DY stays dysprosium.
+                 {"D1", DEUTERIUM, "D "}, {"DW", DEUTERIUM, "DW"}, {"DY", 66, "DY"}, {"D+", DEUTERIUM, "D "}};
     for (const Case& c : cases) {
         std::string x = c.in;
         EXPECT_EQ(IGET_ATOM_TYPE(x), c.z) << c.in;
@@ -93,6 +95,13 @@ TEST(CifElements, TableAndLookups) {
     EXPECT_EQ(el, "LR");
     GET_ELEMENT(104, el);
     EXPECT_EQ(el, "  ");
+    // Deuterium keeps its symbol; its element is hydrogen.
+    GET_ELEMENT(DEUTERIUM, el);
+    EXPECT_EQ(el, "D ");
+    EXPECT_EQ(element_of(DEUTERIUM), 1);
+    EXPECT_EQ(element_of(1), 1);
+    EXPECT_EQ(element_of(8), 8);
+    EXPECT_EQ(element_of(0), 0);
 }
 
 TEST(CifAtoms, AnyColumnOrderFillsTheBufferAlike) {
@@ -255,6 +264,46 @@ TEST(CifAtoms, AnisotropicLoopWhereverItStands) {
         EXPECT_FLOAT_EQ(ATOM_B(2, 1, 2), 0.001f) << text;
         EXPECT_FLOAT_EQ(ATOM_B(2, 6, 1), 0.006f) << text;
     }
+}
+
+// Numbers longer than 20 characters, as Python writes them, are read whole
+// in every place a number is read: atom rows, the anisotropic loop, the
+// cell and the conditions. None is dropped and nothing is said.
+TEST(CifAtoms, LongNumbersAreReadWholeEverywhere) {
+    const std::string text =
+        std::string("data_a\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5.43090000000000000001\n_cell_length_b 5.0000000000000000000E+00\n"
+                    "_cell_length_c 0.123456789012345678E+01\n_cell_angle_alpha 90.000000000000000000001\n"
+                    "_cell_angle_beta 90\n_cell_angle_gamma 120.00000000000000000000\n"
+                    "_diffrn_ambient_temperature 293.15000000000000000000\n"
+                    "_diffrn_ambient_pressure 1.0132500000000000000E+02\n") +
+        ATOM_HEADER +
+        "H1 H -1.1783946138565258e-17 0.5 -1.9999999994128028e-07 0.012000000000000000000 "
+        "0.99999999999999999999\n"
+        "O1 O 0.123456789012345678E-05 0.25 0.75 0.01 1\n"
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+        "O1 0.010000000000000000000 2.0000000000000000000e-02 0.03\n";
+    std::string out;
+    load(text);
+    int32_t ierr = 0;
+    capture_console(&out);
+    READ_ONEPHASE_CIF(ierr);
+    capture_console(nullptr);
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(NATOM, 2);
+    EXPECT_EQ(ATOM_XYZ(1, 1, 1), -1.1783946138565258e-17f);
+    EXPECT_EQ(ATOM_XYZ(1, 3, 1), -1.9999999994128028e-07f);
+    EXPECT_EQ(ATOM_BISO(1, 1), 0.012f);
+    EXPECT_EQ(ATOM_OCC(1, 1), 1.0f);
+    EXPECT_EQ(ATOM_XYZ(2, 1, 1), 0.123456789012345678e-05f);
+    EXPECT_EQ(ATOM_B(2, 1, 1), 0.01f);
+    EXPECT_EQ(ATOM_B(2, 2, 1), 0.02f);
+    EXPECT_EQ(UNITCELL(1, 1), 5.4309f);
+    EXPECT_EQ(UNITCELL(2, 1), 5.0f);
+    EXPECT_EQ(UNITCELL(3, 1), 1.23456789f);
+    EXPECT_EQ(UNITCELL(4, 1), 90.0f);
+    EXPECT_EQ(UNITCELL(6, 1), 120.0f);
+    EXPECT_EQ(CONDITIONS(1, 1), 293.15f);
+    EXPECT_EQ(CONDITIONS(2, 1), 101.325f);
 }
 
 TEST(CifAtoms, AnisotropicRowsOfRepeatedOrRewrittenLabels) {

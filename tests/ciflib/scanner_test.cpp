@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cif_test_util.hpp"
+#include "ciflib/cif_numbers.hpp"
 
 using namespace qm;
 using qm::test::load;
@@ -360,6 +362,83 @@ TEST(CifGetvalue, UnreadableTextWarns) {
         EXPECT_EQ(f, 3) << text;
         EXPECT_EQ(out, std::string(" **********WARNING**********\nERROR IN GETVALUE, STRING WAS:") + text + "\n")
             << text;
+    }
+}
+
+// A number is read whole, however long: Python writes floats of up to 24
+// characters, and a mantissa cut at 20 columns loses its exponent. Each
+// value is the float nearest to the decimal text.
+TEST(CifGetvalue, LongNumbersAreReadWhole) {
+    struct Case {
+        const char* text;
+        float val, sig;
+    } cases[] = {
+        {"-1.1783946138565258E-17", -1.1783946138565258e-17f, 0.0f},
+        {"-1.9999999994128028E-07", -1.9999999994128028e-07f, 0.0f},
+        {"0.123456789012345678E-05", 0.123456789012345678e-05f, 0.0f},
+        {"0.333333333333333333333333", 0.333333333333333333333333f, 0.0f},
+        {"2.5000000000000000000001D2", 250.0f, 0.0f},
+        {"0.25000000000000000000(3)", 0.25f, 3e-20f},
+        {"0.1234567890123456789012345678901234567", 0.1234567890123456789f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float v = -1, s = -1;
+        int32_t f = -1;
+        std::string out;
+        capture_console(&out);
+        GETVALUE(c.text, v, s, f);
+        capture_console(nullptr);
+        EXPECT_EQ(f, 0) << c.text;
+        EXPECT_EQ(v, c.val) << c.text;
+        EXPECT_NEAR(s, c.sig, c.sig * 1e-5f) << c.text;
+        EXPECT_EQ(out, "") << c.text;
+    }
+    // An unreadable long text is named whole, not by its first 20 columns
+    // (which here would read as a number).
+    std::string out;
+    capture_console(&out);
+    float v = -1, s = -1;
+    int32_t f = 0;
+    GETVALUE("0.123456789012345678X-05", v, s, f);
+    capture_console(nullptr);
+    EXPECT_EQ(f, 3);
+    EXPECT_EQ(out, " **********WARNING**********\nERROR IN GETVALUE, STRING WAS:0.123456789012345678X-05\n");
+}
+
+// The one-pass reading of the usual numbers and the general reading give the
+// same bits wherever the one-pass reading takes a row's item (40 columns,
+// blank-padded); it takes none that has more than blanks beyond column 20.
+TEST(CifGetvalue, FastReadingAgreesWithTheGeneralOnWholeItems) {
+    struct Case {
+        std::string text;
+        bool fast;
+    } cases[] = {
+        {"0.2500(3)", true},
+        {"-12.34567(123456789)", true},
+        {"1234567", true},
+        {"-.5", true},
+        {"1.5" + std::string(17, ' ') + "(2)", false},
+        {"1.5" + std::string(30, ' ') + "7", false},
+        {"-1.1783946138565258E-17", false},
+        {"0.12345678901234567890", false},
+    };
+    for (const Case& c : cases) {
+        char item[CIF_ITEM_LENGTH];
+        std::memset(item, ' ', sizeof item);
+        std::memcpy(item, c.text.data(), c.text.size());
+        const std::string_view text(item, sizeof item);
+        float fv = 0, fs = 0, gv = -1, gs = -1;
+        int32_t flag = -1;
+        std::string out;
+        capture_console(&out);
+        const bool fast = cif_value_fast(text, fv, fs);
+        cif_value_general(text, gv, gs, flag);
+        capture_console(nullptr);
+        EXPECT_EQ(fast, c.fast) << c.text;
+        if (!fast) continue;
+        EXPECT_EQ(flag, 0) << c.text;
+        EXPECT_EQ(std::memcmp(&fv, &gv, sizeof fv), 0) << c.text;
+        EXPECT_EQ(std::memcmp(&fs, &gs, sizeof fs), 0) << c.text;
     }
 }
 

@@ -13,7 +13,8 @@ using qm::test::load;
 
 namespace {
 
-// Reads the symmetry of the first block of TEXT; the console goes to *out.
+// Reads the symmetry of the first block of TEXT, with the warning the
+// import gives when it stores the block; the console goes to *out.
 int32_t read_sym(const std::string& text, std::string* out = nullptr) {
     load(text);
     int32_t ierr = 0;
@@ -21,6 +22,7 @@ int32_t read_sym(const std::string& text, std::string* out = nullptr) {
     std::string sink;
     capture_console(out ? out : &sink);
     READ_SYMMETRY_CIF(ierr);
+    cif_give_p1_warning();
     capture_console(nullptr);
     return ierr;
 }
@@ -272,6 +274,85 @@ TEST(CifSymmetry, NeitherOperatorsNorSymbolGivesP1AndSaysWhatTheFileGives) {
             EXPECT_TRUE(SPGP_SYMBOL.is_blank()) << c.items;
         }
     }
+}
+
+// A block without operators whose Hall symbol names origin choice 1 or
+// rhombohedral axes, where its symbol would be read in origin choice 2 or on
+// hexagonal axes, is stored in P 1 with a warning, as a ":1" or ":R" symbol
+// is; a Hall symbol of the setting read changes nothing.
+TEST(CifSymmetry, HallSymbolOfAnotherSettingThanTheSymbolIsReadIn) {
+    const std::string stored = "The block BLK has no operator list: it is stored with the symmetry P 1.\n";
+    auto refused = [&stored](const char* symbol, const char* hall, bool origin) {
+        return std::string(" **********WARNING**********\n Space group symbol \"") + symbol +
+               "\" comes with the Hall symbol \"" + hall + "\" of\n" +
+               (origin ? " origin choice 1: only origin choice 2 can be built.\n"
+                       : " rhombohedral axes: only its hexagonal axes can be built.\n") +
+               stored;
+    };
+    struct Case {
+        const char* items;
+        std::string console;
+        int order;  // NOP x NLAT
+    } cases[] = {
+        {"_symmetry_space_group_name_H-M 'F d -3 m'\n_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'\n",
+         refused("F D -3 M", "F 4D 2 3 -1D", true), 1},
+        {"_space_group_name_Hall 'F 4d 2 3 -1d'\n_space_group_name_H-M_alt 'Fd-3m'\n",
+         refused("FD-3M", "F 4D 2 3 -1D", true), 1},
+        {"_symmetry_space_group_name_H-M 'F d -3 m :2'\n_space_group_name_Hall \"F 4d  2 3 -1d\"\n",
+         refused("F D -3 M :2", "F 4D  2 3 -1D", true), 1},
+        {"_symmetry_space_group_name_H-M 'P n n n'\n_symmetry_space_group_name_Hall\n'P 2 2 -1n'\n",
+         refused("P N N N", "P 2 2 -1N", true), 1},
+        {"_symmetry_space_group_name_H-M 'R -3 m'\n_symmetry_space_group_name_Hall '-P 3* 2'\n",
+         refused("R -3 M", "-P 3* 2", false), 1},
+        // The Hall symbol of the setting read, or none that names a setting.
+        {"_symmetry_space_group_name_H-M 'F d -3 m'\n_symmetry_space_group_name_Hall '-F 4vw 2vw 3'\n", "", 192},
+        {"_symmetry_space_group_name_H-M 'R -3 m'\n_symmetry_space_group_name_Hall '-R 3 2\"'\n", "", 36},
+        {"_symmetry_space_group_name_H-M 'P n n n'\n_symmetry_space_group_name_Hall ?\n", "", 8},
+        {"_symmetry_space_group_name_H-M 'P n m a'\n_symmetry_space_group_name_Hall '-P 2ac 2n'\n", "", 8},
+        // With an operator list the symbols are not read.
+        {"_symmetry_space_group_name_H-M 'F d -3 m'\n_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'\nloop_\n"
+         "_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n_cell_length_a 5\n",
+         "", 2},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        read_sym(std::string("data_blk\n") + c.items + ATOMS, &out);
+        EXPECT_EQ(out, c.console) << c.items;
+        EXPECT_EQ(NOP * NLAT, c.order) << c.items;
+        if (!c.console.empty()) {
+            EXPECT_EQ(SPGP_SYMBOL.trimmed(), "P 1") << c.items;
+        }
+    }
+    // A symbol refused for its own suffix gives the warning it gives today.
+    std::string out;
+    read_sym("data_blk\n_symmetry_space_group_name_H-M 'F d -3 m :1'\n_symmetry_space_group_name_Hall "
+             "'F 4d 2 3 -1d'\n" + std::string(ATOMS),
+             &out);
+    EXPECT_EQ(out.find("comes with the Hall symbol"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Space group symbol \"F D -3 M :1\" is not supported."), std::string::npos) << out;
+    EXPECT_EQ(NOP * NLAT, 1);
+}
+
+// The block of such a file is stored in P 1: expanded, its Yb atom at the
+// origin would stand on 16 sites of the wrong origin where the file's
+// setting has 8.
+TEST(CifSymmetry, OriginChoiceOneHallBlockIsStoredInP1) {
+    std::string console;
+    ASSERT_EQ(qm::test::import_text("data_yb\n_symmetry_space_group_name_H-M 'F d -3 m'\n"
+                                    "_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'\n_cell_length_a 10.5\n"
+                                    "_cell_length_b 10.5\n_cell_length_c 10.5\n_cell_angle_alpha 90\n"
+                                    "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n"
+                                    "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nYb1 0 0 0\n",
+                                    &console),
+              2);
+    ASSERT_EQ(NBLOCK, 1);
+    EXPECT_EQ(SYM_NOP(1), 1);
+    EXPECT_EQ(SYM_NLAT(1), 1);
+    EXPECT_EQ(DSPGP_SYMBOL(1).trimmed(), "P 1");
+    EXPECT_EQ(console,
+              " **********WARNING**********\n Space group symbol \"F D -3 M\" comes with the Hall symbol \"F 4D 2 3 -1D\" "
+              "of\n origin choice 1: only origin choice 2 can be built.\n"
+              "The block YB has no operator list: it is stored with the symmetry P 1.\n");
 }
 
 // Blanks beside a slash and repeated blanks carry no meaning: they are dropped

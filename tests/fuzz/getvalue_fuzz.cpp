@@ -1,5 +1,5 @@
 // libFuzzer target of GETVALUE's two readings: the input is the text of an
-// item (its first 20 characters, blank-padded as a row's item is). Wherever
+// item (its 40 characters, blank-padded as a row's item is). Wherever
 // the one-pass reader of the usual numbers takes a text, the general reading
 // must take it too and give the same value and esd bit for bit (the fast
 // reader is only a shortcut of the general one). GETVALUE itself must agree
@@ -31,8 +31,8 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace qm;
-    if (size > 20) return 0;
-    char item[20];
+    if (size > 40) return 0;
+    char item[40];
     std::memset(item, ' ', sizeof item);
     std::memcpy(item, data, size);
     const std::string_view text(item, sizeof item);
