@@ -32,7 +32,10 @@ void LIST();
 void RUN_TABLES(int32_t& IERR);
 // WRIT (writ.cpp): the option text in STRINGIN picks BONDS, CCSL (nothing),
 // ANGLES, METRIC or CIF, in this order; a blank text lists the options. It
-// never waits: IFLOW stays FLOW_NONE.
+// never waits: IFLOW stays FLOW_NONE. WRIT CIF with no block stored asks
+// no name and writes no file (" NO DATA BLOCKS STORED: NO NEW CIF WRITTEN");
+// a new CIF that could not be written to its end is removed (" ERROR
+// WRITING CIF NAMED: name: THE FILE IS REMOVED").
 // Writes: STRINGIN (upper-cased), IFLOW; what the files written write (the
 // CIF export: the one-phase buffer and working symmetry).
 void WRITE_DATA();

@@ -1,6 +1,7 @@
 // Value(esd) text (see value_format.hpp).
 #include "common/value_format.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -46,7 +47,7 @@ std::string int_field(long long v, int w) {
 }
 
 // Fw.d, or the columns the number needs when w is too narrow.
-std::string fixed_field(float v, int w, int d) {
+std::string fixed_field(double v, int w, int d) {
     std::string s = fmt::F(v, w, d);
     return s[0] == '*' ? strip_left(fmt::F(v, 60, d)) : s;
 }
@@ -76,6 +77,26 @@ bool whole_in_four_decimals(float a) {
     return static_cast<int64_t>(scaled) == 10000 * static_cast<int64_t>(a);
 }
 
+// The decimal that V holds: the shortest decimal that reads back to V in
+// single precision, cut to the 7 significant digits a float holds. The
+// written text pads it with zeros (1362.09 as 1362.09000, never the float's
+// own 1362.08997).
+double held_decimal(float v) {
+    char buf[32];
+    char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    int digits = 0;
+    bool leading = true;
+    for (const char* p = buf; p != end && *p != 'e'; ++p) {
+        if (*p < '0' || *p > '9') continue;
+        if (*p != '0') leading = false;
+        if (!leading) ++digits;
+    }
+    if (digits > 7) end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6).ptr;
+    double d = 0.0;
+    std::from_chars(buf, end, d);
+    return d;
+}
+
 std::string value_text(float VAL, float SIG) {
     if (!std::isfinite(VAL)) return "?";
     if (!std::isfinite(SIG)) SIG = 0.0f;
@@ -101,12 +122,14 @@ std::string value_text(float VAL, float SIG) {
     }
     const float a = std::fabs(VAL);
     if (whole_in_four_decimals(a)) return whole_field(std::trunc(VAL), J + 1);
-    // Above 999.99 the product VAL * 10^5 no longer holds the value's digits
-    // in single precision, and rounding in it would move the value off its
-    // own number: the decimals are those of the value itself.
+    // The digits the value holds, then zeros up to the 5 decimals. Below 100
+    // the 5 decimals are within the 7 significant digits and the value is
+    // first rounded to them; from 100 on the 7 digits end before the fifth
+    // decimal, and the product VAL * 10^5 would no longer hold the value's
+    // digits in single precision.
     float v = VAL;
-    if (!(a > 999.99f)) ROUND_VALUE(v, 5);
-    const std::string text = fixed_field(unsigned_zero(v), J + 5, 5);
+    if (a < 100.0f) ROUND_VALUE(v, 5);
+    const std::string text = fixed_field(held_decimal(unsigned_zero(v)), J + 5, 5);
     // A value whose decimals do not fit the field: the nearest whole number.
     return static_cast<int>(text.size()) <= OUT_WIDTH ? text : whole_field(VAL, J + 1);
 }

@@ -14,7 +14,9 @@ namespace qm {
 // the value to the esd's last decimal with the esd (one digit, two when the
 // first is 1) rounded up in parentheses ([5.202432(7)]); no esd (0) the
 // value alone, as a whole number when it has no fraction in its first four
-// decimals, else with 5 decimals ([1549.65295]); a value that rounds to zero
+// decimals, else with 5 decimals, of which those beyond the digits the value
+// holds (its shortest decimal, at most 7 significant digits) are zeros
+// ([1362.09000], not the float's 1362.08997); a value that rounds to zero
 // is shown without a minus sign. A
 // NaN or infinite value gives "?"; a text that would not fit the 20
 // characters gives the value alone in E form. An esd that is not finite

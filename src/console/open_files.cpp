@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
@@ -20,6 +22,24 @@ namespace {
 std::size_t last_component(std::string_view name) {
     std::size_t s = name.find_last_of('/');
     return s == std::string_view::npos ? 0 : s + 1;
+}
+
+// Device and inode of every data file opened in this run: the blocks in
+// the store were read from one of them (a READ CCSL opens a file and keeps
+// the blocks read before).
+std::vector<std::pair<dev_t, ino_t>> g_data_files;
+
+// The name of the new CIF that OPEN_CIFOUT created last (or tried to).
+std::string g_new_cif;
+
+// Notes the file open on channel 3 as a data file.
+void note_data_file() {
+    FILE* f = channel_file(DATA_FILE_UNIT);
+    struct stat st {};
+    if (!f || fstat(fileno(f), &st) != 0) return;
+    for (const auto& id : g_data_files)
+        if (id.first == st.st_dev && id.second == st.st_ino) return;
+    g_data_files.emplace_back(st.st_dev, st.st_ino);
 }
 
 // The name with the first LEN characters kept and blanks after, as a text of
@@ -96,6 +116,7 @@ void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
         IERR = 1;
         return;
     }
+    note_data_file();
     std::string line = "SUCCESSFULLY OPENED FILE " +
                        fmt::A(padded_prefix(full, static_cast<std::size_t>(LROOT) + 4), 20);
     WRITE_HEADER(2);
@@ -109,6 +130,7 @@ void OPEN_CIFOUT(int32_t& IERR) {
     std::string name = ask_file_name(" Enter name of new cif to be written: ");
     // A name that ends with a dot gets "cif" after it.
     if (name.back() == '.') name += "cif";
+    g_new_cif = name;
     if (!channel_open(NEW_CIF_UNIT, name, "wx")) {
         CONSOLE_OUT("ERROR OPENING CIF NAMED: " + padded_prefix(name, 30));
         IERR = 1;
@@ -166,6 +188,16 @@ void OPEN_FILE(int32_t, int32_t IUNIT, Text255& FNAME, int32_t& IERR) {
     }
     WRITE_OUT("COULD NOT OPEN FILE");
     IERR = 1;
+}
+
+const std::string& new_cif_name() { return g_new_cif; }
+
+bool is_data_file(const std::string& name) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0) return false;
+    for (const auto& id : g_data_files)
+        if (id.first == st.st_dev && id.second == st.st_ino) return true;
+    return false;
 }
 
 void WRITE_SAVEFILE() {

@@ -29,10 +29,16 @@ constexpr int TILT_FILE_UNIT = 56;
 // IERR 0 when open, 1 when not ("COULD NOT OPEN FILE"). End of input ends
 // the session.
 void OPEN_INPUT(int32_t ITYPE, int32_t& IERR);
+// True when NAME is a file that OPEN_INPUT opened as a data file in this
+// run (the same file however its name is written: same device and inode,
+// through a link too). The report and metric files are never written there.
+bool is_data_file(const std::string& name);
 // Asks " Enter name of new cif to be written: " on the console, reads the
 // name and creates the file as a new file on channel 29 (ICIFOUT = 29); it
 // never overwrites. IERR 0 when created, 1 when not (message on the console).
 void OPEN_CIFOUT(int32_t& IERR);
+// The name of the new CIF that the last OPEN_CIFOUT created or tried to.
+const std::string& new_cif_name();
 // Two-call dialogue: the first call shows "Enter name of file to open:" and
 // returns IERR -1; the next call reads the name from STRINGIN into FNAME and
 // opens it read-only on IUNIT: IERR 0 when open, 1 when not. The first

@@ -29,7 +29,10 @@ void SHOW_NAMES() {
 void SHOW_REF() {
     WRITE_OUT_CR(1);
     WRITE_OUT("CURRENT REFERENCE DATA BLOCK IS:");
-    WRITE_OUT(block_line_start(IREF));
+    // An empty store (a READ that stored no block) has no reference block:
+    // its block 1 holds nothing read.
+    if (IREF >= 1 && IREF <= NBLOCK) WRITE_OUT(block_line_start(IREF));
+    else WRITE_OUT("  NONE: NO DATA BLOCKS STORED");
     WRITE_OUT_CR(1);
 }
 

@@ -14,7 +14,8 @@ namespace qm {
 // characters of the name, temperature, pressure, use flag), then SHOW_REF.
 void SHOW_NAMES();
 // "CURRENT REFERENCE DATA BLOCK IS:" and the line of block IREF, framed by
-// empty lines.
+// empty lines; "  NONE: NO DATA BLOCKS STORED" instead of the line when IREF
+// is not a stored block (an empty store).
 void SHOW_REF();
 // Two empty lines, the heading and one line per block with its cell and
 // volume.

@@ -1,6 +1,10 @@
 // The files of the WRIT command (see write_files.hpp).
 #include "reports/write_files.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -18,6 +22,10 @@ constexpr int32_t REPORT_UNIT = 25;
 
 // The name of the report file last opened, for the messages.
 std::string g_report_name;
+// The file on channel 25 as it was before this write: whether it existed and
+// its length. A write that fails gives the file back as it was.
+bool g_report_existed = false;
+off_t g_report_size = 0;
 
 // A report or metric file name taken by a FIFO, device or folder: it is
 // never opened (a FIFO without a reader would hold the session for ever).
@@ -36,11 +44,32 @@ void ask_esds() {
     ESDANS.assign(std::string(1, c));
 }
 
-// Closes the report file; true when everything written reached it. A failure
-// is shown on the console, so nothing half-written is reported as written.
+// A report or metric file name that is a data file of this session: the
+// blocks were read from it, and a report is never written into it.
+void warn_data_file(const std::string& name) {
+    WARNING(" " + fmt::trim_right(name) + " is a data file read in this session: nothing is written to it.");
+}
+
+// Notes what the file NAME is before channel 25 writes to it.
+void note_before_write(const std::string& name) {
+    struct stat st {};
+    g_report_existed = stat(name.c_str(), &st) == 0;
+    g_report_size = g_report_existed ? st.st_size : 0;
+}
+
+// Closes the report file; true when everything written reached it. A file
+// whose write failed is given back as it was before (a file this write
+// created is removed, one appended to is cut back to its old length), so
+// no half-written report stays and no success is shown.
 bool close_report(const std::string& name) {
     if (channel_close_checked(REPORT_UNIT)) return true;
-    CONSOLE_OUT("****Error writing file " + name);
+    const std::string shown = fmt::trim_right(name);
+    if (!g_report_existed && std::remove(name.c_str()) == 0)
+        WRITE_OUT("****Error writing file " + shown + ": the file is removed");
+    else if (g_report_existed && truncate(name.c_str(), g_report_size) == 0)
+        WRITE_OUT("****Error writing file " + shown + ": the file is left as it was");
+    else
+        WRITE_OUT("****Error writing file " + shown);
     return false;
 }
 
@@ -62,6 +91,12 @@ void OPEN_OUTPUT_FILE(int32_t& IERR) {
     IERR = 0;
     g_report_name = ask_file_name(" Input name of output file: ");
     IOUT = REPORT_UNIT;
+    if (is_data_file(g_report_name)) {
+        IERR = 1;
+        warn_data_file(g_report_name);
+        return;
+    }
+    note_before_write(g_report_name);
     bool not_regular = false;
     if (channel_open_regular(IOUT, g_report_name, "a", not_regular)) {
         CONSOLE_OUT("****Output file " + fmt::trim_right(g_report_name) + " opened");
@@ -86,6 +121,13 @@ void WRITE_TO_METRIC() {
     const std::string root = ROOT_NAME.str().substr(0, lroot);
     const std::string name = root + ".met";
     IOUT = REPORT_UNIT;
+    if (is_data_file(name)) {
+        warn_data_file(name);
+        return;
+    }
+    // The file is rewritten: a failed write leaves no file, not the old one.
+    g_report_existed = false;
+    g_report_size = 0;
     bool not_regular = false;
     if (!channel_open_regular(IOUT, name, "w", not_regular)) {
         if (not_regular) warn_not_regular(name);

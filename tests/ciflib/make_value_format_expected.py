@@ -22,10 +22,12 @@ Rules, for a value V and esd S (single precision):
                      quotient); V with n decimals in n+J columns, "(", I, ")"
   S = 0 (no esd)     |V| > 2 and int(|V|*10000) equals 10000*int(|V|), or
                      |V| >= 2^23 (no fraction in single precision):
-                     trunc(V) in J+1 columns; otherwise V rounded to 5
-                     decimals (for |V| <= 999.99 in single precision as
-                     above, beyond it the decimals of the value itself)
-                     with 5 decimals in J+5 columns
+                     trunc(V) in J+1 columns; otherwise (for |V| < 100
+                     after rounding V to 5 decimals in single precision as
+                     above) the shortest decimal of at most 7 significant
+                     digits that reads back as the single-precision V (V
+                     itself to 7 digits when none does), padded with zeros
+                     to 5 decimals in J+5 columns
 A number too wide for its columns takes the columns it needs; a fixed-point
 number below 1 loses its leading zero only when the columns are too few; a
 value that rounds to zero has no minus sign.
@@ -103,6 +105,26 @@ def round_to(v, n):
     return f32(r / p)
 
 
+def held(v):
+    """The shortest decimal (at most 7 significant digits) that reads back as
+    the single-precision V, as an exact Decimal."""
+    for digits in range(1, 8):
+        d = Decimal("%.*e" % (digits - 1, float(v)))
+        if f32(float(d)) == v:
+            return d
+    return Decimal("%.6e" % float(v))
+
+
+def fixed_decimal(d, w, places):
+    """The Decimal D with PLACES decimals in W columns, as fixed() writes."""
+    t = str(abs(d).quantize(Decimal(1).scaleb(-places)))
+    if d < 0:
+        t = "-" + t
+    if len(t) > w and t.lstrip("-").startswith("0."):
+        t = t.replace("0.", ".", 1)
+    return in_columns(t, w)
+
+
 def esd_digits(s_text):
     """Decimals n and digits I of the esd written S_TEXT, in exact decimal."""
     x, n = Decimal(s_text), 0
@@ -144,8 +166,8 @@ def expected(v_text, s_text):
                 return exp_form(v)
             text = whole(math.trunc(float(v)), j + 1)
         else:
-            # Above 999.99 the decimals are those of the value itself.
-            text = fixed(v if a > f32(999.99) else round_to(v, 5), j + 5, 5)
+            r = round_to(v, 5) if a < f32(100.0) else v
+            text = fixed_decimal(held(r) if r != 0 else Decimal(0), j + 5, 5)
     return text if len(text) <= 20 else exp_form(v)
 
 

@@ -138,6 +138,31 @@ TEST(ValueFormat, SmallEsdsWholeNumbersAndLargeValuesKeepTheirDigits) {
     for (const Case& c : cases) EXPECT_EQ(trimmed(format_value(c.val, c.sig)), c.text) << "VAL " << c.val << " SIG " << c.sig;
 }
 
+// A value without esd shows the digits it holds, at most 7 significant
+// digits, then zeros up to the 5 decimals: never the digits of the float
+// beyond them (1362.09 is held as 1362.0899658).
+TEST(ValueFormat, ValueWithoutEsdHasNoDigitsBeyondThoseItHolds) {
+    const Case cases[] = {
+        {1362.09f, 0.0f, "1362.09000"},
+        {710.93f, 0.0f, "710.93000"},
+        {17253.51f, 0.0f, "17253.51000"},
+        {262.537f, 0.0f, "262.53700"},
+        {999.99f, 0.0f, "999.99000"},
+        {-638.8f, 0.0f, "-638.80000"},
+        // A computed volume whose float needs 8 digits: 7 of them.
+        {1810.3704f, 0.0f, "1810.37000"},
+        {594.51666f, 0.0f, "594.51670"},
+        // Below 100 the 5 decimals are within the 7 digits, as before.
+        {12.345678f, 0.0f, "12.34568"},
+        {99.99999f, 0.0f, "99.99999"},
+        {0.333333f, 0.0f, "0.33333"},
+        {-0.0004f, 0.0f, "-.00040"},
+        // A fraction beyond the 7 digits is not written.
+        {1234567.5f, 0.0f, "1234568.00000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trimmed(format_value(c.val, c.sig)), c.text) << "VAL " << c.val;
+}
+
 // Decimal esds are held in single precision slightly above (or below) their
 // decimal value; the esd digits are those of the decimal: rounded up only
 // when the esd truly exceeds them.

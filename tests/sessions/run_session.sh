@@ -8,7 +8,10 @@
 # cell tables a case compares when it lists them, may be left unlisted.
 # Usage: run_session.sh PROGRAM CASE_DIR [DATA_DIR]
 # In input.txt @DATA@ stands for the shared data folder; in the output the
-# folder's path is compared as @DATA@.
+# folder's path is compared as @DATA@. A case with a file file_size_limit
+# runs the program with that file-size limit (ulimit -f, in 1024-byte
+# blocks) and SIGXFSZ ignored, so a write beyond it fails as on a full disk
+# (the console file counts too).
 set -u
 prog=$1; case_dir=$2; data_dir=${3:-}
 work=$(mktemp -d)
@@ -18,7 +21,10 @@ if [ -d "$case_dir/fixtures" ]; then cp -r "$case_dir/fixtures/." "$run/"; fi
 sed "s|@DATA@|$data_dir|g" "$case_dir/input.txt" > "$work/input"
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")
-(cd "$run" && "$prog" < "$work/input" > "$work/console" 2> "$work/stderr")
+limit=""
+[ -f "$case_dir/file_size_limit" ] && limit=$(cat "$case_dir/file_size_limit")
+(cd "$run" && if [ -n "$limit" ]; then trap '' XFSZ; ulimit -f "$limit"; fi &&
+  "$prog" < "$work/input" > "$work/console" 2> "$work/stderr")
 status=$?
 norm() {
   if [ -n "$data_dir" ]; then
