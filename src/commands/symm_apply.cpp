@@ -39,11 +39,14 @@ std::string image_name(const Text10& rootname, int32_t L) {
     return root + "_" + number.substr(number.find_first_not_of(' '));
 }
 
-// True when the image XYZOUT lies within SAME_POSITION of a kept image
-// FIRST..N, measured by the difference with the nearest lattice
-// translation taken off.
-bool already_kept(int32_t B, const float XYZOUT[3], int32_t first, int32_t N) {
-    for (int32_t M = first; M <= N; ++M) {
+// True when the image XYZOUT of atom I lies within SAME_POSITION of a kept
+// image 1..N that stands for the same atom: an image of I itself (FIRST..N)
+// or of an earlier atom that I repeats (one element, occupancies summing to
+// more than 1). The distance is that of the difference with the nearest
+// lattice translation taken off.
+bool already_kept(int32_t B, int32_t I, const float XYZOUT[3], int32_t first, int32_t N) {
+    for (int32_t M = 1; M <= N; ++M) {
+        if (M < first && !listed_twice_if_one_site(B, TEMPSOURCE(M), I)) continue;
         float d[3];
         for (int k = 0; k < 3; ++k) {
             d[k] = XYZOUT[k] - TEMPXYZ(k + 1, M);
@@ -55,10 +58,13 @@ bool already_kept(int32_t B, const float XYZOUT[3], int32_t first, int32_t N) {
 }
 
 // Expands block B into the work tables: every atom's distinct images under
-// the block's stored symmetry, compared only with the images of the same
-// atom (two atoms sharing a site both stay). N the number kept; false when
-// the block would need more than MAXATOM atoms (N then counts the images
-// kept before the one that did not fit).
+// the block's stored symmetry. An image is compared with the images of its
+// own atom and with those of earlier atoms that it repeats, so that an atom
+// the file lists twice gives its images once, while two species sharing a
+// site (other elements, or occupancies summing to at most 1) both stay.
+// An atom whose every image is already kept gives none. N the number
+// kept; false when the block would need more than MAXATOM atoms (N then
+// counts the images kept before the one that did not fit).
 bool expand_block(int32_t B, int32_t& N) {
     N = 0;
     const int32_t n0 = DNATOM(B);
@@ -73,7 +79,7 @@ bool expand_block(int32_t B, int32_t& N) {
             GETSYMOP(B, 1, iend, op);
             float XYZOUT[3];
             SYM_XYZ(op, XYZIN, XYZOUT);
-            if (already_kept(B, XYZOUT, first, N)) continue;
+            if (already_kept(B, I, XYZOUT, first, N)) continue;
             if (N == MAXATOM) return false;
             ++L;
             ++N;
