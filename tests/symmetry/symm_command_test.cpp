@@ -20,6 +20,7 @@
 #include "common/fortran_format.hpp"
 #include "feldspar/tilt_driver.hpp"
 #include "geometry/metric.hpp"
+#include "geometry/symop_iterator.hpp"
 #include "records/records.hpp"
 #include "symmetry/symbol.hpp"
 #include "symmetry/transfer.hpp"
@@ -874,6 +875,89 @@ TEST_F(Symm, ApplyOfACellListedWholeBesideItsGroupGivesTheCellOnce) {
         for (const float* q : cell)
             if (distance(1, p, q) < 1.0e-3f) ++matches;
         EXPECT_EQ(matches, 1) << DATOM_NAME(1, i).trimmed();
+    }
+}
+
+// APPLY searches the kept images near each new one; here its result is
+// checked against the plain search over every kept image, by the same
+// rule: an image is dropped within 0.01 A (nearest lattice translation
+// taken off) of an image of its own atom or of an earlier atom of its
+// element whose occupancy and its own sum to more than 1. Atoms are placed
+// at general positions, on cell faces and at images of earlier atoms
+// (lattice vectors apart, with rounding-sized shifts) in an oblique cell.
+TEST_F(Symm, ApplyKeepsWhatThePlainSearchOfEveryImageKeeps) {
+    test::reset_store(1);
+    test::set_cell(1, 5.3f, 6.1f, 7.2f, 95.0f, 104.0f, 87.0f);
+    store_group(1, "C 1 2/c 1");
+    IUSE(1) = 1;
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const float occs[3] = {1.0f, 0.5f, 0.6f};
+    for (int n = 1; n <= 24; ++n) {
+        float x[3];
+        for (float& v : x) v = next();
+        if (n % 4 == 0) x[n % 3] = n % 8 == 0 ? 0.0f : 0.99999f;  // on a cell face
+        if (n % 3 == 0 && n > 3) {
+            // An image of an earlier atom, lattice vectors apart.
+            const int32_t j = 1 + static_cast<int32_t>(next() * static_cast<float>(DNATOM(1)));
+            const int pick = static_cast<int>(next() * 8.0f);
+            SymOp op;
+            int32_t iend = 0;
+            GETSYMOP(1, 0, iend, op);
+            const float from[3] = {DATOM_XYZ(1, j, 1, 1), DATOM_XYZ(1, j, 2, 1), DATOM_XYZ(1, j, 3, 1)};
+            for (int k = 0; k <= pick && iend == 0; ++k) {
+                GETSYMOP(1, 1, iend, op);
+                SYM_XYZ(op, from, x);
+            }
+            while (iend == 0) GETSYMOP(1, 1, iend, op);
+            for (int k = 0; k < 3; ++k) x[k] += std::floor(next() * 3.0f) - 1.0f + (next() - 0.5f) * 2.0e-5f;
+        }
+        const int32_t a = test::add_atom(1, x[0], x[1], x[2]);
+        DATOM_NAME(1, a) = "A" + std::to_string(n);
+        DATOM_TYPE(1, a) = n % 2 == 0 ? 8 : 14;
+        DATOM_OCC(1, a, 1) = occs[n % 3];
+    }
+    // The plain search.
+    struct Kept {
+        int32_t source;
+        float xyz[3];
+    };
+    std::vector<Kept> kept;
+    for (int32_t I = 1; I <= DNATOM(1); ++I) {
+        const float from[3] = {DATOM_XYZ(1, I, 1, 1), DATOM_XYZ(1, I, 2, 1), DATOM_XYZ(1, I, 3, 1)};
+        SymOp op;
+        int32_t iend = 0;
+        GETSYMOP(1, 0, iend, op);
+        do {
+            GETSYMOP(1, 1, iend, op);
+            Kept image{I, {}};
+            SYM_XYZ(op, from, image.xyz);
+            bool dropped = false;
+            for (const Kept& m : kept) {
+                const bool same_atom = m.source == I ||
+                                       (DATOM_TYPE(1, m.source) == DATOM_TYPE(1, I) &&
+                                        DATOM_OCC(1, m.source, 1) + DATOM_OCC(1, I, 1) > 1.005f);
+                float d[3];
+                for (int k = 0; k < 3; ++k) d[k] = image.xyz[k] - m.xyz[k] - std::nearbyint(image.xyz[k] - m.xyz[k]);
+                if (same_atom && std::sqrt(SCALAR_METRIC(d, d, 1)) < 0.01f) dropped = true;
+            }
+            if (!dropped) kept.push_back(image);
+        } while (iend == 0);
+    }
+    ASSERT_LE(kept.size(), 200u);
+    std::vector<int32_t> types;
+    for (const Kept& m : kept) types.push_back(DATOM_TYPE(1, m.source));
+    lines({"SYMM", "APPLY"});
+    ASSERT_EQ(DNATOM(1), static_cast<int32_t>(kept.size())) << out;
+    ASSERT_LT(kept.size(), 24u * 8u);  // the repeats were dropped
+    for (int32_t i = 1; i <= DNATOM(1); ++i) {
+        const Kept& m = kept[i - 1];
+        EXPECT_TRUE(DATOM_NAME(1, i).trimmed().starts_with("A" + std::to_string(m.source) + "_")) << i;
+        EXPECT_EQ(DATOM_TYPE(1, i), types[i - 1]) << i;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(DATOM_XYZ(1, i, k + 1, 1), m.xyz[k]) << i;
     }
 }
 
