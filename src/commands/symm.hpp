@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/elements.hpp"
 #include "records/records.hpp"
 
 namespace qm {
@@ -36,6 +37,20 @@ struct CheckRun {
     FArray<int32_t, MAXBLOCK> processed;        // 1: block B was checked
 };
 extern CheckRun LAST_CHECK;
+
+// Two atoms of one element that fall on one site (at one place, lattice
+// vectors apart, or through an operation of the group) are one atom that
+// the file lists twice when their occupancies sum to more than 1, and two
+// species that share the site (Fe2+ 0.6 and Fe3+ 0.4) when they sum to at
+// most 1. Sums up to 1 + OCC_SUM_SLACK count as 1: occupancies written to
+// three decimals (0.667 and 0.334) pass 1 by a unit of their last place.
+constexpr float OCC_SUM_SLACK = 0.005f;
+
+// True when atoms I and J of block B are of one element with occupancies
+// that sum to more than 1: at one site they are one atom listed twice.
+inline bool listed_twice_if_one_site(int32_t B, int32_t I, int32_t J) {
+    return element_of(DATOM_TYPE(B, I)) == element_of(DATOM_TYPE(B, J)) && DATOM_OCC(B, I, 1) + DATOM_OCC(B, J, 1) > 1.0f + OCC_SUM_SLACK;
+}
 
 // One step of the CHECK dialogue (IOPTION 1): heading and symbol question,
 // symbol answer, tolerance answer and the check with its report.

@@ -39,28 +39,114 @@ std::string image_name(const Text10& rootname, int32_t L) {
     return root + "_" + number.substr(number.find_first_not_of(' '));
 }
 
-// True when the image XYZOUT lies within SAME_POSITION of a kept image
-// FIRST..N, measured by the difference with the nearest lattice
-// translation taken off.
-bool already_kept(int32_t B, const float XYZOUT[3], int32_t first, int32_t N) {
-    for (int32_t M = first; M <= N; ++M) {
-        float d[3];
-        for (int k = 0; k < 3; ++k) {
-            d[k] = XYZOUT[k] - TEMPXYZ(k + 1, M);
-            d[k] -= std::nearbyint(d[k]);
-        }
-        if (std::sqrt(SCALAR_METRIC(d, d, B)) < SAME_POSITION) return true;
+// The kept images binned by position, so that an image is compared only
+// with those near it: the cell cut into BINS^3 boxes of fractional edge
+// 1/BINS, each a list of its images. Images with a coordinate that is not
+// finite are listed apart (slot 1) and compared with every image. On the
+// bench's APPLY of 500 C -1 blocks of 50 atoms (bench_store_output, counted
+// by callgrind) RUN_APPLYSYM takes 1.22e9 instructions so, and 1.42e9 when
+// each image is compared with every kept image; the test
+// ApplyKeepsWhatThePlainSearchOfEveryImageKeeps holds the plain search.
+constexpr int32_t BINS = 8;
+FArray<int32_t, BINS * BINS * BINS + 1> BIN_HEAD;  // slot 2 + (i*BINS + j)*BINS + k: first image of box i,j,k; 0 none
+FArray<int32_t, MAXATOM> BIN_NEXT;                  // the next image of the same box, 0 none
+// Per axis, the fractional reach of the search in the block being expanded:
+// two positions farther apart than this on one axis (nearest lattice
+// translation taken off) are more than SAME_POSITION apart, since a
+// distance is at least |d_k| / |a*_k|. The reach is twice SAME_POSITION *
+// |a*_k|, for rounding; infinite (every image compared) when the cell gives none.
+float REACH[3];
+
+// The box of fractional coordinate X reduced into the cell, 0..BINS-1.
+int32_t box_of(float x) {
+    const float b = std::floor(x * static_cast<float>(BINS));
+    return b < 0.0f ? 0 : b >= static_cast<float>(BINS) ? BINS - 1 : static_cast<int32_t>(b);
+}
+
+bool finite_position(const float xyz[3]) {
+    return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+}
+
+// Empties the boxes and sets the reach for block B.
+void start_bins(int32_t B) {
+    BIN_HEAD.clear();
+    FArray<float, 3, 3> gi;
+    INVERSE_METRIC(B, gi);
+    for (int k = 1; k <= 3; ++k) {
+        const float r = 2.0f * SAME_POSITION * std::sqrt(gi(k, k));
+        REACH[k - 1] = r > 0.0f && std::isfinite(r) ? r : INFINITY;
     }
+}
+
+// Lists kept image N in its box.
+void bin_image(int32_t N) {
+    const float p[3] = {TEMPXYZ(1, N), TEMPXYZ(2, N), TEMPXYZ(3, N)};
+    const int32_t slot = finite_position(p) ? 2 + (box_of(p[0]) * BINS + box_of(p[1])) * BINS + box_of(p[2]) : 1;
+    BIN_NEXT(N) = BIN_HEAD(slot);
+    BIN_HEAD(slot) = N;
+}
+
+// True when kept image M stands for atom I of block B (an image of I
+// itself, M >= FIRST, or of an earlier atom that I repeats: one element,
+// occupancies summing to more than 1) and lies within SAME_POSITION of the
+// image XYZOUT, measured by the difference with the nearest lattice
+// translation taken off.
+bool same_position(int32_t B, int32_t I, const float XYZOUT[3], int32_t M, int32_t first) {
+    if (M < first && !listed_twice_if_one_site(B, TEMPSOURCE(M), I)) return false;
+    float d[3];
+    for (int k = 0; k < 3; ++k) {
+        d[k] = XYZOUT[k] - TEMPXYZ(k + 1, M);
+        d[k] -= std::nearbyint(d[k]);
+    }
+    return std::sqrt(SCALAR_METRIC(d, d, B)) < SAME_POSITION;
+}
+
+// The boxes LO..HI along one axis (to be wrapped into 0..BINS-1) within
+// REACH of coordinate X: false when they would take in every box.
+bool box_range(float x, float reach, int32_t& lo, int32_t& hi) {
+    const float n = static_cast<float>(BINS);
+    if (!(reach < 0.5f)) return false;
+    lo = static_cast<int32_t>(std::floor((x - reach) * n));
+    hi = static_cast<int32_t>(std::floor((x + reach) * n));
+    return hi - lo + 1 < BINS;
+}
+
+// True when the image XYZOUT of atom I is already kept among images 1..N
+// (same_position). Only the images listed apart and those in the boxes
+// within REACH of it are compared: no other image can be that close.
+bool already_kept(int32_t B, int32_t I, const float XYZOUT[3], int32_t first, int32_t N) {
+    for (int32_t M = BIN_HEAD(1); M != 0; M = BIN_NEXT(M))
+        if (same_position(B, I, XYZOUT, M, first)) return true;
+    int32_t lo[3], hi[3];
+    bool boxed = finite_position(XYZOUT);
+    for (int k = 0; k < 3 && boxed; ++k) boxed = box_range(XYZOUT[k], REACH[k], lo[k], hi[k]);
+    if (!boxed) {
+        for (int32_t M = 1; M <= N; ++M)
+            if (same_position(B, I, XYZOUT, M, first)) return true;
+        return false;
+    }
+    const auto wrap = [](int32_t v) { return (v % BINS + BINS) % BINS; };
+    for (int32_t i = lo[0]; i <= hi[0]; ++i)
+        for (int32_t j = lo[1]; j <= hi[1]; ++j)
+            for (int32_t k = lo[2]; k <= hi[2]; ++k) {
+                const int32_t slot = 2 + (wrap(i) * BINS + wrap(j)) * BINS + wrap(k);
+                for (int32_t M = BIN_HEAD(slot); M != 0; M = BIN_NEXT(M))
+                    if (same_position(B, I, XYZOUT, M, first)) return true;
+            }
     return false;
 }
 
 // Expands block B into the work tables: every atom's distinct images under
-// the block's stored symmetry, compared only with the images of the same
-// atom (two atoms sharing a site both stay). N the number kept; false when
-// the block would need more than MAXATOM atoms (N then counts the images
-// kept before the one that did not fit).
+// the block's stored symmetry. An image is compared with the images of its
+// own atom and with those of earlier atoms that it repeats, so that an atom
+// the file lists twice gives its images once, while two species sharing a
+// site (other elements, or occupancies summing to at most 1) both stay.
+// An atom whose every image is already kept gives none. N the number
+// kept; false when the block would need more than MAXATOM atoms (N then
+// counts the images kept before the one that did not fit).
 bool expand_block(int32_t B, int32_t& N) {
     N = 0;
+    start_bins(B);
     const int32_t n0 = DNATOM(B);
     for (int32_t I = 1; I <= n0; ++I) {
         const int32_t first = N + 1;
@@ -73,7 +159,7 @@ bool expand_block(int32_t B, int32_t& N) {
             GETSYMOP(B, 1, iend, op);
             float XYZOUT[3];
             SYM_XYZ(op, XYZIN, XYZOUT);
-            if (already_kept(B, XYZOUT, first, N)) continue;
+            if (already_kept(B, I, XYZOUT, first, N)) continue;
             if (N == MAXATOM) return false;
             ++L;
             ++N;
@@ -89,6 +175,7 @@ bool expand_block(int32_t B, int32_t& N) {
             }
             TEMPNAME(N) = image_name(DATOM_NAME(B, I), L);
             TEMPSOURCE(N) = I;
+            bin_image(N);
         } while (iend == 0);
     }
     return true;

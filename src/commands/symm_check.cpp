@@ -72,23 +72,27 @@ void drop_own_site_images(int32_t i1, int32_t i2) {
     NBONDS(i1) = kept;
 }
 
-// True when atom I2 stands at one site with an atom that CHECK has already
-// made an equivalent of I1 in block B: that copy of I1's site is taken, and
-// I2 is left to the atom that shares I1's site.
+// True when atom I2 shares a site with an atom that CHECK has already made
+// an equivalent of I1 in block B (at one site, occupancies summing to at
+// most 1): that copy of I1's site is taken, and I2 is left to the atom that
+// shares I1's site. An I2 that repeats the taken atom is a copy of I1 too.
 bool copy_site_taken(int32_t B, int32_t i1, int32_t i2) {
     for (int32_t k = i1 + 1; k < i2; ++k)
-        if (IEQUIV(B, k) == i1 && stored_at_one_site(k, i2)) return true;
+        if (IEQUIV(B, k) == i1 && !listed_twice_if_one_site(B, k, i2) && stored_at_one_site(k, i2)) return true;
     return false;
 }
 
 // Finds the equivalents of every atom of block B (cell and atoms in the
 // working tables, the group in the working symmetry tables), marks them in
 // IEQUIV, sums the offsets of their nearest images into AVEPOS and their
-// distances into DEV. Only atoms of one element are paired, never through an
-// image that is the other atom where it stands, and a representative takes
-// one atom of each copy of its site: two species that share a site (Al and
-// Si, K and Na, Fe2+ and Fe3+) stay two atoms, each paired with an atom of
-// every copy of the site that the other operations give.
+// distances into DEV. Only atoms of one element are paired. Two species that
+// share a site (Al and Si, K and Na, Fe2+ and Fe3+ with occupancies summing
+// to at most 1) are never paired through an image that is the other atom
+// where it stands, and a representative takes one of them at each copy of
+// its site: they stay two atoms, each paired with an atom of every copy of
+// the site that the other operations give. An atom that the file lists
+// twice (occupancies summing to more than 1) is paired with every copy,
+// lattice vectors apart or through an operation.
 void find_equivalents(int32_t B, int32_t N) {
     for (int32_t i = 1; i <= MAXATOM; ++i) IEQUIV(B, i) = 0;
     for (int32_t i1 = 1; i1 <= N; ++i1) {
@@ -101,7 +105,7 @@ void find_equivalents(int32_t B, int32_t N) {
             NEW_BOND_START(B, i1);
             NBONDS(i1) = 0;
             NEW_BOND(i1, i2, 0.0f, EPS);
-            drop_own_site_images(i1, i2);
+            if (!listed_twice_if_one_site(B, i1, i2)) drop_own_site_images(i1, i2);
             if (NBONDS(i1) == 0) continue;
             IEQUIV(B, i2) = i1;
             int32_t nearest = 1;

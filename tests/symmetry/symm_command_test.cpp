@@ -20,6 +20,7 @@
 #include "common/fortran_format.hpp"
 #include "feldspar/tilt_driver.hpp"
 #include "geometry/metric.hpp"
+#include "geometry/symop_iterator.hpp"
 #include "records/records.hpp"
 #include "symmetry/symbol.hpp"
 #include "symmetry/transfer.hpp"
@@ -637,11 +638,11 @@ TEST_F(Symm, ApplyCheckAndAddKeepBothSpeciesOfASharedSite) {
     }
 }
 
-// Two atoms of one element at one site (Fe2+ and Fe3+) share that site: the
-// identity, with or without a lattice translation, never pairs them, nor an
-// operation whose special position the site is; each is still paired with
-// an atom of every copy of the site that the other operations give, and ADD
-// keeps both.
+// Two atoms of one element at one site (Fe2+ 0.6 and Fe3+ 0.4) share that
+// site: the identity, with or without a lattice translation, never pairs
+// them, nor an operation whose special position the site is; each is still
+// paired with an atom of every copy of the site that the other operations
+// give, and ADD keeps both.
 TEST_F(Symm, CheckNeverPairsTwoAtomsOfOneSite) {
     struct Atom {
         const char* name;
@@ -680,6 +681,7 @@ TEST_F(Symm, CheckNeverPairsTwoAtomsOfOneSite) {
             const int32_t i = test::add_atom(1, a.x, a.y, a.z);
             DATOM_NAME(1, i) = a.name;
             DATOM_TYPE(1, i) = 26;
+            DATOM_OCC(1, i, 1) = std::string(a.name).starts_with("FE2") ? 0.6f : 0.4f;
         }
         out.clear();
         check(c.group, "0.05");
@@ -690,6 +692,272 @@ TEST_F(Symm, CheckNeverPairsTwoAtomsOfOneSite) {
         EXPECT_EQ(DNATOM(1), c.kept) << out;
         EXPECT_EQ(DATOM_NAME(1, 1).trimmed(), "FE2");
         EXPECT_EQ(DATOM_NAME(1, 2).trimmed(), "FE3");
+    }
+}
+
+// ---- Atoms a file lists twice ---------------------------------------------------
+
+// One atom row of a CIF written for a test: label, position and occupancy
+// (below 0: the file gives none).
+struct Listed {
+    const char* label;
+    float x, y, z;
+    float occ;
+};
+constexpr float NO_OCC = -1.0f;
+
+// The CIF text of one block in a 5 x 6 x 7 A orthogonal cell with the
+// symbol SYMBOL and the atoms ATOMS; the occupancy column is written only
+// when every atom gives one.
+std::string cif_of(const char* symbol, const std::vector<Listed>& atoms) {
+    bool occ = true;
+    for (const Listed& a : atoms) occ = occ && a.occ >= 0.0f;
+    std::ostringstream s;
+    s << "data_twice\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+      << "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+      << "_symmetry_space_group_name_H-M '" << symbol << "'\n"
+      << "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    if (occ) s << "_atom_site_occupancy\n";
+    for (const Listed& a : atoms) {
+        s << a.label << " " << a.x << " " << a.y << " " << a.z;
+        if (occ) s << " " << a.occ;
+        s << "\n";
+    }
+    return s.str();
+}
+
+// The names of block 1's atoms, in order.
+std::vector<std::string> names_of_block1() {
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= DNATOM(1); ++i) names.push_back(DATOM_NAME(1, i).trimmed());
+    return names;
+}
+
+// Two atoms of one element at one site (at one place, lattice vectors
+// apart, or through an operation of the group) are one atom listed twice
+// when their occupancies sum to more than 1 (no occupancy counts 1): CHECK
+// pairs every such copy with the representative and ADD F keeps one. When
+// they sum to at most 1 they share the site and both stay.
+TEST_F(Symm, CheckAndAddKeepOneOfAnAtomListedTwice) {
+    struct Case {
+        const char* what;
+        const char* group;  // the group checked (the file is in P 1)
+        std::vector<Listed> atoms;
+        const char* line;  // a report line of the check
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"an inversion copy and the same copy a cell higher", "P -1",
+         {{"Si1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Si1A", -0.1f, -0.2f, -0.3f, NO_OCC}, {"Si1B", -0.1f, -0.2f, 0.7f, NO_OCC}},
+         "      SI1  :  SI1A  0.000,  SI1B  0.000, AVE = 0.000\n", {"SI1"}},
+        {"a lattice vector apart", "P 1", {{"Si1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Si1A", 1.1f, 0.2f, 0.3f, NO_OCC}},
+         "      SI1  :  SI1A  0.000, AVE = 0.000\n", {"SI1"}},
+        {"again in two neighbouring cells", "P 1",
+         {{"Te1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Te1_455", -0.9f, 0.2f, 0.3f, NO_OCC}, {"Te1_565", 0.1f, 1.2f, 0.3f, NO_OCC}},
+         "      TE1  :  TE1_4 0.000,  TE1_5 0.000, AVE = 0.000\n", {"TE1"}},
+        {"copies through the operation and lattice vectors", "P -1",
+         {{"O1", 0.1f, 0.2f, 0.3f, NO_OCC},
+          {"O1A", 0.9f, 0.8f, 0.7f, NO_OCC},
+          {"O1B", 1.1f, 0.2f, 0.3f, NO_OCC},
+          {"O1C", -0.1f, -0.2f, 0.7f, NO_OCC},
+          {"O1D", -0.1f, 1.8f, -0.3f, NO_OCC}},
+         "      O1   :  O1A   0.000,  O1B   0.000,  O1C   0.000,  O1D   0.000, AVE = 0.000\n", {"O1"}},
+        {"on a centre of symmetry, with an atom elsewhere", "P -1",
+         {{"Si1", 0.5f, 0.0f, 0.5f, NO_OCC}, {"O1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Si1A", 1.5f, 0.0f, -0.5f, NO_OCC}},
+         "      SI1  :  SI1A  0.000, AVE = 0.000\n", {"SI1", "O1"}},
+        {"partial occupancies summing above 1", "P 1",
+         {{"Fe1", 0.1f, 0.2f, 0.3f, 0.7f}, {"Fe1A", 0.1f, 1.2f, 0.3f, 0.7f}}, "      FE1  :  FE1A  0.000, AVE = 0.000\n",
+         {"FE1"}},
+        {"a site two species of one element share, one listed again", "P 1",
+         {{"Fe2", 0.1f, 0.2f, 0.3f, 0.6f}, {"Fe3", 0.1f, 0.2f, 0.3f, 0.4f}, {"Fe2A", 1.1f, 0.2f, 0.3f, 0.6f}},
+         "      FE3  : AVE = 0.000\n", {"FE2", "FE3"}},
+        {"a shared site and its inversion copies, one listed again", "P -1",
+         {{"Fe2", 0.1f, 0.2f, 0.3f, 0.6f},
+          {"Fe3", 0.1f, 0.2f, 0.3f, 0.4f},
+          {"Fe2I", 0.9f, 0.8f, 0.7f, 0.6f},
+          {"Fe3I", 0.9f, 0.8f, 0.7f, 0.4f},
+          {"Fe2J", -0.1f, 0.8f, 0.7f, 0.6f}},
+         "      FE2  :  FE2I  0.000,  FE2J  0.000, AVE = 0.000\n", {"FE2", "FE3"}},
+        {"two elements at one site", "P 1", {{"Si1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Al1", 1.1f, 0.2f, 0.3f, NO_OCC}},
+         "      AL1  : AVE = 0.000\n", {"SI1", "AL1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type("");
+        write_file("twice.cif", cif_of("P 1", c.atoms));
+        keyboard("twice\n");
+        type("READ CIF");
+        ASSERT_EQ(DNATOM(1), static_cast<int32_t>(c.atoms.size())) << out;
+        out.clear();
+        check(c.group, "0.05");
+        EXPECT_TRUE(shown(c.line)) << out;
+        lines({"ADD", "YES", "F"});
+        EXPECT_EQ(names_of_block1(), c.kept) << out;
+    }
+}
+
+// APPLY gives each image of an atom the file lists twice once (the repeat
+// gives no atom), keeps the images of atoms that share a site, and a CHECK
+// with the file's group then gives back one atom of each.
+TEST_F(Symm, ApplyExpandsAnAtomListedTwiceOnce) {
+    struct Image {
+        const char* name;
+        float x, y, z;
+    };
+    struct Case {
+        const char* what;
+        const char* group;  // the file's group
+        std::vector<Listed> atoms;
+        std::vector<Image> applied;
+        std::vector<std::string> kept;  // after CHECK with the group and ADD F
+    };
+    const Case cases[] = {
+        {"an atom and its inversion image", "P -1",
+         {{"Si1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Si1A", -0.1f, -0.2f, -0.3f, NO_OCC}},
+         {{"SI1_1", 0.1f, 0.2f, 0.3f}, {"SI1_2", 0.9f, 0.8f, 0.7f}}, {"SI1_1"}},
+        {"an atom a lattice vector apart", "P 1", {{"Si1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"Si1A", 1.1f, 0.2f, 0.3f, NO_OCC}},
+         {{"SI1_1", 0.1f, 0.2f, 0.3f}}, {"SI1_1"}},
+        {"on a centre of symmetry, a cell apart", "P -1",
+         {{"Si1", 0.5f, 0.0f, 0.5f, NO_OCC}, {"Si1A", 0.5f, 1.0f, 0.5f, NO_OCC}}, {{"SI1_1", 0.5f, 0.0f, 0.5f}},
+         {"SI1_1"}},
+        {"a molecule written out whole", "P -1",
+         {{"C1", 0.1f, 0.2f, 0.3f, NO_OCC}, {"C2", 0.3f, 0.1f, 0.2f, NO_OCC}, {"C1I", 0.9f, 0.8f, 0.7f, NO_OCC},
+          {"C2I", -0.3f, -0.1f, -0.2f, NO_OCC}},
+         {{"C1_1", 0.1f, 0.2f, 0.3f}, {"C1_2", 0.9f, 0.8f, 0.7f}, {"C2_1", 0.3f, 0.1f, 0.2f}, {"C2_2", 0.7f, 0.9f, 0.8f}},
+         {"C1_1", "C2_1"}},
+        {"a site two species of one element share, one listed again", "P -1",
+         {{"Fe2", 0.1f, 0.2f, 0.3f, 0.6f}, {"Fe3", 0.1f, 0.2f, 0.3f, 0.4f}, {"Fe2A", 1.1f, 0.2f, 0.3f, 0.6f}},
+         {{"FE2_1", 0.1f, 0.2f, 0.3f}, {"FE2_2", 0.9f, 0.8f, 0.7f}, {"FE3_1", 0.1f, 0.2f, 0.3f}, {"FE3_2", 0.9f, 0.8f, 0.7f}},
+         {"FE2_1", "FE3_1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type("");
+        write_file("twice.cif", cif_of(c.group, c.atoms));
+        keyboard("twice\n");
+        type("READ CIF");
+        ASSERT_EQ(DNATOM(1), static_cast<int32_t>(c.atoms.size())) << out;
+        out.clear();
+        lines({"SYMM", "APPLY"});
+        ASSERT_EQ(DNATOM(1), static_cast<int32_t>(c.applied.size())) << out;
+        for (int32_t i = 1; i <= DNATOM(1); ++i) {
+            const Image& want = c.applied[i - 1];
+            EXPECT_EQ(DATOM_NAME(1, i).trimmed(), want.name);
+            EXPECT_NEAR(DATOM_XYZ(1, i, 1, 1), want.x, 1.0e-6f) << want.name;
+            EXPECT_NEAR(DATOM_XYZ(1, i, 2, 1), want.y, 1.0e-6f) << want.name;
+            EXPECT_NEAR(DATOM_XYZ(1, i, 3, 1), want.z, 1.0e-6f) << want.name;
+        }
+        lines({"CHECK", c.group, "0.05", "ADD", "YES", "F"});
+        EXPECT_EQ(names_of_block1(), c.kept) << out;
+    }
+}
+
+// Quartz with every atom of its cell listed beside its group (the P 1 cell
+// that APPLY leaves, given the file's operators again): APPLY gives the 9
+// atoms of the cell once.
+TEST_F(Symm, ApplyOfACellListedWholeBesideItsGroupGivesTheCellOnce) {
+    read_cif(DATA_CIF + "/quartz_alpha.cif");
+    ASSERT_EQ(DNATOM(1), 2);
+    TRANSFER_SYM_TO_CCSL(1);
+    ASSERT_EQ(NOP, 6);
+    lines({"SYMM", "APPLY"});
+    ASSERT_EQ(DNATOM(1), 9);
+    float cell[9][3];
+    for (int32_t i = 1; i <= 9; ++i)
+        for (int k = 0; k < 3; ++k) cell[i - 1][k] = DATOM_XYZ(1, i, k + 1, 1);
+    TRANSFER_SYM_FROM_CCSL(1);
+    out.clear();
+    type("APPLY");
+    ASSERT_EQ(DNATOM(1), 9) << out;
+    for (int32_t i = 1; i <= 9; ++i) {
+        const float p[3] = {DATOM_XYZ(1, i, 1, 1), DATOM_XYZ(1, i, 2, 1), DATOM_XYZ(1, i, 3, 1)};
+        int32_t matches = 0;
+        for (const float* q : cell)
+            if (distance(1, p, q) < 1.0e-3f) ++matches;
+        EXPECT_EQ(matches, 1) << DATOM_NAME(1, i).trimmed();
+    }
+}
+
+// APPLY searches the kept images near each new one; here its result is
+// checked against the plain search over every kept image, by the same
+// rule: an image is dropped within 0.01 A (nearest lattice translation
+// taken off) of an image of its own atom or of an earlier atom of its
+// element whose occupancy and its own sum to more than 1. Atoms are placed
+// at general positions, on cell faces and at images of earlier atoms
+// (lattice vectors apart, with rounding-sized shifts) in an oblique cell.
+TEST_F(Symm, ApplyKeepsWhatThePlainSearchOfEveryImageKeeps) {
+    test::reset_store(1);
+    test::set_cell(1, 5.3f, 6.1f, 7.2f, 95.0f, 104.0f, 87.0f);
+    store_group(1, "C 1 2/c 1");
+    IUSE(1) = 1;
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const float occs[3] = {1.0f, 0.5f, 0.6f};
+    for (int n = 1; n <= 24; ++n) {
+        float x[3];
+        for (float& v : x) v = next();
+        if (n % 4 == 0) x[n % 3] = n % 8 == 0 ? 0.0f : 0.99999f;  // on a cell face
+        if (n % 3 == 0 && n > 3) {
+            // An image of an earlier atom, lattice vectors apart.
+            const int32_t j = 1 + static_cast<int32_t>(next() * static_cast<float>(DNATOM(1)));
+            const int pick = static_cast<int>(next() * 8.0f);
+            SymOp op;
+            int32_t iend = 0;
+            GETSYMOP(1, 0, iend, op);
+            const float from[3] = {DATOM_XYZ(1, j, 1, 1), DATOM_XYZ(1, j, 2, 1), DATOM_XYZ(1, j, 3, 1)};
+            for (int k = 0; k <= pick && iend == 0; ++k) {
+                GETSYMOP(1, 1, iend, op);
+                SYM_XYZ(op, from, x);
+            }
+            while (iend == 0) GETSYMOP(1, 1, iend, op);
+            for (int k = 0; k < 3; ++k) x[k] += std::floor(next() * 3.0f) - 1.0f + (next() - 0.5f) * 2.0e-5f;
+        }
+        const int32_t a = test::add_atom(1, x[0], x[1], x[2]);
+        DATOM_NAME(1, a) = "A" + std::to_string(n);
+        DATOM_TYPE(1, a) = n % 2 == 0 ? 8 : 14;
+        DATOM_OCC(1, a, 1) = occs[n % 3];
+    }
+    // The plain search.
+    struct Kept {
+        int32_t source;
+        float xyz[3];
+    };
+    std::vector<Kept> kept;
+    for (int32_t I = 1; I <= DNATOM(1); ++I) {
+        const float from[3] = {DATOM_XYZ(1, I, 1, 1), DATOM_XYZ(1, I, 2, 1), DATOM_XYZ(1, I, 3, 1)};
+        SymOp op;
+        int32_t iend = 0;
+        GETSYMOP(1, 0, iend, op);
+        do {
+            GETSYMOP(1, 1, iend, op);
+            Kept image{I, {}};
+            SYM_XYZ(op, from, image.xyz);
+            bool dropped = false;
+            for (const Kept& m : kept) {
+                const bool same_atom = m.source == I ||
+                                       (DATOM_TYPE(1, m.source) == DATOM_TYPE(1, I) &&
+                                        DATOM_OCC(1, m.source, 1) + DATOM_OCC(1, I, 1) > 1.005f);
+                float d[3];
+                for (int k = 0; k < 3; ++k) d[k] = image.xyz[k] - m.xyz[k] - std::nearbyint(image.xyz[k] - m.xyz[k]);
+                if (same_atom && std::sqrt(SCALAR_METRIC(d, d, 1)) < 0.01f) dropped = true;
+            }
+            if (!dropped) kept.push_back(image);
+        } while (iend == 0);
+    }
+    ASSERT_LE(kept.size(), 200u);
+    std::vector<int32_t> types;
+    for (const Kept& m : kept) types.push_back(DATOM_TYPE(1, m.source));
+    lines({"SYMM", "APPLY"});
+    ASSERT_EQ(DNATOM(1), static_cast<int32_t>(kept.size())) << out;
+    ASSERT_LT(kept.size(), 24u * 8u);  // the repeats were dropped
+    for (int32_t i = 1; i <= DNATOM(1); ++i) {
+        const Kept& m = kept[i - 1];
+        EXPECT_TRUE(DATOM_NAME(1, i).trimmed().starts_with("A" + std::to_string(m.source) + "_")) << i;
+        EXPECT_EQ(DATOM_TYPE(1, i), types[i - 1]) << i;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(DATOM_XYZ(1, i, k + 1, 1), m.xyz[k]) << i;
     }
 }
 
