@@ -220,7 +220,7 @@ void SET_PROMPT(std::string_view text) {
 }
 
 std::string default_prompt_text() {
-    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     std::time_t now = std::time(nullptr);
     std::tm lt{};
@@ -241,7 +241,7 @@ void GET_COMMAND_DOS(std::string& line) {
 }
 
 void WRITE_HEADER(int mode) {
-    static const char* header[3] = {"  CIF utility program ", " Quillmarker developers ",
+    static const char* const header[3] = {"  CIF utility program ", " Quillmarker developers ",
                                     " VERSION OF 04-DEC-2016"};
     if (mode == 1) {
         for (int k = 0; k < 3; ++k) CONSOLE_OUT("");
