@@ -84,11 +84,9 @@ std::string ask_file_name(std::string_view question) {
 }
 
 void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
-    static std::string typed;  // the name as typed, kept between calls
-    static std::string full;   // the name opened, kept between calls
     ICIFIN = DATA_FILE_UNIT;
     IERR = 0;
-    typed = ask_file_name(" Enter name of data file: ");
+    const std::string typed = ask_file_name(" Enter name of data file: ");
     std::size_t c = last_component(typed);
     const char* extension = "";  // the extension added to a name without one
     if (typed.find('.', c) == std::string::npos) {
@@ -96,7 +94,7 @@ void OPEN_INPUT(int32_t ITYPE, int32_t& IERR) {
         else if (ITYPE == 2) extension = "exp";
         else if (ITYPE == 3) extension = "cnt";
     }
-    full = *extension ? typed + "." + extension : typed;
+    std::string full = *extension ? typed + "." + extension : typed;  // the name opened
     LROOT = name_stem_length(typed);
     ROOT_NAME.assign(typed.substr(0, static_cast<std::size_t>(LROOT)));
     // From here on the console routines log into the new stem's log.
