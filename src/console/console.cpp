@@ -309,6 +309,14 @@ int open_regular_fd(const std::string& name, const char* mode, bool* not_regular
     return fd;
 }
 
+bool close_file_checked(FILE* f, int& err) {
+    const bool flushed = std::fflush(f) == 0;
+    err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (flushed && !closed) err = errno;
+    return flushed && closed;
+}
+
 FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular) {
     const int fd = open_regular_fd(name, mode, not_regular);
     if (fd < 0) return nullptr;
@@ -643,12 +651,10 @@ void FATAL_STOP(std::string_view text) {
 
 void close_side_listing() {
     if (!g_side) return;
-    const bool ok = std::fflush(g_side) == 0;
-    int err = errno;
-    const bool closed = std::fclose(g_side) == 0;
-    if (ok && !closed) err = errno;
+    int err = 0;
+    const bool ok = close_file_checked(g_side, err);
     g_side = nullptr;
-    if (!ok || !closed) warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
+    if (!ok) warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
 }
 
 }  // namespace qm

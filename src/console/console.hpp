@@ -96,6 +96,9 @@ bool channel_open_regular(int unit, const std::string& name, const char* mode, b
 FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular = nullptr);
 // As open_regular_file, the open descriptor, or -1 (errno tells why).
 int open_regular_fd(const std::string& name, const char* mode, bool* not_regular = nullptr);
+// Writes out and closes F; false, with the system's reason in ERR, when
+// either fails.
+bool close_file_checked(FILE* f, int& err);
 // Once per file name in a run, on the console only (the file may be the user
 // log): a warning that NAME could not be written, with the system's reason
 // ERR, and WHAT is lost by it.

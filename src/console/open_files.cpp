@@ -173,11 +173,8 @@ void WRITE_SAVEFILE() {
     std::string l2 = WORKING_DIR.str().substr(0, static_cast<std::size_t>(LWORK)) + "\n";
     std::fwrite(l1.data(), 1, l1.size(), f);
     std::fwrite(l2.data(), 1, l2.size(), f);
-    const bool ok = std::fflush(f) == 0;
-    int err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (ok && !closed) err = errno;
-    if (!ok || !closed) warn_file_not_written(path, err, "the parameter file is not written.");
+    int err = 0;
+    if (!close_file_checked(f, err)) warn_file_not_written(path, err, "the parameter file is not written.");
 }
 
 void SET_DIRECTORY() {
