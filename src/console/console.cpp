@@ -3,10 +3,13 @@
 #include "console/console.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
+#include <set>
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,13 +28,17 @@ constexpr std::size_t WRITE_BUFFER = std::size_t{64} << 10;  // bytes buffered f
 std::istream* g_keyboard = nullptr;
 bool g_after_prompt = false;   // the cursor stands behind a prompt
 int g_piped = -1;              // input is not a terminal
-FILE* g_log_held = nullptr;
-std::string g_log_held_name;
+std::string g_log_held_name;  // the name of the held log, empty when none is open
 int g_log_hold_depth = 0;
+std::string g_console_held;   // console bytes that wait for their twin in the held log
 FILE* g_side = nullptr;
 void (*g_session_end)(int) = nullptr;
 
+void held_close();
+
+// Ends the session: what the held user log holds reaches its file first.
 [[noreturn]] void end_session(int status) {
+    held_close();
     if (g_session_end) g_session_end(status);
     std::exit(status);
 }
@@ -41,7 +48,7 @@ bool input_is_piped() {
     return g_piped == 1 || g_keyboard != nullptr;
 }
 
-void emit(std::string_view s) {
+void emit_now(std::string_view s) {
     if (g_capture) { g_capture->append(s); return; }
     // A console that is a file or a pipe takes reports in large writes (the
     // prompts still flush it); a terminal keeps its own buffering.
@@ -50,6 +57,25 @@ void emit(std::string_view s) {
     (void)sized;
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
+
+// Shows the console bytes held back for the log (see hold_console).
+void release_console() {
+    if (g_console_held.empty()) return;
+    emit_now(g_console_held);
+    g_console_held.clear();
+}
+
+// Every console output: what was held back first, so the console keeps its
+// order.
+void emit(std::string_view s) {
+    release_console();
+    emit_now(s);
+}
+
+// A console record that also goes to the user log is held back until the log
+// has it (release_console), so that a program stopped by a signal has logged
+// every line the console showed.
+void hold_console(std::string_view s) { g_console_held.append(s); }
 
 // Appends TEXT up to its last non-blank character to OUT, zero bytes as
 // blanks.
@@ -72,8 +98,9 @@ void file_line(FILE* f, std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), f);
 }
 
-// One console record with its carriage-control character, in one write.
-void console_record(char cc, std::string_view text) {
+// One console record with its carriage-control character, in one write;
+// held back for the log (hold_console) when HELD.
+void console_record(char cc, std::string_view text, bool held = false) {
     static std::string s;
     s.clear();
     if (g_after_prompt && input_is_piped()) s += '\n';
@@ -85,7 +112,11 @@ void console_record(char cc, std::string_view text) {
         if (!g_capture) std::fflush(stdout);
     } else {
         s += '\n';
-        emit(s);
+        if (held) {
+            hold_console(s);
+        } else {
+            emit(s);
+        }
     }
 }
 
@@ -100,19 +131,157 @@ void warn_not_regular(std::string& warned, const std::string& name, std::string_
 
 std::string g_log_warned;   // the log name last warned about
 std::string g_side_warned;  // the side listing name last warned about
+std::set<std::string> g_not_written;  // the files warned about as not written
 
-// The user log opened for appending, or null (after the warning when the
-// name is taken by something that is not a regular file).
-FILE* open_user_log(const std::string& name) {
+// Writes N bytes from P to FD, the rest again after a short write or an
+// interrupted call. False (errno set) when a write fails. Async-signal-safe.
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// The user log descriptor opened for appending, or -1: with the warning when
+// the name is taken by something that is not a regular file, or when the file
+// cannot be opened (a folder that cannot be written).
+int open_user_log(const std::string& name) {
     bool not_regular = false;
-    FILE* f = open_regular_file(name, "a", &not_regular);
-    if (not_regular) warn_not_regular(g_log_warned, name, "nothing is written to the user log.");
-    return f;
+    const int fd = open_regular_fd(name, "a", &not_regular);
+    if (fd >= 0) return fd;
+    const int err = errno;
+    if (not_regular) {
+        warn_not_regular(g_log_warned, name, "nothing is written to the user log.");
+    } else {
+        warn_file_not_written(name, err, "lines are missing from the user log.");
+    }
+    return -1;
+}
+
+// The held log, shared with the stop-signal handler: its descriptor, the
+// bytes held for it, and the record being copied into them.
+constexpr std::size_t HELD_SIZE = WRITE_BUFFER;
+volatile int g_held_fd = -1;              // the held log, -1 when none is open
+char g_held_buf[HELD_SIZE];               // bytes not yet written to it
+volatile std::size_t g_held_len = 0;      // how many
+// The record being appended: while g_copy_end differs from g_held_len its
+// bytes are not all in the buffer, and the handler writes it from its source.
+const char* volatile g_copy_src = nullptr;
+volatile std::size_t g_copy_n = 0;
+volatile std::size_t g_copy_end = 0;
+
+// The stop signals held off while the buffer is written out, so that the
+// handler never writes a byte twice.
+struct BlockStopSignals {
+    sigset_t old;
+    BlockStopSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~BlockStopSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+    BlockStopSignals(const BlockStopSignals&) = delete;
+    BlockStopSignals& operator=(const BlockStopSignals&) = delete;
+};
+
+// Writes the held bytes, then N bytes from P, to the held log; one warning
+// when a write fails (the bytes are dropped).
+void held_write_out(const char* p = nullptr, std::size_t n = 0) {
+    bool ok = true;
+    int err = 0;
+    {
+        const BlockStopSignals block;
+        const int fd = g_held_fd;
+        ok = write_all(fd, g_held_buf, g_held_len) && write_all(fd, p, n);
+        err = errno;
+        g_held_len = 0;
+        g_copy_end = 0;
+    }
+    if (!ok) warn_file_not_written(g_log_held_name, err, "lines are missing from the user log.");
+}
+
+// Appends N bytes from P to the held log.
+void held_append(const char* p, std::size_t n) {
+    if (g_held_len + n > HELD_SIZE) {
+        if (n >= HELD_SIZE) {
+            held_write_out(p, n);
+            return;
+        }
+        held_write_out();
+    }
+    g_copy_src = p;
+    g_copy_n = n;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_copy_end = g_held_len + n;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(g_held_buf + g_held_len, p, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_held_len = g_copy_end;
+}
+
+// Writes out what the held log holds and closes it; one warning when that
+// fails.
+void held_close() {
+    if (g_held_fd < 0) return;
+    held_write_out();
+    int fd;
+    {
+        const BlockStopSignals block;
+        fd = g_held_fd;
+        g_held_fd = -1;
+    }
+    if (::close(fd) != 0) warn_file_not_written(g_log_held_name, errno, "lines are missing from the user log.");
+    g_log_held_name.clear();
+}
+
+// SIGINT and SIGTERM: the held log's bytes reach its file, with the record
+// being copied in whole, before the signal ends the program as it would
+// without this handler.
+extern "C" void on_stop_signal(int sig) {
+    const int fd = g_held_fd;
+    if (fd >= 0) {
+        const std::size_t len = g_held_len;
+        write_all(fd, g_held_buf, len);
+        if (g_copy_end != len && g_copy_src != nullptr) write_all(fd, g_copy_src, g_copy_n);
+    }
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
 }
 
 }  // namespace
 
-FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular) {
+void install_stop_signal_handlers() {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        // A signal that the program was started with ignored stays ignored.
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void warn_file_not_written(const std::string& name, int err, std::string_view what) {
+    if (!g_not_written.insert(name).second) return;
+    console_record(' ', " **********WARNING**********");
+    console_record(' ', " " + name + " could not be written (" + std::strerror(err) + "): " + std::string(what));
+}
+
+int open_regular_fd(const std::string& name, const char* mode, bool* not_regular) {
     if (not_regular) *not_regular = false;
     const bool read = mode[0] == 'r', append = mode[0] == 'a';
     // O_NONBLOCK: opening a FIFO must not wait for its other end.
@@ -121,20 +290,42 @@ FILE* open_regular_file(const std::string& name, const char* mode, bool* not_reg
     struct stat st {};
     if (fd < 0) {
         if (not_regular && (errno == ENXIO || errno == EISDIR)) *not_regular = true;  // a FIFO without a reader, a folder
-        return nullptr;
+        return -1;
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
         ::close(fd);
         if (not_regular) *not_regular = true;
-        return nullptr;
+        errno = err;
+        return -1;
     }
     // A regular file: O_NONBLOCK has no effect on it and stays.
     if (!read && !append && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+        const int err = errno;
         ::close(fd);
-        return nullptr;
+        errno = err;
+        return -1;
     }
-    FILE* f = fdopen(fd, read ? "r" : append ? "a" : "w");
-    if (!f) ::close(fd);
+    return fd;
+}
+
+bool close_file_checked(FILE* f, int& err) {
+    const bool flushed = std::fflush(f) == 0;
+    err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (flushed && !closed) err = errno;
+    return flushed && closed;
+}
+
+FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular) {
+    const int fd = open_regular_fd(name, mode, not_regular);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, mode[0] == 'r' ? "r" : mode[0] == 'a' ? "a" : "w");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
     return f;
 }
 
@@ -148,25 +339,36 @@ namespace {
 
 // True when the held log is the log of the current name.
 bool held_is_current() {
-    return g_log_held && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
+    return g_held_fd >= 0 && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
            g_log_held_name.compare(0, static_cast<std::size_t>(LROOT), ROOT_NAME.raw(),
                                    static_cast<std::size_t>(LROOT)) == 0;
 }
 
 // While a hold lasts: the log of the current name, held open (the log of a
-// name before it closed); null when it cannot be opened, and the next line
-// tries again.
-FILE* hold_current_log() {
-    if (held_is_current()) return g_log_held;
-    if (g_log_held) std::fclose(g_log_held);
-    g_log_held_name = user_log_name();
-    g_log_held = open_user_log(g_log_held_name);
-    // A held log takes a command's whole report (tens of megabytes on a full
-    // store): large writes rather than one per page. One log is held at a
-    // time, and it is closed before the buffer serves the next.
-    static char buffer[WRITE_BUFFER];
-    if (g_log_held) setvbuf(g_log_held, buffer, _IOFBF, sizeof buffer);
-    return g_log_held;
+// name before it closed); false when it cannot be opened, and the next line
+// tries again. A held log takes a command's whole report (tens of megabytes
+// on a full store) in large writes from its buffer.
+bool hold_current_log() {
+    if (held_is_current()) return true;
+    held_close();
+    const std::string name = user_log_name();
+    const int fd = open_user_log(name);
+    if (fd < 0) return false;
+    g_log_held_name = name;
+    g_held_len = 0;
+    g_copy_end = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_held_fd = fd;
+    return true;
+}
+
+// One line to the held log: TEXT trimmed and its line end, as one record.
+void held_line(std::string_view text) {
+    static std::string line;
+    line.clear();
+    append_trimmed(line, text);
+    line += '\n';
+    held_append(line.data(), line.size());
 }
 
 }  // namespace
@@ -174,13 +376,21 @@ FILE* hold_current_log() {
 void USERLOG(std::string_view text) {
     if (LROOT <= 0) return;
     if (g_log_hold_depth > 0) {
-        if (FILE* f = hold_current_log()) file_line(f, text);
+        if (hold_current_log()) held_line(text);
         return;
     }
-    FILE* f = open_user_log(user_log_name());
-    if (!f) return;
-    file_line(f, text);
-    std::fclose(f);
+    const std::string name = user_log_name();
+    const int fd = open_user_log(name);
+    if (fd < 0) return;
+    static std::string line;
+    line.clear();
+    append_trimmed(line, text);
+    line += '\n';
+    const bool wrote = write_all(fd, line.data(), line.size());
+    int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (wrote && !closed) err = errno;
+    if (!wrote || !closed) warn_file_not_written(name, err, "lines are missing from the user log.");
 }
 
 void log_hold_begin(bool open_now) {
@@ -192,14 +402,15 @@ void log_hold_begin(bool open_now) {
 void log_hold_end() {
     if (g_log_hold_depth <= 0) return;
     if (--g_log_hold_depth > 0) return;
-    if (g_log_held) std::fclose(g_log_held);
-    g_log_held = nullptr;
-    g_log_held_name.clear();
+    release_console();
+    held_close();
 }
 
 void WRITE_OUT(std::string_view text) {
-    console_record(' ', text);
+    // The console line is shown once the log has it.
+    console_record(' ', text, LROOT > 0);
     USERLOG(text);
+    release_console();
 }
 
 void WRITE_OUT_CR(int n) {
@@ -283,7 +494,7 @@ std::map<int, FILE*> g_channels;
 
 bool open_log_channel() {
     log_hold_begin();
-    if (g_log_held) return true;
+    if (g_held_fd >= 0) return true;
     log_hold_end();
     return false;
 }
@@ -291,9 +502,12 @@ bool open_log_channel() {
 void close_log_channel() { log_hold_end(); }
 
 void CHANNEL_OUT(int unit, std::string_view text) {
-    if (unit == CONSOLE_UNIT) { CONSOLE_OUT(text); return; }
+    // While the log is held open, a report's console lines wait for their
+    // twins in the log (the next log record shows them).
+    if (unit == CONSOLE_UNIT) { console_record(' ', text, g_held_fd >= 0); return; }
     if (unit == LOG_UNIT) {
-        if (g_log_held) file_line(g_log_held, text);
+        if (g_held_fd >= 0) held_line(text);
+        release_console();
         return;
     }
     FILE* f = channel_file(unit);
@@ -306,10 +520,19 @@ void CHANNEL_OUT_LINES(int unit, std::string_view lines) {
     if (unit == CONSOLE_UNIT) {
         if (g_after_prompt && input_is_piped()) emit("\n");
         g_after_prompt = false;
-        emit(lines);
+        if (g_held_fd >= 0) {
+            hold_console(lines);
+        } else {
+            emit(lines);
+        }
         return;
     }
-    FILE* f = unit == LOG_UNIT ? g_log_held : channel_file(unit);
+    if (unit == LOG_UNIT) {
+        if (g_held_fd >= 0) held_append(lines.data(), lines.size());
+        release_console();
+        return;
+    }
+    FILE* f = channel_file(unit);
     if (f) std::fwrite(lines.data(), 1, lines.size(), f);
 }
 
@@ -365,6 +588,7 @@ FILE* channel_file(int unit) {
 }
 
 bool read_keyboard(std::string& line) {
+    release_console();
     std::istream& in = g_keyboard ? *g_keyboard : std::cin;
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -374,6 +598,7 @@ bool read_keyboard(std::string& line) {
 void end_console() {
     // A piped session whose last record was a prompt gets its line end, so the
     // console text ends like every other record.
+    release_console();
     if (g_after_prompt && input_is_piped()) emit("\n");
     g_after_prompt = false;
     if (!g_capture) std::fflush(stdout);
@@ -401,13 +626,19 @@ void SIDE_LISTING(std::string_view text) {
     if (!g_side) {
         bool not_regular = false;
         g_side = open_regular_file(SIDE_LISTING_NAME, "w", &not_regular);
-        if (not_regular) warn_not_regular(g_side_warned, SIDE_LISTING_NAME, "the side listing is not written.");
-        if (!g_side) return;
+        if (!g_side) {
+            if (not_regular) {
+                warn_not_regular(g_side_warned, SIDE_LISTING_NAME, "the side listing is not written.");
+            } else {
+                warn_file_not_written(SIDE_LISTING_NAME, errno, "lines are missing from the side listing.");
+            }
+            return;
+        }
     }
     // Each record reaches the file as it is made, so that a run stopped by
     // a signal leaves the listing up to its last record.
     file_line(g_side, text);
-    std::fflush(g_side);
+    if (std::fflush(g_side) != 0) warn_file_not_written(SIDE_LISTING_NAME, errno, "lines are missing from the side listing.");
 }
 
 void FATAL_STOP(std::string_view text) {
@@ -419,8 +650,11 @@ void FATAL_STOP(std::string_view text) {
 }
 
 void close_side_listing() {
-    if (g_side) std::fclose(g_side);
+    if (!g_side) return;
+    int err = 0;
+    const bool ok = close_file_checked(g_side, err);
     g_side = nullptr;
+    if (!ok) warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
 }
 
 }  // namespace qm

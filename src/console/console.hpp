@@ -33,8 +33,9 @@ std::string default_prompt_text();
 // logs the current prompt directly followed by the line.
 void GET_COMMAND_DOS(std::string& line);
 // Appends one line to the user log ROOT_NAME(1:LROOT)//".LOG" when LROOT > 0.
-// A log that cannot be opened drops the line silently; a log name taken by a
-// FIFO, device or folder is never opened (one console WARNING per name).
+// A log that cannot be opened or written drops the line (one console warning
+// per file, naming it); a log name taken by a FIFO, device or folder is never
+// opened (one console WARNING per name).
 void USERLOG(std::string_view text);
 // Program header: mode 1 to the console only, mode 2 into the user log.
 void WRITE_HEADER(int mode);
@@ -93,6 +94,15 @@ bool channel_open_regular(int unit, const std::string& name, const char* mode, b
 // opened nor waited on, and *NOT_REGULAR (when given) is set. Null when not
 // opened.
 FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular = nullptr);
+// As open_regular_file, the open descriptor, or -1 (errno tells why).
+int open_regular_fd(const std::string& name, const char* mode, bool* not_regular = nullptr);
+// Writes out and closes F; false, with the system's reason in ERR, when
+// either fails.
+bool close_file_checked(FILE* f, int& err);
+// Once per file name in a run, on the console only (the file may be the user
+// log): a warning that NAME could not be written, with the system's reason
+// ERR, and WHAT is lost by it.
+void warn_file_not_written(const std::string& name, int err, std::string_view what);
 // Closes a channel (nothing happens when it is not open).
 void channel_close(int unit);
 // One line to a file channel exactly as given (trailing blanks kept, a zero
@@ -127,12 +137,18 @@ void capture_console(std::string* sink);
 // Appends one line to the side listing file (cell tables, fatal messages),
 // written through to the file at once; the file is rewritten at the first
 // line of a run, and not written when its name is taken by something that is
-// not a regular file (console WARNING).
+// not a regular file (console WARNING). A line that cannot be written is
+// dropped (one console warning).
 void SIDE_LISTING(std::string_view text);
 // Closes the side listing file; the next line starts it anew.
 void close_side_listing();
 // Name of the side listing file, in the current folder.
 inline constexpr const char* SIDE_LISTING_NAME = "quillmarker.lis";
+
+// SIGINT and SIGTERM write out what the held user log holds, then end the
+// program as the signal does by default. A signal ignored at start stays
+// ignored.
+void install_stop_signal_handlers();
 
 // Ends the program after a check that must stop it: the message goes to the
 // console, the user log and the side listing; exit status 1.

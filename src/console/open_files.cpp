@@ -203,12 +203,16 @@ void WRITE_SAVEFILE() {
     bool not_regular = false;
     FILE* f = open_regular_file(path, "w", &not_regular);
     if (not_regular) WARNING(" " + path + " is not a regular file: the parameter file is not written.");
-    if (!f) return;
+    if (!f) {
+        if (!not_regular) warn_file_not_written(path, errno, "the parameter file is not written.");
+        return;
+    }
     std::string l1 = ROOT_NAME.str().substr(0, static_cast<std::size_t>(LROOT)) + "\n";
     std::string l2 = WORKING_DIR.str().substr(0, static_cast<std::size_t>(LWORK)) + "\n";
     std::fwrite(l1.data(), 1, l1.size(), f);
     std::fwrite(l2.data(), 1, l2.size(), f);
-    std::fclose(f);
+    int err = 0;
+    if (!close_file_checked(f, err)) warn_file_not_written(path, err, "the parameter file is not written.");
 }
 
 void SET_DIRECTORY() {

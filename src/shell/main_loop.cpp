@@ -147,6 +147,8 @@ void COMMAND_DISPATCH(int32_t& IEXIT) {
 
 int MAIN__() {
     init_records();
+    // Ctrl-C or SIGTERM in a long report: the held user log is written out first.
+    install_stop_signal_handlers();
     WRITE_HEADER(1);
     SET_PROMPT_DEFAULT();
     for (;;) {

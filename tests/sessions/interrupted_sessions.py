@@ -5,9 +5,16 @@ end of input at a terminal.
 - Ctrl-C (SIGINT) in the middle of a session: the side listing holds every
   cell table written before the signal (records reach the file as they are
   made), and the user log every line.
+- Ctrl-C at a terminal while CALC BONDS prints its report over a long
+  series: the user log holds every line the terminal showed, up to the last
+  row shown (whole, or as far as the terminal got), and the program ends as
+  SIGINT ends it; SIGTERM likewise.
 - Ctrl-D at the prompt of a terminal: the program writes a line end behind
   the prompt, so that the shell's prompt starts a line of its own, and ends
   with status 0.
+
+Where no terminal (pty) can be opened, as in a container without /dev/pts,
+the sessions that need one are skipped (exit status 77) after the others ran.
 
 Usage: interrupted_sessions.py PROGRAM DATA_DIR
 """
@@ -18,6 +25,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 PROMPT_END = b":Quillmarker>"
@@ -72,6 +80,92 @@ def ctrl_c_keeps_the_side_listing(prog, data, work):
     assert "1.8,2.1" in log, "user log: %r" % log
 
 
+SERIES_BLOCKS = 500  # albite 500 times: a bond report of some 600 KB
+SHOWN_BEFORE_STOP = 200 * 1024  # report bytes the terminal shows before the signal
+WINDOW = b"1.5,1.9"
+
+
+def albite_series(data, path):
+    """Writes SERIES_BLOCKS copies of albite.cif, each a data block of its own."""
+    text = open(os.path.join(data, "cif", "albite.cif")).read()
+    body = text[text.index("data_global") + len("data_global"):]
+    with open(path, "w") as f:
+        for k in range(SERIES_BLOCKS):
+            f.write("data_albite_%03d" % (k + 1) + body + "\n")
+
+
+def start_at_a_terminal(prog, run):
+    """The program on a pty in RUN; returns (pid, master fd). The terminal
+    keeps the output it holds when Ctrl-C comes (NOFLSH) and echoes Ctrl-C
+    as itself (no ECHOCTL), so that what is read from it is every byte the
+    program wrote to it, and the one byte of the echo."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(run)
+        attrs = termios.tcgetattr(0)
+        attrs[3] = (attrs[3] | termios.NOFLSH) & ~termios.ECHOCTL
+        termios.tcsetattr(0, termios.TCSANOW, attrs)
+        os.execv(prog, [prog])
+    return pid, fd
+
+
+def read_to_end(fd):
+    got = b""
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+def stop_in_a_long_report_keeps_the_shown_lines(prog, data, work, how):
+    run = os.path.join(work, "report_" + how)
+    os.mkdir(run)
+    albite_series(data, os.path.join(run, "series.cif"))
+    pid, fd = start_at_a_terminal(prog, run)
+    read_until(fd, PROMPT_END)
+    os.write(fd, b"READ CIF\n")
+    read_until(fd, b"Enter name of data file: ")
+    os.write(fd, b"series\n")
+    read_until(fd, b"CURRENT REFERENCE DATA BLOCK IS:", PROMPT_END)
+    os.write(fd, b"CALC BONDS\n")
+    read_until(fd, b"<0.01,2.00>:")
+    os.write(fd, WINDOW + b"\n")
+    shown = read_until(fd, WINDOW + b"\r\n", b"BONDS FROM CENTRAL ATOM")
+    while len(shown) - shown.index(WINDOW + b"\r\n") < SHOWN_BEFORE_STOP:
+        chunk = os.read(fd, 4096)
+        assert chunk, "output ended in the report"
+        shown += chunk
+    # The program now waits on the terminal, in the middle of the report.
+    if how == "ctrl_c":
+        os.write(fd, b"\x03")
+        stop = signal.SIGINT
+    else:
+        os.kill(pid, signal.SIGTERM)
+        stop = signal.SIGTERM
+    shown += read_to_end(fd)
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == stop, "status %r" % status
+    # The terminal echoes Ctrl-C itself where it came in the output.
+    shown = shown.replace(b"\r\n", b"\n").replace(b"\x03", b"")
+    report = shown[shown.index(WINDOW + b"\n") + len(WINDOW) + 1:]
+    assert b"CALCULATION COMPLETE" not in report, "the report ended before the signal"
+    log = open(os.path.join(run, "series.LOG"), "rb").read()
+    logged = log[log.index(b":" + WINDOW + b"\n") + len(WINDOW) + 2:]
+    assert len(report) > SHOWN_BEFORE_STOP // 2, "report shown: %d bytes" % len(report)
+    if not logged.startswith(report):
+        at = next(k for k in range(min(len(report), len(logged)) + 1)
+                  if k == len(report) or k == len(logged) or report[k] != logged[k])
+        raise AssertionError("%s: the log (%d report bytes) lacks what the terminal showed (%d bytes) "
+                             "from byte %d: shown %r, logged %r" % (how, len(logged), len(report), at,
+                                                                   report[at:at + 80], logged[at:at + 80]))
+
+
 def ctrl_d_at_a_terminal_ends_the_line(prog, work):
     run = os.path.join(work, "eof")
     os.mkdir(run)
@@ -103,6 +197,15 @@ def main():
     work = tempfile.mkdtemp()
     try:
         ctrl_c_keeps_the_side_listing(prog, data, work)
+        try:
+            master, slave = os.openpty()
+        except OSError as e:
+            print("skipped: no terminal (pty) can be opened: %s" % e)
+            sys.exit(77)
+        os.close(master)
+        os.close(slave)
+        for how in ("ctrl_c", "sigterm"):
+            stop_in_a_long_report_keeps_the_shown_lines(prog, data, work, how)
         ctrl_d_at_a_terminal_ends_the_line(prog, work)
     finally:
         shutil.rmtree(work)

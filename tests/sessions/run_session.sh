@@ -12,12 +12,35 @@
 # runs the program with that file-size limit (ulimit -f, in 1024-byte
 # blocks) and SIGXFSZ ignored, so a write beyond it fails as on a full disk
 # (the console file counts too).
+# A case whose file "folder" says read-only or full runs in a folder on a
+# small file system that is read-only, or full once the fixtures are in it
+# (a tmpfs in a mount namespace of the case's own); where no such file system
+# can be made, the case is skipped (exit status 77).
 set -u
 prog=$1; case_dir=$2; data_dir=${3:-}
+folder_kind=
+[ -f "$case_dir/folder" ] && folder_kind=$(cat "$case_dir/folder")
+if [ -n "$folder_kind" ] && [ -z "${QM_SESSION_NAMESPACE:-}" ]; then
+  if [ "$(id -u)" = 0 ]; then ns=(unshare -m); else ns=(unshare -rm); fi
+  if ! "${ns[@]}" sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs "$d" && umount "$d" && rmdir "$d"' 2> /dev/null; then
+    echo "skipped: no mount namespace with a tmpfs for a $folder_kind folder"; exit 77
+  fi
+  QM_SESSION_NAMESPACE=1 exec "${ns[@]}" bash "$0" "$@"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run="$work/run"; mkdir "$run"
+if [ -n "$folder_kind" ]; then
+  mount -t tmpfs -o size=64k tmpfs "$run" || { echo "skipped: no tmpfs"; exit 77; }
+  trap 'umount "$run"; rm -rf "$work"' EXIT
+fi
 if [ -d "$case_dir/fixtures" ]; then cp -r "$case_dir/fixtures/." "$run/"; fi
+case $folder_kind in
+  read-only) mount -o remount,ro "$run" || exit 1 ;;
+  full) dd if=/dev/zero of="$run/.filler" bs=4096 2> /dev/null; [ -s "$run/.filler" ] || exit 1 ;;
+  '') ;;
+  *) echo "unknown folder kind: $folder_kind"; exit 1 ;;
+esac
 sed "s|@DATA@|$data_dir|g" "$case_dir/input.txt" > "$work/input"
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")
@@ -26,6 +49,7 @@ limit=""
 (cd "$run" && if [ -n "$limit" ]; then trap '' XFSZ; ulimit -f "$limit"; fi &&
   "$prog" < "$work/input" > "$work/console" 2> "$work/stderr")
 status=$?
+[ "$folder_kind" = full ] && rm -f "$run/.filler"
 norm() {
   if [ -n "$data_dir" ]; then
     sed -E 's/[0-9]{2}-[A-Z]{3}-[0-9]{2}:[0-9]{2}:[0-9]{2}:Quillmarker>/<P>/g; s/[[:space:]]+$//' "$1" |
