@@ -56,7 +56,7 @@ public:
     // The WARNING, when rows were skipped.
     void report() {
         if (skipped_ == 0) return;
-        while (!first_.empty() && (first_.back() == ' ' || first_.back() == '\0')) first_.pop_back();
+        while (!first_.empty() && is_text_blank(first_.back())) first_.pop_back();
         WARNING("LOOP " + cif_loop_name() + " IN DATA BLOCK " + cif_block_name() + ": " + std::to_string(skipped_) +
                 (skipped_ == 1 ? " ROW NAMES" : " ROWS NAME") + " AN ATOM NOT IN THE ATOM LIST (FIRST " +
                 (first_.empty() ? std::string("A BLANK LABEL") : first_) + "): SKIPPED");

@@ -78,7 +78,13 @@ inline std::size_t quoted_end(std::string_view line, std::size_t b) {
 
 // The end of the item that begins at column B of LINE: a quoted item ends
 // at its closing quote followed by a blank or the line's end, any other at
-// the next blank.
+// the next blank. A quote never closed runs to the line's end: the lines
+// read this way (cif_values: a symbol, a one-column operator loop, a
+// temperature with its unit) hold one value that blanks may split, so
+// "'x, y, z" keeps its operator whole. for_each_item, the splitter of rows,
+// differs on purpose; the symbol reader's own quotes (find_symbol in
+// cif_symmetry.cpp) differ again. What each makes of a line is the table
+// test CifItemRules.OneLineThroughEverySplitter.
 inline std::size_t item_end(std::string_view line, std::size_t b) {
     const std::size_t n = line.size();
     const char q = line[b];
@@ -96,7 +102,9 @@ inline std::size_t item_end(std::string_view line, std::size_t b) {
 // start or after a blank opens a quoted value, given without its quotes,
 // when the line closes it (quoted_end); any other item runs to the next
 // blank. A character outside 40..125 that would start an unquoted item is
-// passed over.
+// passed over. A quote never closed opens no quoted value, unlike item_end's
+// rule: a row holds several values, and a stray quote ("'O1 0.1 0.2") must
+// not swallow the values after it.
 template <class Take>
 void for_each_item(std::string_view line, Take&& take) {
     const std::size_t n = line.size();

@@ -139,7 +139,7 @@ bool blank_from(std::string_view s, std::size_t from) {
         if (blank && w == BLANK8) return true;
     }
     for (std::size_t k = from; k < n; ++k)
-        if (s[k] != ' ' && s[k] != '\0') return false;
+        if (!is_text_blank(s[k])) return false;
     return true;
 }
 
@@ -193,7 +193,7 @@ bool plain_number(std::string_view s, float& VAL, float& SIG) {
         if (head == BLANK8 && tail == BLANK8 && n - i <= 16) i = n;
     }
     for (; i < n; ++i)
-        if (s[i] != ' ' && s[i] != '\0') return false;
+        if (!is_text_blank(s[i])) return false;
     // A row's item is 40 columns: the rest beyond the 20 must be blank too.
     if (s.size() > n && !blank_from(s, n)) return false;
     if (decimals >= 0) {
@@ -218,11 +218,11 @@ void general_value(std::string_view STRING, float& VAL, float& SIG, int32_t& IFL
     // blank when only blanks follow it (the usual case), else from the right.
     std::size_t given = STRING.size();
     std::size_t b = 0;
-    while (b < given && STRING[b] != ' ' && STRING[b] != '\0') ++b;
+    while (b < given && !is_text_blank(STRING[b])) ++b;
     if (blank_from(STRING, b)) {
         given = b;
     } else {
-        while (given > 0 && (STRING[given - 1] == ' ' || STRING[given - 1] == '\0')) --given;
+        while (given > 0 && is_text_blank(STRING[given - 1])) --given;
     }
     // One pass over the text: its characters (zero bytes as blanks) in a
     // field of at least 20 columns, its end and the first of each character

@@ -48,7 +48,7 @@ CifItems g_items;
 std::string label_of(const CifItem& item) {
     const char* r = item.raw();
     std::size_t e = CIF_ITEM_LENGTH;
-    while (e > 0 && (r[e - 1] == ' ' || r[e - 1] == '\0')) --e;
+    while (e > 0 && is_text_blank(r[e - 1])) --e;
     std::string out(std::min<std::size_t>(e, 10), ' ');
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = text_char(r[k]);
     return out;

@@ -153,7 +153,8 @@ std::string_view cif_first_item(std::string_view LINE);
 bool cif_is_name(std::string_view LINE, std::initializer_list<std::string_view> NAMES);
 // Appends the items of LINE to OUT as CIF writes them: a quoted item may hold
 // blanks and ends at its quote followed by a blank or the line's end (the
-// quotes are kept).
+// quotes are kept); a quote never closed runs to the line's end (item_end,
+// cif_image.hpp, says why the row splitter differs).
 void cif_values(std::string_view LINE, std::vector<std::string>& OUT);
 // As cif_data_value, with the items taken as cif_values takes them and the
 // quotes of a quoted value taken off ("'-150 C'" gives -150 C).

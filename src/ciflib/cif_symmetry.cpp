@@ -140,7 +140,12 @@ std::string tidy_symbol(const std::string& symbol) {
 // The symbol of the block under one of the data names NAMES: the quoted text
 // on the name's line, or the item after the name written without quotes (P-1),
 // or the same on the next line when the name stands alone; "?" and "." give
-// none. IERR as READ_SPACEGROUP_CIF.
+// none. IERR as READ_SPACEGROUP_CIF. Its quotes are its own, looser than the
+// item rules of item_end and for_each_item (cif_image.hpp): any of ' " ` opens
+// the symbol anywhere after the name and any of them closes it, since files
+// quote symbols every way (a backtick, mismatched quotes) and a symbol holds
+// no quote of its own. A quote never closed gives no symbol: the item that
+// cif_values makes of it keeps the quote, which no symbol begins with.
 void find_symbol(std::initializer_list<std::string_view> names, int32_t& IERR) {
     REWIND_CIF_TO_BLOCK(IERR);
     if (IERR != 0) return;

@@ -11,6 +11,9 @@ namespace qm {
 // A character of a fixed text as it reads: a zero byte (never written) is a
 // blank.
 constexpr char text_char(char c) { return c == '\0' ? ' ' : c; }
+// True for a blank or a zero byte: what pads a fixed text, and what ends a
+// name or a number read from one.
+constexpr bool is_text_blank(char c) { return c == ' ' || c == '\0'; }
 // The characters of S as they read (text_char of each).
 inline void blank_zero_bytes(std::string& s) {
     for (char& c : s) c = text_char(c);
@@ -48,7 +51,7 @@ public:
     // Position of the last non-blank character (0 when blank).
     std::size_t len_trim() const { return trimmed().size(); }
     bool is_blank() const {
-        for (std::size_t k = 0; k < N; ++k) if (data_[k] != ' ' && data_[k] != '\0') return false;
+        for (std::size_t k = 0; k < N; ++k) if (!is_text_blank(data_[k])) return false;
         return true;
     }
     // 1-based character access.

@@ -81,7 +81,7 @@ void hold_console(std::string_view s) { g_console_held.append(s); }
 // blanks.
 void append_trimmed(std::string& out, std::string_view text) {
     std::size_t n = text.size();
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+    while (n > 0 && is_text_blank(text[n - 1])) --n;
     const std::size_t start = out.size();
     out.append(text.substr(0, n));
     if (n == 0 || std::memchr(text.data(), '\0', n) == nullptr) return;

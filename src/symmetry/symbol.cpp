@@ -18,7 +18,6 @@ namespace qm {
 namespace {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool is_blank(char c) { return c == ' ' || c == '\0'; }
 
 // Appends the centring vectors of a lattice letter (upper case) to ALAT from
 // vector 2 on; NLAT counts the origin.
@@ -54,13 +53,13 @@ std::string without_suffix(std::string_view text, std::string& suffix) {
             suffix = ":";
             for (std::size_t j = k + 1; j < text.size(); ++j) {
                 const char u = text[j];
-                if (!is_blank(u)) suffix += (u >= 'a' && u <= 'z') ? static_cast<char>(u - 'a' + 'A') : u;
+                if (!is_text_blank(u)) suffix += (u >= 'a' && u <= 'z') ? static_cast<char>(u - 'a' + 'A') : u;
             }
             break;
         }
-        if (is_blank(c)) {
+        if (is_text_blank(c)) {
             std::size_t j = k;
-            while (j < text.size() && is_blank(text[j])) ++j;
+            while (j < text.size() && is_text_blank(text[j])) ++j;
             if (j < text.size() && text[j] == '/') continue;
             if (!out.empty() && out.back() == '/') continue;
         }
@@ -80,17 +79,17 @@ std::string table_form(std::string_view symbol) {
     std::string out;
     std::vector<std::string> fields;
     std::size_t pos = 0;
-    while (pos < text.size() && is_blank(text[pos])) ++pos;
+    while (pos < text.size() && is_text_blank(text[pos])) ++pos;
     if (pos == text.size()) return suffix.empty() ? out : suffix;
     out += static_cast<char>(lower(text[pos]) - 'a' + 'A');
     ++pos;
     while (pos < text.size()) {
-        if (is_blank(text[pos])) {
+        if (is_text_blank(text[pos])) {
             ++pos;
             continue;
         }
         std::string field;
-        while (pos < text.size() && !is_blank(text[pos])) field += lower(text[pos++]);
+        while (pos < text.size() && !is_text_blank(text[pos])) field += lower(text[pos++]);
         fields.push_back(field);
     }
     // A one-field B symbol is the older form with unique axis c ("B 2/m"):
@@ -105,8 +104,8 @@ std::string table_form(std::string_view symbol) {
 
 std::string trimmed_symbol(std::string_view symbol) {
     std::size_t b = 0, e = symbol.size();
-    while (b < e && is_blank(symbol[b])) ++b;
-    while (e > b && is_blank(symbol[e - 1])) --e;
+    while (b < e && is_text_blank(symbol[b])) ++b;
+    while (e > b && is_text_blank(symbol[e - 1])) --e;
     return std::string(symbol.substr(b, e - b));
 }
 
@@ -115,7 +114,7 @@ std::string trimmed_symbol(std::string_view symbol) {
 std::string blank_free(std::string_view symbol) {
     std::string out;
     for (char c : symbol)
-        if (!is_blank(c) && c != '_') out += lower(c);
+        if (!is_text_blank(c) && c != '_') out += lower(c);
     return out;
 }
 
@@ -161,7 +160,7 @@ bool read_as_written(std::string_view text) { return IN_SYMBOL_TABLE(table_form(
 std::string symbol_read(std::string_view text) {
     std::size_t last = 0;
     for (std::size_t k = 0; k < text.size(); ++k)
-        if (!is_blank(text[k])) last = k + 1;
+        if (!is_text_blank(text[k])) last = k + 1;
     if (last == 0) return std::string(text);
     if (last > Text20::length) return std::string();
     text = text.substr(0, last);
@@ -196,7 +195,7 @@ int32_t BLANK_FREE_MATCHES(std::string_view text, std::span<const std::string_vi
 int32_t CHECK_SYMBOL(std::string_view text) {
     std::size_t last = 0;
     for (std::size_t k = 0; k < text.size(); ++k)
-        if (!is_blank(text[k])) last = k + 1;
+        if (!is_text_blank(text[k])) last = k + 1;
     if (last == 0) return 0;
     return symbol_read(text).empty() ? SYMBOL_UNSUPPORTED : 0;
 }
@@ -242,7 +241,7 @@ void SYMMETRY_FROM_SYMBOL(Text20& SPG, int32_t& IERR, bool quiet) {
     }
     std::size_t first = 0;
     for (std::size_t k = 1; k <= Text20::length && first == 0; ++k)
-        if (!is_blank(SPG(k))) first = k;
+        if (!is_text_blank(SPG(k))) first = k;
     if (first == 0) {
         SPG(1) = 'p';
         SPG(2) = ' ';
