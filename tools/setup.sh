@@ -95,8 +95,21 @@ gtest_ok() {
   return 1
 }
 
-# The independent checks run Debian's python3 (/usr/bin/python3).
-pymod_ok() { [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import $1" > /dev/null 2>&1; }
+# The independent checks run Debian's python3 (/usr/bin/python3): prints
+# those of the modules given that it cannot import (all without it).
+pymods_missing() {
+  if [ ! -x /usr/bin/python3 ]; then
+    printf '%s\n' "$@"
+    return
+  fi
+  /usr/bin/python3 -c '
+import sys
+for m in sys.argv[1:]:
+    try:
+        __import__(m)
+    except Exception:
+        print(m)' "$@" 2> /dev/null || printf '%s\n' "$@"
+}
 
 # Fills need_pkgs/need_what (required) and opt_pkgs/opt_what (what the tests
 # skip without) with what this machine lacks.
@@ -110,7 +123,7 @@ check() {
   command -v make > /dev/null || { need_pkgs+=(make); need_what+=(make); }
   if ! cxx20_ok; then
     need_pkgs+=(g++)
-    if [ -n "$(cxx_words)" ]; then need_what+=("a C++20 compiler (${CXX:+CXX=}$(cxx_words) builds no C++20)")
+    if [ -n "$(cxx_words)" ]; then need_what+=("a C++20 compiler (${CXX:+CXX=}$(cxx_words) does not build a C++20 program)")
     else need_what+=("a C++20 compiler (g++ or clang++)"); fi
   fi
   [ "$mode" = build ] && return 0
@@ -124,9 +137,13 @@ check() {
     opt_pkgs+=(python3); opt_what+=("/usr/bin/python3")
   fi
   local m
-  for m in numpy:python3-numpy scipy:python3-scipy gemmi:python3-gemmi CifFile:python3-pycifrw spglib:python3-spglib; do
-    pymod_ok "${m%%:*}" || { opt_pkgs+=("${m#*:}"); opt_what+=("${m#*:}"); }
-  done
+  while read -r m; do
+    case $m in
+      numpy) m=python3-numpy ;; scipy) m=python3-scipy ;; gemmi) m=python3-gemmi ;;
+      CifFile) m=python3-pycifrw ;; spglib) m=python3-spglib ;; *) continue ;;
+    esac
+    opt_pkgs+=("$m"); opt_what+=("$m")
+  done < <(pymods_missing numpy scipy gemmi CifFile spglib)
   [ "$mode" = ci ] || return 0
 
   fuzzer_ok || { need_pkgs+=(clang libclang-rt-dev); need_what+=("clang++ with its libFuzzer runtime (clang, libclang-rt-dev)"); }
@@ -161,7 +178,7 @@ if [ -z "$apt" ]; then
     echo "setup: install $(joined "${need_what[@]}") ($why)" >&2
     exit 1
   fi
-  echo "setup: the tests that need $(joined "${opt_what[@]}") are skipped without them ($why)"
+  echo "setup: not installed, so the tests that need them are skipped: $(joined "${opt_what[@]}") ($why)"
   exit 0
 fi
 
