@@ -8,15 +8,17 @@
 #                               GoogleTest, python3 (the interrupted-session
 #                               test), qemu-user for the run on an emulated
 #                               processor without AVX2, and the Python
-#                               libraries of the independent checks (those
-#                               checks are skipped with a message when they
-#                               are missing)
+#                               libraries of the independent checks, and
+#                               universal-ctags for the hidden-state check
+#                               (those checks are skipped with a message when
+#                               they are missing)
 #   bash tools/setup.sh ci      that, and clang++ with its libFuzzer runtime for
 #                               the fuzz targets (.ci/run)
 # With no argument it checks as `test`. apt-get is called only for what is
 # missing; where there is no apt-get (or, not as root, no sudo) a missing tool
 # ends the script with one line naming what to install; the tools the tests
-# can do without (qemu-user, the Python libraries) are then named in a note.
+# can do without (qemu-user, the Python libraries, universal-ctags) are then
+# named in a note.
 set -euo pipefail
 
 mode=${1:-test}
@@ -132,6 +134,9 @@ check() {
   command -v python3 > /dev/null || { need_pkgs+=(python3); need_what+=(python3); }
   if [ "$(uname -m)" = x86_64 ] && ! command -v qemu-x86_64 > /dev/null; then
     opt_pkgs+=(qemu-user); opt_what+=("qemu-user")
+  fi
+  if ! ctags --version 2> /dev/null | grep -q 'Universal Ctags'; then
+    opt_pkgs+=(universal-ctags); opt_what+=("universal-ctags")
   fi
   if [ ! -x /usr/bin/python3 ] && command -v python3 > /dev/null; then
     opt_pkgs+=(python3); opt_what+=("/usr/bin/python3")
