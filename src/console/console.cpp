@@ -1,6 +1,7 @@
 // Console, prompts, user log and side listing (see console.hpp).
 #include "common/ftext.hpp"
 #include "console/console.hpp"
+#include "console/console_layer.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,14 +9,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <map>
 #include <set>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 
 #include "common/fortran_format.hpp"
 
@@ -25,9 +24,7 @@ namespace {
 
 std::string* g_capture = nullptr;
 constexpr std::size_t WRITE_BUFFER = std::size_t{64} << 10;  // bytes buffered for the console and a held log
-std::istream* g_keyboard = nullptr;
 bool g_after_prompt = false;   // the cursor stands behind a prompt
-int g_piped = -1;              // input is not a terminal
 std::string g_log_held_name;  // the name of the held log, empty when none is open
 int g_log_hold_depth = 0;
 std::string g_console_held;   // console bytes that wait for their twin in the held log
@@ -43,11 +40,6 @@ void held_close();
     std::exit(status);
 }
 
-bool input_is_piped() {
-    if (g_piped < 0) g_piped = isatty(STDIN_FILENO) ? 0 : 1;
-    return g_piped == 1 || g_keyboard != nullptr;
-}
-
 void emit_now(std::string_view s) {
     if (g_capture) { g_capture->append(s); return; }
     // A console that is a file or a pipe takes reports in large writes (the
@@ -58,12 +50,15 @@ void emit_now(std::string_view s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-// Shows the console bytes held back for the log (see hold_console).
+}  // namespace
+
 void release_console() {
     if (g_console_held.empty()) return;
     emit_now(g_console_held);
     g_console_held.clear();
 }
+
+namespace {
 
 // Every console output: what was held back first, so the console keeps its
 // order.
@@ -281,54 +276,6 @@ void warn_file_not_written(const std::string& name, int err, std::string_view wh
     console_record(' ', " " + name + " could not be written (" + std::strerror(err) + "): " + std::string(what));
 }
 
-int open_regular_fd(const std::string& name, const char* mode, bool* not_regular) {
-    if (not_regular) *not_regular = false;
-    const bool read = mode[0] == 'r', append = mode[0] == 'a';
-    // O_NONBLOCK: opening a FIFO must not wait for its other end.
-    const int flags = (read ? O_RDONLY : O_WRONLY | O_CREAT | (append ? O_APPEND : 0)) | O_NONBLOCK | O_CLOEXEC;
-    const int fd = ::open(name.c_str(), flags, 0666);
-    struct stat st {};
-    if (fd < 0) {
-        if (not_regular && (errno == ENXIO || errno == EISDIR)) *not_regular = true;  // a FIFO without a reader, a folder
-        return -1;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        if (not_regular) *not_regular = true;
-        errno = err;
-        return -1;
-    }
-    // A regular file: O_NONBLOCK has no effect on it and stays.
-    if (!read && !append && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
-}
-
-bool close_file_checked(FILE* f, int& err) {
-    const bool flushed = std::fflush(f) == 0;
-    err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (flushed && !closed) err = errno;
-    return flushed && closed;
-}
-
-FILE* open_regular_file(const std::string& name, const char* mode, bool* not_regular) {
-    const int fd = open_regular_fd(name, mode, not_regular);
-    if (fd < 0) return nullptr;
-    FILE* f = fdopen(fd, mode[0] == 'r' ? "r" : mode[0] == 'a' ? "a" : "w");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return f;
-}
-
 std::string user_log_name() {
     if (LROOT <= 0) return std::string();
     std::string root = ROOT_NAME.str().substr(0, static_cast<std::size_t>(LROOT));
@@ -488,10 +435,6 @@ void CONSOLE_PROMPT(std::string_view text) {
     if (!g_capture) std::fflush(stdout);
 }
 
-namespace {
-std::map<int, FILE*> g_channels;
-}  // namespace
-
 bool open_log_channel() {
     log_hold_begin();
     if (g_held_fd >= 0) return true;
@@ -536,65 +479,6 @@ void CHANNEL_OUT_LINES(int unit, std::string_view lines) {
     if (f) std::fwrite(lines.data(), 1, lines.size(), f);
 }
 
-bool channel_open(int unit, const std::string& name, const char* mode) {
-    channel_close(unit);
-    if (mode[0] == 'r') {
-        struct stat st {};
-        if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    }
-    FILE* f = std::fopen(name.c_str(), mode);
-    if (!f) return false;
-    g_channels[unit] = f;
-    return true;
-}
-
-bool channel_open_regular(int unit, const std::string& name, const char* mode, bool& not_regular) {
-    channel_close(unit);
-    FILE* f = open_regular_file(name, mode, &not_regular);
-    if (!f) return false;
-    g_channels[unit] = f;
-    return true;
-}
-
-void channel_close(int unit) {
-    auto it = g_channels.find(unit);
-    if (it == g_channels.end()) return;
-    std::fclose(it->second);
-    g_channels.erase(it);
-}
-
-bool channel_put(int unit, std::string_view line) {
-    FILE* f = channel_file(unit);
-    if (!f) return false;
-    std::string s(line);
-    blank_zero_bytes(s);
-    s += '\n';
-    std::fwrite(s.data(), 1, s.size(), f);
-    return std::ferror(f) == 0;
-}
-
-bool channel_close_checked(int unit) {
-    auto it = g_channels.find(unit);
-    if (it == g_channels.end()) return false;
-    FILE* f = it->second;
-    g_channels.erase(it);
-    const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
-    return std::fclose(f) == 0 && ok;
-}
-
-FILE* channel_file(int unit) {
-    auto it = g_channels.find(unit);
-    return it == g_channels.end() ? nullptr : it->second;
-}
-
-bool read_keyboard(std::string& line) {
-    release_console();
-    std::istream& in = g_keyboard ? *g_keyboard : std::cin;
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
 void end_console() {
     // A piped session whose last record was a prompt gets its line end, so the
     // console text ends like every other record.
@@ -604,21 +488,16 @@ void end_console() {
     if (!g_capture) std::fflush(stdout);
 }
 
-std::string read_keyboard_or_exit() {
-    std::string line;
-    if (!read_keyboard(line)) {
-        // The cursor stands behind the question that got no answer, at a
-        // terminal too: a line end, so that the shell's prompt that follows
-        // starts a line of its own.
-        if (g_after_prompt) emit("\n");
-        g_after_prompt = false;
-        end_console();
-        end_session(0);
-    }
-    return line;
+void end_at_end_of_input() {
+    // The cursor stands behind the question that got no answer, at a
+    // terminal too: a line end, so that the shell's prompt that follows
+    // starts a line of its own.
+    if (g_after_prompt) emit("\n");
+    g_after_prompt = false;
+    end_console();
+    end_session(0);
 }
 
-void set_keyboard(std::istream* in) { g_keyboard = in; }
 void set_session_end(void (*end)(int status)) { g_session_end = end; }
 void capture_console(std::string* sink) { g_capture = sink; g_after_prompt = false; }
 
