@@ -106,9 +106,9 @@ std::size_t first_from(const std::vector<int32_t>& lines, std::size_t& at, int32
 // comes first, as reading on line by line would meet them: IERR 0 (the line
 // of LINES, in LINE) or 4 (the header, in LINE); the end of the file as
 // GETLINE gives it.
-// The index instead of reading on line by line (tests/ciflib/
-// plain_forms_test.cpp holds the two against each other): READ CIF of
-// bench/gen_pminus1_series.py's 500 blocks of 200 atoms, FIND_LOOP_CIF,
+// The index instead of reading on line by line
+// (tests/ciflib/plain_forms_test.cpp holds the two against each other):
+// READ CIF of bench/gen_pminus1_series.py's 500 blocks of 200 atoms, FIND_LOOP_CIF,
 // cif_next_name_line and READ_DATA_BLOCK_HEADER take 3.2 million
 // instructions instead of 44.2 million, of the 250 million of the whole
 // READ CIF; bench_cif_read's series, 5.1 million instead of 52.7 million
