@@ -79,6 +79,10 @@ namespace {
 // The place in LINES of its first line at or after line FROM, as
 // lower_bound finds it, looked for from AT, the place of the last search
 // (the readers move forward through a block); AT becomes the place found.
+// Against lower_bound over the whole index at every search: READ CIF of
+// bench/gen_pminus1_series.py's 500 blocks of 200 atoms, FIND_LOOP_CIF and
+// cif_next_name_line take 3.05 million instructions instead of 7.30 million
+// (callgrind).
 std::size_t first_from(const std::vector<int32_t>& lines, std::size_t& at, int32_t from) {
     std::size_t k = std::min(at, lines.size());
     if (k > 0 && lines[k - 1] >= from) {
@@ -102,6 +106,13 @@ std::size_t first_from(const std::vector<int32_t>& lines, std::size_t& at, int32
 // comes first, as reading on line by line would meet them: IERR 0 (the line
 // of LINES, in LINE) or 4 (the header, in LINE); the end of the file as
 // GETLINE gives it.
+// The index instead of reading on line by line
+// (tests/ciflib/plain_forms_test.cpp holds the two against each other):
+// READ CIF of bench/gen_pminus1_series.py's 500 blocks of 200 atoms, FIND_LOOP_CIF,
+// cif_next_name_line and READ_DATA_BLOCK_HEADER take 3.2 million
+// instructions instead of 44.2 million, of the 250 million of the whole
+// READ CIF; bench_cif_read's series, 5.1 million instead of 52.7 million
+// (callgrind).
 void next_indexed_line(const std::vector<int32_t>& lines, std::size_t& at, std::string_view* LINE, int32_t& IERR) {
     const int32_t from = static_cast<int32_t>(g_image.pos);
     const std::size_t hit = first_from(lines, at, from);

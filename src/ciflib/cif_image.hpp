@@ -43,6 +43,8 @@ struct LineImage {
     std::vector<uint8_t> code;        // 0 ordinary line, 4 header line of a data block
     std::vector<uint16_t> fields;     // text fields (';' lines) between line k and the line before it
     uint16_t fields_at_end = 0;       // text fields after the last line
+    // The indices of the block, loop and name searches (cif_blocks.cpp, where
+    // their figure is).
     std::vector<int32_t> headers;     // indices of the header lines, ascending
     std::vector<int32_t> loops;       // indices of the loop_ lines, ascending
     std::vector<int32_t> names;       // indices of the lines whose first item is a data name, ascending

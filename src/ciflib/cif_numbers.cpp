@@ -149,7 +149,12 @@ bool blank_from(std::string_view s, std::size_t from) {
 // of the text. True with VAL and SIG set exactly as the general reading
 // below sets them (the same exact quotient of the digits by a power of ten,
 // the esd in units of the last decimal); false for any other text, which
-// the general reading takes.
+// the general reading takes. Against the general reading alone
+// (tests/ciflib/plain_forms_test.cpp and the getvalue fuzz target hold the
+// two against each other): READ CIF of bench/gen_pminus1_series.py's 500
+// blocks of 200 atoms, cif_item_value and GETVALUE take 63.2 million
+// instructions instead of 186.1 million; bench_cif_read's series, 120.6
+// million instead of 351.1 million (callgrind).
 bool plain_number(std::string_view s, float& VAL, float& SIG) {
     static constexpr float POW10[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const std::size_t n = std::min<std::size_t>(s.size(), 20);

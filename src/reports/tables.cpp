@@ -98,7 +98,12 @@ NameKey atom_key(int32_t ib, int32_t iatom) {
 }
 
 // For every block IB and atom C of block 1: the first atom of IB whose
-// name equals that of C (0 none), built once per table.
+// name equals that of C (0 none), built once per table by sorting each
+// block's names. Against searching atom by atom: TABL BONDS and TABL ANGLES
+// after CALC BONDS (0.01-3.0 A) on bench/gen_pminus1_series.py's 500 blocks
+// of 200 atoms, make_named takes 112 million instructions instead of 1,198
+// million, of the 10.8 billion of the two tables (callgrind).
+// tests/reports/tables_test.cpp holds it against the atom-by-atom search.
 FArray<int32_t, MAXBLOCK, MAXATOM> g_named;
 
 void make_named(int32_t natom1) {

@@ -1,9 +1,12 @@
 // The TABL command and its four value(esd) tables: option words, column
 // ranges, ligand matching by name, angle columns over the whole list, no
-// rows for blocks that lack the atom, atoms beyond a block's count.
+// rows for blocks that lack the atom, atoms beyond a block's count; the
+// lookup of each block's atom by name against searching atom by atom.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/commands.hpp"
 #include "records/records.hpp"
@@ -241,6 +244,114 @@ TEST(Tables, TextsLongerThanTheirColumnStayWhole) {
                      "  1:  298.0  0.00 :O1        (O )  " + col("0.30000", 12) + col("0.60000", 12) +
                          col("0.00000", 12) + "1.00000",
                      ""}));
+}
+
+
+// ---- The name lookup against the plain form --------------------------------------------
+
+// The first atom of block IB whose 10-character name (zero bytes read as
+// blanks) equals that of atom C of block 1, looked for atom by atom; 0 none.
+int32_t plain_first_named(int32_t ib, int32_t c) {
+    auto key = [](int32_t b, int32_t a) {
+        std::string k(DATOM_NAME(b, a).raw(), 10);
+        for (char& ch : k)
+            if (ch == '\0') ch = ' ';
+        return k;
+    };
+    const int32_t n = DNATOM(ib) < 0 ? 0 : (DNATOM(ib) > MAXATOM ? MAXATOM : DNATOM(ib));
+    for (int32_t a = 1; a <= n; ++a)
+        if (key(ib, a) == key(1, c)) return a;
+    return 0;
+}
+
+// The rows of each centre's section of TABL BONDS as (temperature, mean
+// bond length) pairs: here the block's number + 100 and the atom found.
+std::vector<std::vector<std::pair<int, int>>> bond_rows(const std::string& out) {
+    std::vector<std::vector<std::pair<int, int>>> sections;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        if (line.rfind("     BONDS FROM CENTRAL ATOM", 0) == 0) sections.emplace_back();
+        else if (line.size() > 43 && line.rfind("  ", 0) == 0 && line[2] != ' ' && line.rfind("  Press", 0) != 0 &&
+                 !sections.empty())
+            sections.back().emplace_back(std::stoi(line.substr(12, 10)),
+                                         static_cast<int>(std::stof(line.substr(35, 8)) + 0.5f));
+    }
+    return sections;
+}
+
+struct NameCase {
+    const char* what;
+    std::vector<std::vector<std::string>> blocks;  // the atom names of each block (10 bytes: stored as they are)
+    bool reversed = false;                         // display order last block first
+};
+
+std::vector<NameCase> name_cases() {
+    const std::string zero(10, '\0');
+    std::vector<NameCase> cases = {
+        {"the same names in another order", {{"SI1", "O1", "O2", "O3"}, {"O3", "O2", "O1", "SI1"}, {"O1"}}},
+        {"repeated names, in block 1 too", {{"O1", "O1", "SI1"}, {"SI1", "O1", "SI1", "O1"}, {}}},
+        {"ten characters, the last one differing",
+         {{"ABCDEFGHIJ", "ABCDEFGHIK", "ABCDEFGHI"}, {"ABCDEFGHIK", "ABCDEFGHI", "ABCDEFGHIJ"}}},
+        {"zero bytes and blanks, blank names",
+         {{zero, "O1", "", std::string("O1\0\0\0\0\0\0\0\0", 10)}, {"O1", "", zero}, {zero}}},
+        {"upper and lower case", {{"o1", "O1"}, {"O1", "o1"}}},
+        {"odd bytes", {{"\xff" "1", "\x01", "A\x80", "~~"}, {"\x01", "A\x80", "\xff" "1", "~"}}},
+        {"a block without atoms between", {{"O1", "O2"}, {}, {"O2"}, {}}, true},
+    };
+    // Full blocks: another order, every other name, one name throughout.
+    NameCase full{"full blocks", {{}, {}, {}, {}, {}}, true};
+    for (int a = 1; a <= MAXATOM; ++a) {
+        full.blocks[0].push_back("A" + std::to_string(a));
+        full.blocks[1].push_back("A" + std::to_string(MAXATOM + 1 - a));
+        if (a % 2) full.blocks[2].push_back("A" + std::to_string(a));
+        full.blocks[3].push_back("A7");
+        full.blocks[4].push_back("A" + std::to_string((a * 37) % MAXATOM + 1));
+    }
+    cases.push_back(full);
+    // Many blocks, each a rotation of block 1's names with repeats.
+    NameCase many{"many blocks", {}, false};
+    for (int b = 0; b < 40; ++b) {
+        std::vector<std::string> names;
+        for (int a = 0; a < 12 + b % 5; ++a) names.push_back("N" + std::to_string((a + b) % 13));
+        many.blocks.push_back(names);
+    }
+    cases.push_back(many);
+    return cases;
+}
+
+// TABL's lookup of each block's atom by the names of block 1 (made once
+// per table) finds the atom the plain search finds, in every block.
+TEST(Tables, NameLookupAgreesWithSearchingAtomByAtom) {
+    for (const NameCase& c : name_cases()) {
+        const int nb = static_cast<int>(c.blocks.size());
+        test::reset_store(nb);
+        for (int b = 1; b <= nb; ++b) {
+            test::set_block(b, "B", 0.0f, static_cast<float>(100 + b));
+            if (c.reversed) IPOINT(b) = nb + 1 - b;
+            const auto& names = c.blocks[static_cast<std::size_t>(b - 1)];
+            for (std::size_t a = 0; a < names.size(); ++a) {
+                const int k = add_atom(b, "", 0.0f, 0.0f, 0.0f);
+                DATOM_NAME(b, k).assign(names[a]);
+                test::set_poly(b, k, static_cast<float>(k), 0.0f, 0.0f, 0.0f);
+            }
+            // Names left beyond the block's atoms are not its atoms.
+            if (b > 1 && DNATOM(b) + 2 <= MAXATOM) {
+                DATOM_NAME(b, DNATOM(b) + 1).assign(c.blocks[0].empty() ? "X" : c.blocks[0].front());
+                DATOM_NAME(b, DNATOM(b) + 2).assign(c.blocks[0].empty() ? "X" : c.blocks[0].back());
+            }
+        }
+        for (int a = 1; a <= DNATOM(1); ++a) add_bond(1, a, a, 1.5f);
+        std::vector<std::vector<std::pair<int, int>>> want(static_cast<std::size_t>(DNATOM(1)));
+        for (int a = 1; a <= DNATOM(1); ++a)
+            for (int i = 1; i <= nb; ++i) {
+                const int32_t found = plain_first_named(IPOINT(i), a);
+                if (found != 0) want[static_cast<std::size_t>(a - 1)].emplace_back(100 + IPOINT(i), found);
+            }
+        EXPECT_EQ(bond_rows(test::console_of(TABLE_BONDS)), want) << c.what;
+    }
 }
 
 }  // namespace
