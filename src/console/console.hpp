@@ -1,5 +1,7 @@
 // The console and user-log layer: every console record and every user-log
-// line of the program goes through here, so lines keep their order.
+// line of the program goes through here, so lines keep their order
+// (console.cpp); with the keyboard reader (keyboard.cpp) and the numbered
+// file channels (file_channels.cpp).
 // Reads: LROOT, ROOT_NAME, PROMPT, INLINE. Writes: PROMPT.
 // Console records carry a carriage-control character: ' ' a new line, '$' a
 // prompt that leaves the cursor behind it. When input is not a terminal, the
