@@ -58,21 +58,11 @@ const FArray<float, 3, 3>& metric_of(int32_t IB) {
 void GET_METRIC(int32_t IB, FArray<float, 3, 3>& G) { G = metric_of(IB); }
 
 void INVERSE_METRIC(int32_t IB, FArray<float, 3, 3>& GI) {
-    // Kept for the last cell, as the metric itself.
-    static FArray<float, 3, 3> last_g, last_gi;
-    static bool have_last = false;
     FArray<float, 3, 3> g;
     GET_METRIC(IB, g);
-    if (have_last && std::memcmp(g.data(), last_g.data(), sizeof(float) * 9) == 0) {
-        GI = last_gi;
-        return;
-    }
     GI.clear();
     float det = 0.0f;
     MINV(g, GI, det, 3);
-    last_g = g;
-    last_gi = GI;
-    have_last = true;
 }
 
 float SCALAR_METRIC(const float U[3], const float V[3], int32_t IB) {
@@ -153,22 +143,11 @@ void b_axis_edges(int32_t IB, float CB, float SB, FArray<float, 3, 3>& EDGES) {
 }
 
 void CROSS_PRODUCT_METRIC(const float U[3], const float V[3], float Z[3], int32_t IB) {
-    // The frame matrix and its inverse depend on the cell alone; the polyhedron
-    // code asks for them for every face, so the last pair is kept, keyed on the
-    // exact cell values.
-    static float last_cell[6];
-    static FArray<float, 3, 3> s, sinv;
-    static bool have_last = false;
-    float cell[6];
-    for (int i = 0; i < 6; ++i) cell[i] = DCELL(IB, i + 1, 1);
-    if (!have_last || std::memcmp(cell, last_cell, sizeof cell) != 0) {
-        GET_SMATRIX(IB, s);
-        sinv = s;
-        float det = 0.0f;
-        MINV(sinv, sinv, det, 3);
-        std::memcpy(last_cell, cell, sizeof cell);
-        have_last = true;
-    }
+    FArray<float, 3, 3> s, sinv;
+    GET_SMATRIX(IB, s);
+    sinv = s;
+    float det = 0.0f;
+    MINV(sinv, sinv, det, 3);
     float p[3], q[3], z[3];
     for (int j = 1; j <= 3; ++j) {
         p[j - 1] = U[0] * s(1, j) + U[1] * s(2, j) + U[2] * s(3, j);
