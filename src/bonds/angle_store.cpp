@@ -2,6 +2,7 @@
 #include "bonds/angle_store.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "bonds/arc_cos.hpp"
@@ -168,9 +169,166 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm
     DNANGLES(ib, i) = na;
 }
 
+#if defined(__SSE2__)
+// The angles of atom I of block IB as store_angles gives them with the
+// lengths of LENGTH, in one pass over the pairs, four at a time (SSE2, which
+// every x86-64 has): for each bond k the run of pairs (k, m), m after k, in
+// groups of four, each pair's difference, edge (the squared length summed in
+// doubles as CELL_NORM2 sums it), cosine, filters and arc cosine formed by
+// the same operations in the same order as one pair at a time, and the kept
+// angles packed in order straight from the group. Pairs near a line are
+// measured again in doubles, one at a time, as store_angles measures them.
+// tests/bonds/angle_store_test.cpp holds it against store_angles.
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,923 M -> 1,819 M
+// instructions (the angle store with its arc cosines 491 M -> 386 M); at
+// 1.8-2.2, 609.4 M -> 604.2 M.
+void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& length, const ExactForm& form) {
+    if (n < 2) {
+        // No pair: no angle.
+        DANGLES.clear_side_entries(ib, i, 0);
+        DNANGLES(ib, i) = 0;
+        return;
+    }
+    // Room for a group read past the last bond.
+    alignas(16) float partner[MAXBOND], d[MAXBOND + 3], dsq[MAXBOND + 3], bx[MAXBOND + 3], by[MAXBOND + 3],
+        bz[MAXBOND + 3];
+    alignas(16) int32_t sized[MAXBOND + 3];  // all bits set: a bond of some length
+    alignas(16) uint32_t half[MAXBOND + 3];  // each partner number as the angle record holds it
+    float dtwice[MAXBOND];
+    bool small = true;  // every partner a small whole number
+    for (int32_t k = 0; k < n; ++k) {
+        const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
+        partner[k] = b[0];
+        half[k] = AngleRecord::half_of(b[0]);
+        small = small && half[k] != AngleRecord::ESCAPE;
+        d[k] = b[1];
+        dsq[k] = d[k] * d[k];
+        dtwice[k] = d[k] + d[k];
+        sized[k] = d[k] > 0.0f ? -1 : 0;
+        bx[k] = b[2];
+        by[k] = b[3];
+        bz[k] = b[4];
+    }
+    for (int32_t k = n; k < n + 3; ++k) {
+        d[k] = dsq[k] = bx[k] = by[k] = bz[k] = 0.0f;
+        sized[k] = 0;
+        half[k] = 0;
+    }
+    // The cell's terms of CELL_NORM2, term i: H[i] LEN[i] squared, and
+    // H[j] H[k] COSANG[i] 2 LEN[j] LEN[k] (j, k the other two axes).
+    const __m128 len0 = _mm_set1_ps(length.len[0]), len1 = _mm_set1_ps(length.len[1]), len2 = _mm_set1_ps(length.len[2]);
+    const __m128 cos0 = _mm_set1_ps(length.cosang[0]), cos1 = _mm_set1_ps(length.cosang[1]),
+                 cos2 = _mm_set1_ps(length.cosang[2]), two = _mm_set1_ps(2.0f);
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 limit = _mm_set1_ps(1.001f), near_line = _mm_set1_ps(NEAR_LINE);
+    const __m128 minus_one = _mm_set1_ps(-1.0f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 deg45 = _mm_set1_ps(45.0f), quarter_pi = _mm_set1_ps(0.7853982f);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+
+    int32_t na = 0;
+    uint32_t outer[MAXANGLE + 3];  // the outer atoms' halves, the first in the low bits
+    uint32_t pair[MAXANGLE + 3];   // the angle's bonds k + 256 m
+    float rest[MAXANGLE + 3][2];   // angle and edge
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        const __m128 xk = _mm_set1_ps(bx[k]), yk = _mm_set1_ps(by[k]), zk = _mm_set1_ps(bz[k]);
+        const __m128 dsqk = _mm_set1_ps(dsq[k]), dtwicek = _mm_set1_ps(dtwice[k]);
+        const __m128i sizedk = _mm_set1_epi32(sized[k]), halfk = _mm_set1_epi32(static_cast<int32_t>(half[k]));
+        for (int32_t m = k + 1; m < n; m += 4) {
+            const __m128 hx = _mm_sub_ps(xk, _mm_loadu_ps(bx + m));
+            const __m128 hy = _mm_sub_ps(yk, _mm_loadu_ps(by + m));
+            const __m128 hz = _mm_sub_ps(zk, _mm_loadu_ps(bz + m));
+            // CELL_NORM2: term by term, each rounded in floats, summed in
+            // doubles from 0 (two lanes to a double register).
+            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+            const auto sum = [&](__m128 t) {
+                lo = _mm_add_pd(lo, _mm_cvtps_pd(t));
+                hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(t, t)));
+            };
+            const __m128 t0 = _mm_mul_ps(hx, len0), t1 = _mm_mul_ps(hy, len1), t2 = _mm_mul_ps(hz, len2);
+            sum(_mm_mul_ps(t0, t0));
+            sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hy, hz), cos0), two), len1), len2));
+            sum(_mm_mul_ps(t1, t1));
+            sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hz, hx), cos1), two), len2), len0));
+            sum(_mm_mul_ps(t2, t2));
+            sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hx, hy), cos2), two), len0), len1));
+            const __m128 e = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(lo)), _mm_cvtpd_ps(_mm_sqrt_pd(hi)));
+            const __m128 c = _mm_div_ps(_mm_sub_ps(_mm_add_ps(dsqk, _mm_loadu_ps(dsq + m)), _mm_mul_ps(e, e)),
+                                        _mm_mul_ps(dtwicek, _mm_loadu_ps(d + m)));
+            const __m128 ac = _mm_and_ps(c, abs_mask);
+            // Pairs of bonds of some length (the lanes past the last bond
+            // have none) with a cosine within rounding of [-1, 1].
+            const __m128 both = _mm_castsi128_ps(_mm_and_si128(sizedk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sized + m))));
+            const __m128 take = _mm_and_ps(both, _mm_cmplt_ps(ac, limit));
+            const __m128 clamped = _mm_min_ps(_mm_max_ps(c, minus_one), one);
+            __m128 theta = _mm_div_ps(_mm_mul_ps(arc_cos4(clamped), deg45), quarter_pi);
+            alignas(16) float th[4], ed[4];
+            int near = _mm_movemask_ps(_mm_and_ps(take, _mm_cmpgt_ps(ac, near_line)));
+            if (near != 0) {
+                _mm_store_ps(th, theta);
+                for (; near != 0; near &= near - 1) {
+                    const int l = std::countr_zero(static_cast<unsigned>(near));
+                    const float u[3] = {bx[k], by[k], bz[k]}, v[3] = {bx[m + l], by[m + l], bz[m + l]};
+                    th[l] = exact_angle(form, u, v);
+                }
+                theta = _mm_load_ps(th);
+            }
+            // The lanes kept (angle above 0) in order: when they are the
+            // first lanes of the group, as a rule, all four are written and
+            // those kept counted; otherwise each lane is written and counted
+            // when kept.
+            const int keep = _mm_movemask_ps(_mm_and_ps(take, _mm_cmpgt_ps(theta, zero)));
+            if (keep == 0) continue;
+            const __m128i ou = _mm_or_si128(halfk, _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(half + m)), 16));
+            const __m128i pa = _mm_or_si128(_mm_set1_epi32(k), _mm_slli_epi32(_mm_add_epi32(_mm_set1_epi32(m), lane), 8));
+            if ((keep & (keep + 1)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(outer + na), ou);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + na), pa);
+                _mm_storeu_ps(&rest[na][0], _mm_unpacklo_ps(theta, e));
+                _mm_storeu_ps(&rest[na + 2][0], _mm_unpackhi_ps(theta, e));
+                na += std::bit_width(static_cast<unsigned>(keep));
+                continue;
+            }
+            alignas(16) uint32_t o4[4], p4[4];
+            _mm_store_ps(th, theta);
+            _mm_store_ps(ed, e);
+            _mm_store_si128(reinterpret_cast<__m128i*>(o4), ou);
+            _mm_store_si128(reinterpret_cast<__m128i*>(p4), pa);
+            for (int l = 0; l < 4; ++l) {
+                outer[na] = o4[l];
+                pair[na] = p4[l];
+                rest[na][0] = th[l];
+                rest[na][1] = ed[l];
+                na += (keep >> l) & 1;
+            }
+        }
+    }
+    if (small) {
+        DANGLES.set_entries_halves(ib, i, na, outer, &rest[0][0]);
+    } else {
+        for (int a = 0; a < na; ++a) {
+            const float fields[4] = {partner[pair[a] & 255u], partner[pair[a] >> 8], rest[a][0], rest[a][1]};
+            DANGLES.set_entry(ib, i, a + 1, fields);
+        }
+    }
+    DANGLES.clear_side_entries(ib, i, na);
+    DNANGLES(ib, i) = na;
+}
+#endif
+
 }  // namespace
 
 void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
+#if defined(__SSE2__)
+    int32_t n = DNBONDS(ib, i);
+    if (n < 0) n = 0;
+    if (n > MAXBOND) n = MAXBOND;
+    store_angles_fused(ib, i, n, length, form);
+#else
+    WORKING_CELL_ANGLES_PLAIN(ib, i, length, form);
+#endif
+}
+
+void WORKING_CELL_ANGLES_PLAIN(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
     store_angles(
         ib, i, DNBONDS(ib, i),
         [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {

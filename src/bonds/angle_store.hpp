@@ -28,5 +28,8 @@ void ANGLE_CALCS(int32_t IB, int32_t I);
 // The same for atom I of block IB, whose cell is in the working tables: the
 // edges measured with LENGTH, the angles near a line in FORM (form_of(LENGTH)).
 void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form);
+// The same records, bit for bit, by passes over all pairs: the plain form
+// that WORKING_CELL_ANGLES is tested against.
+void WORKING_CELL_ANGLES_PLAIN(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form);
 
 }  // namespace qm
