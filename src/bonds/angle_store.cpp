@@ -181,7 +181,8 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm
 // tests/bonds/angle_store_test.cpp holds it against store_angles.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,923 M -> 1,819 M
 // instructions (the angle store with its arc cosines 491 M -> 386 M); at
-// 1.8-2.2, 609.4 M -> 604.2 M.
+// 1.8-2.2, 609.4 M -> 604.2 M. The arc cosine of the clamped cosines in the
+// form for lanes within [-1, 1]: 1,819 M -> 1,809 M; 604.2 M -> 603.2 M.
 void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& length, const ExactForm& form) {
     if (n < 2) {
         // No pair: no angle.
@@ -259,8 +260,9 @@ void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& 
             // have none) with a cosine within rounding of [-1, 1].
             const __m128 both = _mm_castsi128_ps(_mm_and_si128(sizedk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sized + m))));
             const __m128 take = _mm_and_ps(both, _mm_cmplt_ps(ac, limit));
+            // In [-1, 1], a NaN included (max gives -1 for it).
             const __m128 clamped = _mm_min_ps(_mm_max_ps(c, minus_one), one);
-            __m128 theta = _mm_div_ps(_mm_mul_ps(arc_cos4(clamped), deg45), quarter_pi);
+            __m128 theta = _mm_div_ps(_mm_mul_ps(arc_cos4_in_range(clamped), deg45), quarter_pi);
             alignas(16) float th[4], ed[4];
             int near = _mm_movemask_ps(_mm_and_ps(take, _mm_cmpgt_ps(ac, near_line)));
             if (near != 0) {

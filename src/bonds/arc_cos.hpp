@@ -112,8 +112,9 @@ inline typename L::F ratio_lanes(typename L::F z) {
     return L::div(p, q);
 }
 // arc_cos of each lane: every branch of arc_cos computed and the lane's own
-// result picked, each by the same operations in the same order.
-template <class L>
+// result picked, each by the same operations in the same order. IN_RANGE:
+// every lane lies in [-1, 1], and the branch beyond is left out.
+template <class L, bool IN_RANGE = false>
 inline typename L::F arc_cos_lanes(typename L::F x) {
     using F = typename L::F;
     using I = typename L::I;
@@ -122,7 +123,6 @@ inline typename L::F arc_cos_lanes(typename L::F x) {
     const F ax = L::mask(ix);
     const F small = L::mask(L::less_i(ix, 0x3f000000));
     const F tiny = L::mask(L::less_i(ix, 0x32800001));
-    const F beyond = L::mask(L::greater_i(ix, 0x3f800000));
     const F plus_one = L::mask(L::equal_i(hx, 0x3f800000));
     const F negative = L::mask(L::sign_i(hx));
     const F z = L::pick(small, L::mul(x, x), L::mul(L::sub(L::splat(1.0f), ax), L::splat(0.5f)));
@@ -135,14 +135,20 @@ inline typename L::F arc_cos_lanes(typename L::F x) {
     const F head = L::and_bits(s, static_cast<int32_t>(0xfffff000u));
     const F tail = L::div(L::sub(z, L::mul(head, head)), L::add(s, head));
     const F towards_one = L::pick(plus_one, L::zero(), L::mul(L::splat(2.0f), L::add(head, L::add(L::mul(r, s), tail))));
+    const F within = L::pick(small, below_half, L::pick(negative, towards_minus_one, towards_one));
+    if constexpr (IN_RANGE) return within;
+    const F beyond = L::mask(L::greater_i(ix, 0x3f800000));
     const F nan = L::div(L::sub(x, x), L::sub(x, x));
-    return L::pick(beyond, nan, L::pick(small, below_half, L::pick(negative, towards_minus_one, towards_one)));
+    return L::pick(beyond, nan, within);
 }
 
 }  // namespace arc_cos_detail
 
 // arc_cos of each of the four lanes of X.
 inline __m128 arc_cos4(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4>(x); }
+// The same for lanes that all lie in [-1, 1] (a clamped cosine), without the
+// work for those beyond: the same bits there.
+inline __m128 arc_cos4_in_range(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4, true>(x); }
 #endif
 
 // X(i) = arc_cos(X(i)) for i < N, four at a time where the machine can.

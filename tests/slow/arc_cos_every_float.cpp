@@ -1,7 +1,8 @@
-// Every float in [-1, 1]: arc_cos, alone and four at a time, against the C
-// library's acosf, bit for bit. The program's own arc cosine was made to give
-// the acosf of the GNU C library 2.36; under any other C library the check is
-// skipped (exit 77). Some 2.1 billion values: labelled slow.
+// Every float in [-1, 1]: arc_cos, alone and four at a time (also in the form
+// for lanes known to lie in [-1, 1]), against the C library's acosf, bit for
+// bit. The program's own arc cosine was made to give the acosf of the GNU C
+// library 2.36; under any other C library the check is skipped (exit 77).
+// Some 2.1 billion values: labelled slow.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,15 @@ int main() {
             for (int i = 0; i < n; ++i)
                 if (bits(qm::arc_cos(run[i])) != bits(expected[i]) && wrong++ < 10)
                     std::printf("arc_cos(%a) = %a, acosf %a\n", run[i], qm::arc_cos(run[i]), expected[i]);
+#if defined(__SSE2__)
+            for (int i = 0; i + 4 <= n; i += 4) {
+                float four[4];
+                _mm_storeu_ps(four, qm::arc_cos4_in_range(_mm_loadu_ps(run.data() + i)));
+                for (int l = 0; l < 4; ++l)
+                    if (bits(four[l]) != bits(expected[i + l]) && wrong++ < 10)
+                        std::printf("arc_cos4_in_range: %a, acosf %a\n", four[l], expected[i + l]);
+            }
+#endif
             qm::arc_cos_in_place(n, run.data());
             for (int i = 0; i < n; ++i)
                 if (bits(run[i]) != bits(expected[i]) && wrong++ < 10)
