@@ -253,7 +253,8 @@ namespace {
 // faces than FAST_FACES, go to the plain form.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200 (99,149 hulls), less READ:
 // 2,045 M -> 1,923 M instructions (the hull with its first tetrahedron
-// 556 M -> 434 M); at 1.8-2.2, 610.0 M -> 609.4 M.
+// 556 M -> 434 M); at 1.8-2.2, 610.0 M -> 609.4 M. The planes of the new
+// faces of a point four at a time: 1,809 M -> 1,798 M (at 1.8-2.2 the same).
 constexpr int FAST_FACES = 64;  // faces one hull may make here (a mask of one word); beyond, the plain form
 
 struct FastWork {
@@ -261,7 +262,7 @@ struct FastWork {
     alignas(16) float nx[FAST_FACES + 4], ny[FAST_FACES + 4], nz[FAST_FACES + 4], nd[FAST_FACES + 4];
     unsigned v[FAST_FACES];                 // corners, as Face::v
     unsigned char owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
-    int edges[3 * FAST_FACES][2];           // the horizon of the point being added
+    int edges[3 * FAST_FACES + 3][2];       // the horizon of the point being added, and 3 more
 };
 FastWork FW;
 
@@ -382,9 +383,38 @@ double HULL_VOLUME(const double P[][3], int N) {
             ne += ((seen >> FW.owner[a][c]) & 1u) == 0;
         }
         if (nf + ne > FAST_FACES) return HULL_VOLUME_PLAIN(P, N);
-        const bool tested = r + 1 < nrest;
         alive |= (bit(ne) - 1) << nf;
-        for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, tested);
+        if (r + 1 == nrest) {
+            // The last point: no plane is tested again.
+            for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, false);
+            break;
+        }
+#if defined(__SSE2__)
+        // The planes of the new faces four at a time (the edges past the
+        // last read as point 0, their planes past nf unused).
+        for (int e = ne; e < ne + 3; ++e) FW.edges[e][0] = FW.edges[e][1] = 0;
+        const __m128 px = _mm_set1_ps(fx[p]), py = _mm_set1_ps(fy[p]), pz = _mm_set1_ps(fz[p]);
+        for (int e = 0; e < ne; e += 4) {
+            const int(*E)[2] = FW.edges + e;
+            const auto gather = [&](const float* f, int s) {
+                return _mm_set_ps(f[E[3][s]], f[E[2][s]], f[E[1][s]], f[E[0][s]]);
+            };
+            const __m128 ax = gather(fx, 0), ay = gather(fy, 0), az = gather(fz, 0);
+            const __m128 ux = _mm_sub_ps(gather(fx, 1), ax), uy = _mm_sub_ps(gather(fy, 1), ay),
+                         uz = _mm_sub_ps(gather(fz, 1), az);
+            const __m128 wx = _mm_sub_ps(px, ax), wy = _mm_sub_ps(py, ay), wz = _mm_sub_ps(pz, az);
+            const __m128 n1 = _mm_sub_ps(_mm_mul_ps(uy, wz), _mm_mul_ps(uz, wy));
+            const __m128 n2 = _mm_sub_ps(_mm_mul_ps(uz, wx), _mm_mul_ps(ux, wz));
+            const __m128 n3 = _mm_sub_ps(_mm_mul_ps(ux, wy), _mm_mul_ps(uy, wx));
+            _mm_storeu_ps(FW.nx + nf + e, n1);
+            _mm_storeu_ps(FW.ny + nf + e, n2);
+            _mm_storeu_ps(FW.nz + nf + e, n3);
+            _mm_storeu_ps(FW.nd + nf + e, _mm_add_ps(_mm_add_ps(_mm_mul_ps(n1, ax), _mm_mul_ps(n2, ay)), _mm_mul_ps(n3, az)));
+        }
+        for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, false);
+#else
+        for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, true);
+#endif
     }
 
     return volume_of_faces(P, N, S, [&](unsigned& v) {
