@@ -97,16 +97,24 @@ struct Start {
 };
 
 bool first_tetrahedron(const double P[][3], int N, Start& S) {
-    // D: the points less point 0.
+    // D: the points less point 0, by coordinate, so that the squares, cross
+    // products and distances below run two points at a time; each is formed
+    // as dot and cross form it. callgrind, CALC BONDS 0.01-3.0 on 500 x 200,
+    // less READ: 1,784 M -> 1,774 M instructions (at 1.8-2.2 the same).
     const int i1 = 0;
     int i2 = -1, i3 = -1;
-    Vec D[MAXHULL];
-    for (int i = 0; i < N; ++i) D[i] = sub(P[i], P[i1]);
+    double dx[MAXHULL], dy[MAXHULL], dz[MAXHULL], q[MAXHULL];
+    for (int i = 0; i < N; ++i) {
+        dx[i] = P[i][0] - P[i1][0];
+        dy[i] = P[i][1] - P[i1][1];
+        dz[i] = P[i][2] - P[i1][2];
+    }
+    const auto at = [&](int i) { return Vec{dx[i], dy[i], dz[i]}; };
+    for (int i = 0; i < N; ++i) q[i] = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
     double best = 0.0;
     for (int i = 1; i < N; ++i) {
-        const double dd = dot(D[i], D[i]);
-        const bool farther = dd > best;  // selects, not branches
-        best = farther ? dd : best;
+        const bool farther = q[i] > best;  // selects, not branches
+        best = farther ? q[i] : best;
         i2 = farther ? i : i2;
     }
     const double extent = std::sqrt(best);
@@ -114,28 +122,28 @@ bool first_tetrahedron(const double P[][3], int N, Start& S) {
     // Float input: points within 1.0E-6 of the extent of a plane lie in it.
     const double tol = 1.0e-6 * extent;
 
-    const Vec e = D[i2];
+    const Vec e = at(i2);
+    for (int i = 0; i < N; ++i) {
+        const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
+        q[i] = cx * cx + cy * cy + cz * cz;
+    }
     best = 0.0;
     for (int i = 0; i < N; ++i) {
-        const Vec c = cross(e, D[i]);
-        const double cc = dot(c, c);
-        const bool farther = cc > best;
-        best = farther ? cc : best;
+        const bool farther = q[i] > best;
+        best = farther ? q[i] : best;
         i3 = farther ? i : i3;
     }
     if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return false;
-    const Vec n = cross(e, D[i3]);
+    const Vec n = cross(e, at(i3));
     const double nl = std::sqrt(dot(n, n));
     // The farthest from the plane is the first point of the greatest
     // distance |dot(n, x)| / nl. Dividing keeps the order but may make
     // nearly equal distances equal, so the division is done for the points
     // within rounding of the greatest only.
-    double h[MAXHULL];
+    double* h = q;
+    for (int i = 0; i < N; ++i) h[i] = std::fabs(n.x * dx[i] + n.y * dy[i] + n.z * dz[i]);
     double hmax = 0.0;
-    for (int i = 0; i < N; ++i) {
-        h[i] = std::fabs(dot(n, D[i]));
-        hmax = h[i] > hmax ? h[i] : hmax;
-    }
+    for (int i = 0; i < N; ++i) hmax = h[i] > hmax ? h[i] : hmax;
     best = hmax / nl;
     if (!(best > tol)) return false;
     const double near = hmax * (1.0 - 1.0e-12);
@@ -143,7 +151,7 @@ bool first_tetrahedron(const double P[][3], int N, Start& S) {
     for (int i = 0; i < N && i4 < 0; ++i)
         if (h[i] >= near && h[i] / nl == best) i4 = i;
     if (i4 < 0) return false;
-    S = {i2, i3, i4, tol, dot(n, D[i4]) > 0.0};
+    S = {i2, i3, i4, tol, dot(n, at(i4)) > 0.0};
     return true;
 }
 
