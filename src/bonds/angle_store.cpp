@@ -9,6 +9,12 @@
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
 
+// An AVX form beside the SSE2 one, chosen at run time (g++ and clang++ on
+// x86-64).
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_AVX_FORM 1
+#endif
+
 namespace qm {
 
 ExactForm form_of(const RealCellLength& length) {
@@ -183,7 +189,9 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm
 // instructions (the angle store with its arc cosines 491 M -> 386 M); at
 // 1.8-2.2, 609.4 M -> 604.2 M. The arc cosine of the clamped cosines in the
 // form for lanes within [-1, 1]: 1,819 M -> 1,809 M; 604.2 M -> 603.2 M.
-void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& length, const ExactForm& form) {
+// Inlined into each of its two forms below.
+[[gnu::always_inline]] inline void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
+                                                      const ExactForm& form) {
     if (n < 2) {
         // No pair: no angle.
         DANGLES.clear_side_entries(ib, i, 0);
@@ -241,10 +249,7 @@ void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& 
             // CELL_NORM2: term by term, each rounded in floats, summed in
             // doubles from 0 (two lanes to a double register).
             __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            const auto sum = [&](__m128 t) {
-                lo = _mm_add_pd(lo, _mm_cvtps_pd(t));
-                hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(t, t)));
-            };
+#define sum(t) (lo = _mm_add_pd(lo, _mm_cvtps_pd(t)), hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps((t), (t)))))
             const __m128 t0 = _mm_mul_ps(hx, len0), t1 = _mm_mul_ps(hy, len1), t2 = _mm_mul_ps(hz, len2);
             sum(_mm_mul_ps(t0, t0));
             sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hy, hz), cos0), two), len1), len2));
@@ -252,6 +257,7 @@ void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& 
             sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hz, hx), cos1), two), len2), len0));
             sum(_mm_mul_ps(t2, t2));
             sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hx, hy), cos2), two), len0), len1));
+#undef sum
             const __m128 e = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(lo)), _mm_cvtpd_ps(_mm_sqrt_pd(hi)));
             const __m128 c = _mm_div_ps(_mm_sub_ps(_mm_add_ps(dsqk, _mm_loadu_ps(dsq + m)), _mm_mul_ps(e, e)),
                                         _mm_mul_ps(dtwicek, _mm_loadu_ps(d + m)));
@@ -315,16 +321,61 @@ void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& 
     DANGLES.clear_side_entries(ib, i, na);
     DNANGLES(ib, i) = na;
 }
+
+// The two forms: the SSE2 encoding, and the same operations in the AVX
+// encoding (three operands, so no copies of registers) where the processor
+// has AVX, chosen at run time; the lanes and results are the same.
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,774 M -> 1,723 M
+// instructions (AVX); at 1.8-2.2, 602.9 M -> 601.1 M.
+void fused_sse2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length, const ExactForm& form) {
+    store_angles_fused(ib, i, n, length, form);
+}
+#if defined(QM_AVX_FORM)
+__attribute__((target("avx"))) void fused_avx(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
+                                              const ExactForm& form) {
+    store_angles_fused(ib, i, n, length, form);
+}
+#endif
 #endif
 
-}  // namespace
-
-void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
-#if defined(__SSE2__)
+// The bond count of atom I of block IB, as the angle store takes it.
+int32_t bonds_of_atom(int32_t ib, int32_t i) {
     int32_t n = DNBONDS(ib, i);
     if (n < 0) n = 0;
     if (n > MAXBOND) n = MAXBOND;
-    store_angles_fused(ib, i, n, length, form);
+    return n;
+}
+
+}  // namespace
+
+bool WORKING_CELL_ANGLES_FORM(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form, bool avx) {
+#if defined(__SSE2__)
+    if (!avx) {
+        fused_sse2(ib, i, bonds_of_atom(ib, i), length, form);
+        return true;
+    }
+#if defined(QM_AVX_FORM)
+    if (__builtin_cpu_supports("avx")) {
+        fused_avx(ib, i, bonds_of_atom(ib, i), length, form);
+        return true;
+    }
+#endif
+#endif
+    (void)ib, (void)i, (void)length, (void)form;
+    return false;
+}
+
+void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
+#if defined(__SSE2__)
+#if defined(QM_AVX_FORM)
+    // Whether the processor has AVX, found once.
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        fused_avx(ib, i, bonds_of_atom(ib, i), length, form);
+        return;
+    }
+#endif
+    fused_sse2(ib, i, bonds_of_atom(ib, i), length, form);
 #else
     WORKING_CELL_ANGLES_PLAIN(ib, i, length, form);
 #endif

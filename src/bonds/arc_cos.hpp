@@ -97,7 +97,7 @@ struct Lanes4 {
 };
 
 template <class L>
-inline typename L::F ratio_lanes(typename L::F z) {
+[[gnu::always_inline]] inline typename L::F ratio_lanes(typename L::F z) {
     using F = typename L::F;
     F p = L::add(L::splat(PS4), L::mul(z, L::splat(PS5)));
     p = L::add(L::splat(PS3), L::mul(z, p));
@@ -115,7 +115,7 @@ inline typename L::F ratio_lanes(typename L::F z) {
 // result picked, each by the same operations in the same order. IN_RANGE:
 // every lane lies in [-1, 1], and the branch beyond is left out.
 template <class L, bool IN_RANGE = false>
-inline typename L::F arc_cos_lanes(typename L::F x) {
+[[gnu::always_inline]] inline typename L::F arc_cos_lanes(typename L::F x) {
     using F = typename L::F;
     using I = typename L::I;
     const I hx = L::bits(x);
@@ -145,10 +145,10 @@ inline typename L::F arc_cos_lanes(typename L::F x) {
 }  // namespace arc_cos_detail
 
 // arc_cos of each of the four lanes of X.
-inline __m128 arc_cos4(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4>(x); }
+[[gnu::always_inline]] inline __m128 arc_cos4(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4>(x); }
 // The same for lanes that all lie in [-1, 1] (a clamped cosine), without the
 // work for those beyond: the same bits there.
-inline __m128 arc_cos4_in_range(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4, true>(x); }
+[[gnu::always_inline]] inline __m128 arc_cos4_in_range(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4, true>(x); }
 #endif
 
 // X(i) = arc_cos(X(i)) for i < N, four at a time where the machine can.

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,6 +97,7 @@ TEST(AngleStore, OnePassAsThePlainPasses) {
                               {7.1f, 8.3f, 9.2f, 84.0f, 97.0f, 101.0f},
                               {4.9f, 4.9f, 5.4f, 90.0f, 90.0f, 120.0f}};
     Lcg g{4711};
+    bool avx_checked = false;
     for (const auto& cell : cells) {
         set_cell(1, cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
         const qm::RealCellLength length;
@@ -115,8 +117,22 @@ TEST(AngleStore, OnePassAsThePlainPasses) {
             // Over the plain form's angles, and over longer lists.
             qm::WORKING_CELL_ANGLES(1, 3, length, form);
             ASSERT_EQ(angle_records(1, 3), want) << what << ", stored again";
+            // Each form the processor may take (SSE2, and AVX where it is there).
+            for (bool avx : {false, true}) {
+                qm::DANGLES.clear_slot(1, 3);
+                qm::DNANGLES(1, 3) = 0;
+                const bool there = qm::WORKING_CELL_ANGLES_FORM(1, 3, length, form, avx);
+#if defined(__SSE2__)
+                ASSERT_TRUE(there || avx) << "the SSE2 form is missing";
+#endif
+                avx_checked = avx_checked || (there && avx);
+                if (there) {
+                    ASSERT_EQ(angle_records(1, 3), want) << what << (avx ? ", AVX" : ", SSE2");
+                }
+            }
         }
     }
+    if (!avx_checked) std::printf("the AVX form is not there: not checked\n");
 }
 
 }  // namespace
