@@ -17,6 +17,12 @@
 #include <emmintrin.h>
 #endif
 
+// An AVX encoding of the fast form beside the SSE2 one, chosen at run time
+// (g++ and clang++ on x86-64).
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_AVX_FORM 1
+#endif
+
 namespace qm {
 
 namespace {
@@ -96,7 +102,7 @@ struct Start {
     bool above;      // point i4 lies on the side of the normal of 0, i2, i3
 };
 
-bool first_tetrahedron(const double P[][3], int N, Start& S) {
+[[gnu::always_inline]] inline bool first_tetrahedron(const double P[][3], int N, Start& S) {
     // D: the points less point 0, by coordinate, so that the squares, cross
     // products and distances below run two points at a time; each is formed
     // as dot and cross form it. callgrind, CALC BONDS 0.01-3.0 on 500 x 200,
@@ -159,7 +165,7 @@ bool first_tetrahedron(const double P[][3], int N, Start& S) {
 // sum of the tetrahedra of the faces in use, in the order NEXT gives their
 // corners (as Face::v; false after the last).
 template <typename Next>
-double volume_of_faces(const double P[][3], int N, const Start& S, Next next) {
+[[gnu::always_inline]] inline double volume_of_faces(const double P[][3], int N, const Start& S, Next next) {
     double O[3];
     for (int a = 0; a < 3; ++a) O[a] = (P[0][a] + P[S.i2][a] + P[S.i3][a] + P[S.i4][a]) / 4.0;
     Vec R[MAXHULL];
@@ -278,7 +284,10 @@ inline uint64_t bit(int k) { return uint64_t{1} << k; }
 
 }  // namespace
 
-double HULL_VOLUME(const double P[][3], int N) {
+namespace {
+
+// The fast form, inlined into each of its two encodings below.
+[[gnu::always_inline]] inline double fast_hull_volume(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
     alignas(16) float fx[MAXHULL], fy[MAXHULL], fz[MAXHULL];
     // The bound needs finite points of no extreme size (a NaN fails the test).
@@ -431,6 +440,41 @@ double HULL_VOLUME(const double P[][3], int N) {
         alive &= alive - 1;
         return true;
     });
+}
+
+// The two encodings of the fast form: SSE2, and the same operations in the
+// AVX encoding (three operands, so no copies of registers) where the
+// processor has AVX, chosen at run time; the results are the same.
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,723 M -> 1,681 M
+// instructions (AVX); at 1.8-2.2, 601.1 M -> 600.8 M.
+double hull_sse2(const double P[][3], int N) { return fast_hull_volume(P, N); }
+#if defined(QM_AVX_FORM)
+__attribute__((target("avx"))) double hull_avx(const double P[][3], int N) { return fast_hull_volume(P, N); }
+#endif
+
+}  // namespace
+
+double HULL_VOLUME(const double P[][3], int N) {
+#if defined(QM_AVX_FORM)
+    // Whether the processor has AVX, found once.
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) return hull_avx(P, N);
+#endif
+    return hull_sse2(P, N);
+}
+
+bool HULL_VOLUME_FORM(const double P[][3], int N, bool avx, double& V) {
+    if (!avx) {
+        V = hull_sse2(P, N);
+        return true;
+    }
+#if defined(QM_AVX_FORM)
+    if (__builtin_cpu_supports("avx")) {
+        V = hull_avx(P, N);
+        return true;
+    }
+#endif
+    return false;
 }
 
 }  // namespace qm

@@ -15,5 +15,9 @@ double HULL_VOLUME(const double P[][3], int N);
 // The same volume, bit for bit, with every face test made in doubles: the
 // plain form that HULL_VOLUME is tested against.
 double HULL_VOLUME_PLAIN(const double P[][3], int N);
+// HULL_VOLUME in the form it takes on a processor without AVX (AVX false)
+// or with it (true), into V, for the tests; false when that form is not
+// there (not an x86-64, or no AVX).
+bool HULL_VOLUME_FORM(const double P[][3], int N, bool avx, double& V);
 
 }  // namespace qm

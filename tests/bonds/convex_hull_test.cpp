@@ -4,11 +4,11 @@
 // part: ties in the choice of the first tetrahedron (symmetric polyhedra in
 // float coordinates), points on faces and edges, points just above and below
 // the coplanarity tolerance, the centre inside, on a face and outside. The
-// fast form (face tests in floats first) against its plain twin (every test
-// in doubles) on the same cases and on those where the float tests must hand
-// over to the doubles: points within the float band of a face, coordinates
-// too large or too small for the float bound, hulls of more faces than the
-// fast form holds.
+// fast form (face tests in floats first), in each of its encodings, against
+// its plain twin (every test in doubles) on the same cases and on those
+// where the float tests must hand over to the doubles: points within the
+// float band of a face, coordinates too large or too small for the float
+// bound, hulls of more faces than the fast form holds.
 #include "bonds/convex_hull.hpp"
 
 #include <gtest/gtest.h>
@@ -175,6 +175,19 @@ Pt rotate(const double q[4], const Pt& x) {
     return y;
 }
 
+// Each form HULL_VOLUME may take (SSE2, and AVX where the processor has it)
+// gives the bits of WANT.
+void expect_forms(const double p[][3], int n, double want, const std::string& what) {
+    for (bool avx : {false, true}) {
+        double v = 0.0;
+        const bool there = qm::HULL_VOLUME_FORM(p, n, avx, v);
+        EXPECT_TRUE(there || avx) << "the SSE2 form is missing";
+        if (there) {
+            EXPECT_EQ(std::memcmp(&want, &v, sizeof(double)), 0) << what << (avx ? ", AVX: " : ", SSE2: ") << v;
+        }
+    }
+}
+
 // HULL_VOLUME, HULL_VOLUME_PLAIN and the plain hull above give the same bits.
 void expect_same_bits(const std::vector<Pt>& P, const std::string& what) {
     double p[qm::MAXHULL][3];
@@ -185,6 +198,7 @@ void expect_same_bits(const std::vector<Pt>& P, const std::string& what) {
     const double twin = qm::HULL_VOLUME_PLAIN(p, static_cast<int>(P.size()));
     EXPECT_EQ(std::memcmp(&want, &got, sizeof(double)), 0) << what << ": " << got << " against " << want;
     EXPECT_EQ(std::memcmp(&twin, &got, sizeof(double)), 0) << what << ": " << got << " against the twin's " << twin;
+    expect_forms(p, static_cast<int>(P.size()), twin, what);
 }
 
 TEST(HullVolume, SameBitsAsThePlainHullOnSymmetricShells) {
@@ -265,6 +279,7 @@ TEST(HullVolume, SameBitsAsThePlainHullOnRandomPoints) {
 void expect_twins(const double p[][3], int n, const std::string& what) {
     const double got = qm::HULL_VOLUME(p, n), twin = qm::HULL_VOLUME_PLAIN(p, n);
     EXPECT_EQ(std::memcmp(&twin, &got, sizeof(double)), 0) << what << ": " << got << " against the twin's " << twin;
+    expect_forms(p, n, twin, what);
 }
 
 TEST(HullVolume, FastFormAsItsTwinOnDegenerateSets) {
