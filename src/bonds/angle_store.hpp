@@ -31,9 +31,10 @@ void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, co
 // The same records, bit for bit, by passes over all pairs: the plain form
 // that WORKING_CELL_ANGLES is tested against.
 void WORKING_CELL_ANGLES_PLAIN(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form);
-// WORKING_CELL_ANGLES in the form it takes on a processor without AVX (AVX
-// false) or with it (true), for the tests; false when that form is not
-// there (not an x86-64, or no AVX), and nothing is written.
-bool WORKING_CELL_ANGLES_FORM(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form, bool avx);
+// WORKING_CELL_ANGLES in the form it takes on a processor without AVX
+// (WHICH 0), with AVX (1) or with AVX2 (2), for the tests; false when that
+// form is not there (not an x86-64, or not that processor), and nothing is
+// written.
+bool WORKING_CELL_ANGLES_FORM(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form, int which);
 
 }  // namespace qm

@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace qm {
 
@@ -149,6 +152,48 @@ template <class L, bool IN_RANGE = false>
 // The same for lanes that all lie in [-1, 1] (a clamped cosine), without the
 // work for those beyond: the same bits there.
 [[gnu::always_inline]] inline __m128 arc_cos4_in_range(__m128 x) { return arc_cos_detail::arc_cos_lanes<arc_cos_detail::Lanes4, true>(x); }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_ARC_COS8 1
+// arc_cos of each of the eight lanes of X, all within [-1, 1], with the AVX2
+// instructions (call it only where the processor has them): the operations
+// of arc_cos_lanes in the same order, so the same bits in each lane.
+__attribute__((target("avx2"))) inline __m256 arc_cos8_in_range(__m256 x) {
+    using namespace arc_cos_detail;
+    const __m256i hx = _mm256_castps_si256(x);
+    const __m256i ix = _mm256_and_si256(hx, _mm256_set1_epi32(0x7fffffff));
+    const __m256 ax = _mm256_castsi256_ps(ix);
+    // Masks of all bits set or none, so that a blend picks as and/or would.
+    const __m256 small = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x3f000000), ix));
+    const __m256 tiny = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x32800001), ix));
+    const __m256 plus_one = _mm256_castsi256_ps(_mm256_cmpeq_epi32(hx, _mm256_set1_epi32(0x3f800000)));
+    const __m256 negative = _mm256_castsi256_ps(_mm256_srai_epi32(hx, 31));
+    const __m256 z = _mm256_blendv_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), ax), _mm256_set1_ps(0.5f)), _mm256_mul_ps(x, x), small);
+    __m256 p = _mm256_add_ps(_mm256_set1_ps(PS4), _mm256_mul_ps(z, _mm256_set1_ps(PS5)));
+    p = _mm256_add_ps(_mm256_set1_ps(PS3), _mm256_mul_ps(z, p));
+    p = _mm256_add_ps(_mm256_set1_ps(PS2), _mm256_mul_ps(z, p));
+    p = _mm256_add_ps(_mm256_set1_ps(PS1), _mm256_mul_ps(z, p));
+    p = _mm256_add_ps(_mm256_set1_ps(PS0), _mm256_mul_ps(z, p));
+    p = _mm256_mul_ps(z, p);
+    __m256 q = _mm256_add_ps(_mm256_set1_ps(QS3), _mm256_mul_ps(z, _mm256_set1_ps(QS4)));
+    q = _mm256_add_ps(_mm256_set1_ps(QS2), _mm256_mul_ps(z, q));
+    q = _mm256_add_ps(_mm256_set1_ps(QS1), _mm256_mul_ps(z, q));
+    q = _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(z, q));
+    const __m256 r = _mm256_div_ps(p, q);
+    const __m256 s = _mm256_sqrt_ps(z);
+    const __m256 below_half = _mm256_blendv_ps(
+        _mm256_sub_ps(_mm256_set1_ps(PIO2_HI), _mm256_sub_ps(x, _mm256_sub_ps(_mm256_set1_ps(PIO2_LO), _mm256_mul_ps(x, r)))),
+        _mm256_set1_ps(PIO2_HI + PIO2_LO), tiny);
+    const __m256 towards_minus_one =
+        _mm256_sub_ps(_mm256_set1_ps(PI), _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(s, _mm256_sub_ps(_mm256_mul_ps(r, s), _mm256_set1_ps(PIO2_LO)))));
+    const __m256 head = _mm256_and_ps(s, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0xfffff000u))));
+    const __m256 tail = _mm256_div_ps(_mm256_sub_ps(z, _mm256_mul_ps(head, head)), _mm256_add_ps(s, head));
+    const __m256 towards_one = _mm256_blendv_ps(
+        _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(head, _mm256_add_ps(_mm256_mul_ps(r, s), tail))), _mm256_setzero_ps(),
+        plus_one);
+    return _mm256_blendv_ps(_mm256_blendv_ps(towards_one, towards_minus_one, negative), below_half, small);
+}
+#endif
 #endif
 
 // X(i) = arc_cos(X(i)) for i < N, four at a time where the machine can.

@@ -97,7 +97,7 @@ TEST(AngleStore, OnePassAsThePlainPasses) {
                               {7.1f, 8.3f, 9.2f, 84.0f, 97.0f, 101.0f},
                               {4.9f, 4.9f, 5.4f, 90.0f, 90.0f, 120.0f}};
     Lcg g{4711};
-    bool avx_checked = false;
+    bool checked[3] = {false, false, false};  // the forms there
     for (const auto& cell : cells) {
         set_cell(1, cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
         const qm::RealCellLength length;
@@ -117,22 +117,24 @@ TEST(AngleStore, OnePassAsThePlainPasses) {
             // Over the plain form's angles, and over longer lists.
             qm::WORKING_CELL_ANGLES(1, 3, length, form);
             ASSERT_EQ(angle_records(1, 3), want) << what << ", stored again";
-            // Each form the processor may take (SSE2, and AVX where it is there).
-            for (bool avx : {false, true}) {
+            // Each form the processor may take (SSE2; AVX and AVX2 where
+            // they are there).
+            for (int which : {0, 1, 2}) {
                 qm::DANGLES.clear_slot(1, 3);
                 qm::DNANGLES(1, 3) = 0;
-                const bool there = qm::WORKING_CELL_ANGLES_FORM(1, 3, length, form, avx);
+                const bool there = qm::WORKING_CELL_ANGLES_FORM(1, 3, length, form, which);
 #if defined(__SSE2__)
-                ASSERT_TRUE(there || avx) << "the SSE2 form is missing";
+                ASSERT_TRUE(there || which > 0) << "the SSE2 form is missing";
 #endif
-                avx_checked = avx_checked || (there && avx);
+                checked[which] = checked[which] || there;
                 if (there) {
-                    ASSERT_EQ(angle_records(1, 3), want) << what << (avx ? ", AVX" : ", SSE2");
+                    ASSERT_EQ(angle_records(1, 3), want) << what << ", form " << which;
                 }
             }
         }
     }
-    if (!avx_checked) std::printf("the AVX form is not there: not checked\n");
+    if (!checked[1]) std::printf("the AVX form is not there: not checked\n");
+    if (!checked[2]) std::printf("the AVX2 form is not there: not checked\n");
 }
 
 }  // namespace
