@@ -2,11 +2,18 @@
 #include "bonds/angle_store.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "bonds/arc_cos.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
+
+// An AVX form beside the SSE2 one, chosen at run time (g++ and clang++ on
+// x86-64).
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_AVX_FORM 1
+#endif
 
 namespace qm {
 
@@ -168,9 +175,354 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm
     DNANGLES(ib, i) = na;
 }
 
+#if defined(__SSE2__)
+// One atom's bonds as the lanes forms read them, with room for a group of
+// eight read past the last bond (no length there, so no angle).
+struct AtomBonds {
+    alignas(32) float d[MAXBOND + 7], dsq[MAXBOND + 7], bx[MAXBOND + 7], by[MAXBOND + 7], bz[MAXBOND + 7];
+    alignas(32) int32_t sized[MAXBOND + 7];  // all bits set: a bond of some length
+    alignas(32) uint32_t half[MAXBOND + 7];  // each partner number as the angle record holds it
+    float partner[MAXBOND], dtwice[MAXBOND];
+    bool small;  // every partner a small whole number
+};
+[[gnu::always_inline]] inline void load_bonds(int32_t ib, int32_t i, int32_t n, AtomBonds& B) {
+    B.small = true;
+    for (int32_t k = 0; k < n; ++k) {
+        const float* b = DBONDS.entry_or_zero(ib, i, k + 1);
+        B.partner[k] = b[0];
+        B.half[k] = AngleRecord::half_of(b[0]);
+        B.small = B.small && B.half[k] != AngleRecord::ESCAPE;
+        B.d[k] = b[1];
+        B.dsq[k] = B.d[k] * B.d[k];
+        B.dtwice[k] = B.d[k] + B.d[k];
+        B.sized[k] = B.d[k] > 0.0f ? -1 : 0;
+        B.bx[k] = b[2];
+        B.by[k] = b[3];
+        B.bz[k] = b[4];
+    }
+    for (int32_t k = n; k < n + 7; ++k) {
+        B.d[k] = B.dsq[k] = B.bx[k] = B.by[k] = B.bz[k] = 0.0f;
+        B.sized[k] = 0;
+        B.half[k] = 0;
+    }
+}
+// The kept angles of one atom in order, with room for a group of eight
+// written past the last.
+struct Kept {
+    uint32_t outer[MAXANGLE + 7];  // the outer atoms' halves, the first in the low bits
+    uint32_t pair[MAXANGLE + 7];   // the angle's bonds k + 256 m
+    float rest[MAXANGLE + 7][2];   // angle and edge
+};
+// The NA kept angles into the records of atom I of block IB, as store_angles
+// writes them.
+[[gnu::always_inline]] inline void store_kept(int32_t ib, int32_t i, int32_t na, const AtomBonds& B, const Kept& K) {
+    if (B.small) {
+        DANGLES.set_entries_halves(ib, i, na, K.outer, &K.rest[0][0]);
+    } else {
+        for (int a = 0; a < na; ++a) {
+            const float fields[4] = {B.partner[K.pair[a] & 255u], B.partner[K.pair[a] >> 8], K.rest[a][0], K.rest[a][1]};
+            DANGLES.set_entry(ib, i, a + 1, fields);
+        }
+    }
+    DANGLES.clear_side_entries(ib, i, na);
+    DNANGLES(ib, i) = na;
+}
+
+// The angles of atom I of block IB as store_angles gives them with the
+// lengths of LENGTH, in one pass over the pairs, four at a time (SSE2, which
+// every x86-64 has): for each bond k the run of pairs (k, m), m after k, in
+// groups of four, each pair's difference, edge (the squared length summed in
+// doubles as CELL_NORM2 sums it), cosine, filters and arc cosine formed by
+// the same operations in the same order as one pair at a time, and the kept
+// angles packed in order straight from the group. Pairs near a line are
+// measured again in doubles, one at a time, as store_angles measures them.
+// tests/bonds/angle_store_test.cpp holds it against store_angles.
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,923 M -> 1,819 M
+// instructions (the angle store with its arc cosines 491 M -> 386 M); at
+// 1.8-2.2, 609.4 M -> 604.2 M. The arc cosine of the clamped cosines in the
+// form for lanes within [-1, 1]: 1,819 M -> 1,809 M; 604.2 M -> 603.2 M.
+// Inlined into each of its two forms below.
+[[gnu::always_inline]] inline void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
+                                                      const ExactForm& form) {
+    if (n < 2) {
+        // No pair: no angle.
+        DANGLES.clear_side_entries(ib, i, 0);
+        DNANGLES(ib, i) = 0;
+        return;
+    }
+    AtomBonds B;
+    load_bonds(ib, i, n, B);
+    const float *d = B.d, *dsq = B.dsq, *dtwice = B.dtwice, *bx = B.bx, *by = B.by, *bz = B.bz;
+    const int32_t* sized = B.sized;
+    const uint32_t* half = B.half;
+    // The cell's terms of CELL_NORM2, term i: H[i] LEN[i] squared, and
+    // H[j] H[k] COSANG[i] 2 LEN[j] LEN[k] (j, k the other two axes).
+    const __m128 len0 = _mm_set1_ps(length.len[0]), len1 = _mm_set1_ps(length.len[1]), len2 = _mm_set1_ps(length.len[2]);
+    const __m128 cos0 = _mm_set1_ps(length.cosang[0]), cos1 = _mm_set1_ps(length.cosang[1]),
+                 cos2 = _mm_set1_ps(length.cosang[2]), two = _mm_set1_ps(2.0f);
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 limit = _mm_set1_ps(1.001f), near_line = _mm_set1_ps(NEAR_LINE);
+    const __m128 minus_one = _mm_set1_ps(-1.0f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 deg45 = _mm_set1_ps(45.0f), quarter_pi = _mm_set1_ps(0.7853982f);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+
+    int32_t na = 0;
+    Kept K;
+    uint32_t* outer = K.outer;
+    uint32_t* pair = K.pair;
+    float(*rest)[2] = K.rest;
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        const __m128 xk = _mm_set1_ps(bx[k]), yk = _mm_set1_ps(by[k]), zk = _mm_set1_ps(bz[k]);
+        const __m128 dsqk = _mm_set1_ps(dsq[k]), dtwicek = _mm_set1_ps(dtwice[k]);
+        const __m128i sizedk = _mm_set1_epi32(sized[k]), halfk = _mm_set1_epi32(static_cast<int32_t>(half[k]));
+        for (int32_t m = k + 1; m < n; m += 4) {
+            const __m128 hx = _mm_sub_ps(xk, _mm_loadu_ps(bx + m));
+            const __m128 hy = _mm_sub_ps(yk, _mm_loadu_ps(by + m));
+            const __m128 hz = _mm_sub_ps(zk, _mm_loadu_ps(bz + m));
+            // CELL_NORM2: term by term, each rounded in floats, summed in
+            // doubles from 0 (two lanes to a double register).
+            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+#define sum(t) (lo = _mm_add_pd(lo, _mm_cvtps_pd(t)), hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps((t), (t)))))
+            const __m128 t0 = _mm_mul_ps(hx, len0), t1 = _mm_mul_ps(hy, len1), t2 = _mm_mul_ps(hz, len2);
+            sum(_mm_mul_ps(t0, t0));
+            sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hy, hz), cos0), two), len1), len2));
+            sum(_mm_mul_ps(t1, t1));
+            sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hz, hx), cos1), two), len2), len0));
+            sum(_mm_mul_ps(t2, t2));
+            sum(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(hx, hy), cos2), two), len0), len1));
+#undef sum
+            const __m128 e = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(lo)), _mm_cvtpd_ps(_mm_sqrt_pd(hi)));
+            const __m128 c = _mm_div_ps(_mm_sub_ps(_mm_add_ps(dsqk, _mm_loadu_ps(dsq + m)), _mm_mul_ps(e, e)),
+                                        _mm_mul_ps(dtwicek, _mm_loadu_ps(d + m)));
+            const __m128 ac = _mm_and_ps(c, abs_mask);
+            // Pairs of bonds of some length (the lanes past the last bond
+            // have none) with a cosine within rounding of [-1, 1].
+            const __m128 both = _mm_castsi128_ps(_mm_and_si128(sizedk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sized + m))));
+            const __m128 take = _mm_and_ps(both, _mm_cmplt_ps(ac, limit));
+            // In [-1, 1], a NaN included (max gives -1 for it).
+            const __m128 clamped = _mm_min_ps(_mm_max_ps(c, minus_one), one);
+            __m128 theta = _mm_div_ps(_mm_mul_ps(arc_cos4_in_range(clamped), deg45), quarter_pi);
+            alignas(16) float th[4], ed[4];
+            int near = _mm_movemask_ps(_mm_and_ps(take, _mm_cmpgt_ps(ac, near_line)));
+            if (near != 0) {
+                _mm_store_ps(th, theta);
+                for (; near != 0; near &= near - 1) {
+                    const int l = std::countr_zero(static_cast<unsigned>(near));
+                    const float u[3] = {bx[k], by[k], bz[k]}, v[3] = {bx[m + l], by[m + l], bz[m + l]};
+                    th[l] = exact_angle(form, u, v);
+                }
+                theta = _mm_load_ps(th);
+            }
+            // The lanes kept (angle above 0) in order: when they are the
+            // first lanes of the group, as a rule, all four are written and
+            // those kept counted; otherwise each lane is written and counted
+            // when kept.
+            const int keep = _mm_movemask_ps(_mm_and_ps(take, _mm_cmpgt_ps(theta, zero)));
+            if (keep == 0) continue;
+            const __m128i ou = _mm_or_si128(halfk, _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(half + m)), 16));
+            const __m128i pa = _mm_or_si128(_mm_set1_epi32(k), _mm_slli_epi32(_mm_add_epi32(_mm_set1_epi32(m), lane), 8));
+            if ((keep & (keep + 1)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(outer + na), ou);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + na), pa);
+                _mm_storeu_ps(&rest[na][0], _mm_unpacklo_ps(theta, e));
+                _mm_storeu_ps(&rest[na + 2][0], _mm_unpackhi_ps(theta, e));
+                na += std::bit_width(static_cast<unsigned>(keep));
+                continue;
+            }
+            alignas(16) uint32_t o4[4], p4[4];
+            _mm_store_ps(th, theta);
+            _mm_store_ps(ed, e);
+            _mm_store_si128(reinterpret_cast<__m128i*>(o4), ou);
+            _mm_store_si128(reinterpret_cast<__m128i*>(p4), pa);
+            for (int l = 0; l < 4; ++l) {
+                outer[na] = o4[l];
+                pair[na] = p4[l];
+                rest[na][0] = th[l];
+                rest[na][1] = ed[l];
+                na += (keep >> l) & 1;
+            }
+        }
+    }
+    store_kept(ib, i, na, B, K);
+}
+
+// The two forms: the SSE2 encoding, and the same operations in the AVX
+// encoding (three operands, so no copies of registers) where the processor
+// has AVX, chosen at run time; the lanes and results are the same.
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,774 M -> 1,723 M
+// instructions (AVX); at 1.8-2.2, 602.9 M -> 601.1 M.
+void fused_sse2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length, const ExactForm& form) {
+    store_angles_fused(ib, i, n, length, form);
+}
+#if defined(QM_AVX_FORM)
+__attribute__((target("avx"))) void fused_avx(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
+                                              const ExactForm& form) {
+    store_angles_fused(ib, i, n, length, form);
+}
+#endif
+#endif
+
+#if defined(QM_AVX_FORM) && defined(QM_ARC_COS8)
+// The same in groups of eight pairs, with the AVX2 instructions (where the
+// processor has them): the runs of pairs of one bond fill fewer groups. Each
+// pair's values are formed by the same operations in the same order as in
+// the groups of four (the squared edge's doubles four lanes to a register).
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,665 M -> 1,606 M
+// instructions; at 1.8-2.2, 598.7 M the same.
+__attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
+                                               const ExactForm& form) {
+    if (n < 2) {
+        DANGLES.clear_side_entries(ib, i, 0);
+        DNANGLES(ib, i) = 0;
+        return;
+    }
+    AtomBonds B;
+    load_bonds(ib, i, n, B);
+    const __m256 len0 = _mm256_set1_ps(length.len[0]), len1 = _mm256_set1_ps(length.len[1]),
+                 len2 = _mm256_set1_ps(length.len[2]);
+    const __m256 cos0 = _mm256_set1_ps(length.cosang[0]), cos1 = _mm256_set1_ps(length.cosang[1]),
+                 cos2 = _mm256_set1_ps(length.cosang[2]), two = _mm256_set1_ps(2.0f);
+    const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 limit = _mm256_set1_ps(1.001f), near_line = _mm256_set1_ps(NEAR_LINE);
+    const __m256 minus_one = _mm256_set1_ps(-1.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256 deg45 = _mm256_set1_ps(45.0f), quarter_pi = _mm256_set1_ps(0.7853982f);
+    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t na = 0;
+    Kept K;
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        const __m256 xk = _mm256_set1_ps(B.bx[k]), yk = _mm256_set1_ps(B.by[k]), zk = _mm256_set1_ps(B.bz[k]);
+        const __m256 dsqk = _mm256_set1_ps(B.dsq[k]), dtwicek = _mm256_set1_ps(B.dtwice[k]);
+        const __m256i sizedk = _mm256_set1_epi32(B.sized[k]), halfk = _mm256_set1_epi32(static_cast<int32_t>(B.half[k]));
+        for (int32_t m = k + 1; m < n; m += 8) {
+            const __m256 hx = _mm256_sub_ps(xk, _mm256_loadu_ps(B.bx + m));
+            const __m256 hy = _mm256_sub_ps(yk, _mm256_loadu_ps(B.by + m));
+            const __m256 hz = _mm256_sub_ps(zk, _mm256_loadu_ps(B.bz + m));
+            __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
+#define sum(t)                                                         \
+    (lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm256_castps256_ps128(t))), \
+     hi = _mm256_add_pd(hi, _mm256_cvtps_pd(_mm256_extractf128_ps((t), 1))))
+            const __m256 t0 = _mm256_mul_ps(hx, len0), t1 = _mm256_mul_ps(hy, len1), t2 = _mm256_mul_ps(hz, len2);
+            sum(_mm256_mul_ps(t0, t0));
+            sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hy, hz), cos0), two), len1), len2));
+            sum(_mm256_mul_ps(t1, t1));
+            sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hz, hx), cos1), two), len2), len0));
+            sum(_mm256_mul_ps(t2, t2));
+            sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hx, hy), cos2), two), len0), len1));
+#undef sum
+            const __m256 e = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sqrt_pd(lo))),
+                                                  _mm256_cvtpd_ps(_mm256_sqrt_pd(hi)), 1);
+            const __m256 c = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(dsqk, _mm256_loadu_ps(B.dsq + m)), _mm256_mul_ps(e, e)),
+                                           _mm256_mul_ps(dtwicek, _mm256_loadu_ps(B.d + m)));
+            const __m256 ac = _mm256_and_ps(c, abs_mask);
+            const __m256 both = _mm256_castsi256_ps(
+                _mm256_and_si256(sizedk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.sized + m))));
+            const __m256 take = _mm256_and_ps(both, _mm256_cmp_ps(ac, limit, _CMP_LT_OQ));
+            const __m256 clamped = _mm256_min_ps(_mm256_max_ps(c, minus_one), one);
+            __m256 theta = _mm256_div_ps(_mm256_mul_ps(arc_cos8_in_range(clamped), deg45), quarter_pi);
+            alignas(32) float th[8], ed[8];
+            int near = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(ac, near_line, _CMP_GT_OQ)));
+            if (near != 0) {
+                _mm256_store_ps(th, theta);
+                for (; near != 0; near &= near - 1) {
+                    const int l = __builtin_ctz(static_cast<unsigned>(near));
+                    const float u[3] = {B.bx[k], B.by[k], B.bz[k]}, v[3] = {B.bx[m + l], B.by[m + l], B.bz[m + l]};
+                    th[l] = exact_angle(form, u, v);
+                }
+                theta = _mm256_load_ps(th);
+            }
+            const int keep = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(theta, zero, _CMP_GT_OQ)));
+            if (keep == 0) continue;
+            const __m256i ou = _mm256_or_si256(
+                halfk, _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.half + m)), 16));
+            const __m256i pa =
+                _mm256_or_si256(_mm256_set1_epi32(k), _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(m), lane), 8));
+            if ((keep & (keep + 1)) == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(K.outer + na), ou);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(K.pair + na), pa);
+                const __m256 a = _mm256_unpacklo_ps(theta, e), b = _mm256_unpackhi_ps(theta, e);
+                _mm256_storeu_ps(&K.rest[na][0], _mm256_permute2f128_ps(a, b, 0x20));
+                _mm256_storeu_ps(&K.rest[na + 4][0], _mm256_permute2f128_ps(a, b, 0x31));
+                na += 32 - __builtin_clz(static_cast<unsigned>(keep));
+                continue;
+            }
+            alignas(32) uint32_t o8[8], p8[8];
+            _mm256_store_ps(th, theta);
+            _mm256_store_ps(ed, e);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(o8), ou);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(p8), pa);
+            for (int l = 0; l < 8; ++l) {
+                K.outer[na] = o8[l];
+                K.pair[na] = p8[l];
+                K.rest[na][0] = th[l];
+                K.rest[na][1] = ed[l];
+                na += (keep >> l) & 1;
+            }
+        }
+    }
+    store_kept(ib, i, na, B, K);
+}
+#endif
+
+// The bond count of atom I of block IB, as the angle store takes it.
+int32_t bonds_of_atom(int32_t ib, int32_t i) {
+    int32_t n = DNBONDS(ib, i);
+    if (n < 0) n = 0;
+    if (n > MAXBOND) n = MAXBOND;
+    return n;
+}
+
 }  // namespace
 
+bool WORKING_CELL_ANGLES_FORM(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form, int which) {
+#if defined(__SSE2__)
+    if (which == 0) {
+        fused_sse2(ib, i, bonds_of_atom(ib, i), length, form);
+        return true;
+    }
+#if defined(QM_AVX_FORM)
+    if (which == 1 && __builtin_cpu_supports("avx")) {
+        fused_avx(ib, i, bonds_of_atom(ib, i), length, form);
+        return true;
+    }
+#if defined(QM_ARC_COS8)
+    if (which == 2 && __builtin_cpu_supports("avx2")) {
+        fused_avx2(ib, i, bonds_of_atom(ib, i), length, form);
+        return true;
+    }
+#endif
+#endif
+#endif
+    (void)ib, (void)i, (void)length, (void)form, (void)which;
+    return false;
+}
+
 void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
+#if defined(__SSE2__)
+#if defined(QM_AVX_FORM)
+    // The form the processor takes (AVX2, AVX, or neither), found once.
+#if defined(QM_ARC_COS8)
+    static const int lanes = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
+#else
+    static const int lanes = __builtin_cpu_supports("avx") ? 1 : 0;
+#endif
+    if (lanes == 2) {
+#if defined(QM_ARC_COS8)
+        fused_avx2(ib, i, bonds_of_atom(ib, i), length, form);
+#endif
+        return;
+    }
+    if (lanes == 1) {
+        fused_avx(ib, i, bonds_of_atom(ib, i), length, form);
+        return;
+    }
+#endif
+    fused_sse2(ib, i, bonds_of_atom(ib, i), length, form);
+#else
+    WORKING_CELL_ANGLES_PLAIN(ib, i, length, form);
+#endif
+}
+
+void WORKING_CELL_ANGLES_PLAIN(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
     store_angles(
         ib, i, DNBONDS(ib, i),
         [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {

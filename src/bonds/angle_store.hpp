@@ -28,5 +28,13 @@ void ANGLE_CALCS(int32_t IB, int32_t I);
 // The same for atom I of block IB, whose cell is in the working tables: the
 // edges measured with LENGTH, the angles near a line in FORM (form_of(LENGTH)).
 void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form);
+// The same records, bit for bit, by passes over all pairs: the plain form
+// that WORKING_CELL_ANGLES is tested against.
+void WORKING_CELL_ANGLES_PLAIN(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form);
+// WORKING_CELL_ANGLES in the form it takes on a processor without AVX
+// (WHICH 0), with AVX (1) or with AVX2 (2), for the tests; false when that
+// form is not there (not an x86-64, or not that processor), and nothing is
+// written.
+bool WORKING_CELL_ANGLES_FORM(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form, int which);
 
 }  // namespace qm

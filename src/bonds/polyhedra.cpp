@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bonds/convex_hull.hpp"
 #include "geometry/metric.hpp"
 #include "records/records.hpp"
@@ -111,6 +115,73 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 1][3];
     P[0][0] = P[0][1] = P[0][2] = 0.0;
+    int k = 0;
+#if defined(__SSE2__)
+    // The squared lengths of four vectors at a time, each as times_metric
+    // and dot form it (G . B row by row from 0, then B . GB), for the test
+    // of a ligand at the centre. callgrind, CALC BONDS 0.01-3.0 on 500 x 200,
+    // less READ: 1,798 M -> 1,784 M instructions (at 1.8-2.2 the same).
+    if (N >= 4) {
+        alignas(16) float bx[MAXBOND + 3], by[MAXBOND + 3], bz[MAXBOND + 3];
+        for (int j = 0; j < N; ++j) {
+            bx[j] = B[j][0];
+            by[j] = B[j][1];
+            bz[j] = B[j][2];
+        }
+        const float* g = G.data();
+        for (; k + 4 <= N; k += 4) {
+            const __m128 x = _mm_load_ps(bx + k), y = _mm_load_ps(by + k), z = _mm_load_ps(bz + k);
+            __m128 q[3];
+            for (int i = 0; i < 3; ++i) {
+                __m128 t = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(g[3 * i]), x));
+                t = _mm_add_ps(t, _mm_mul_ps(_mm_set1_ps(g[3 * i + 1]), y));
+                q[i] = _mm_add_ps(t, _mm_mul_ps(_mm_set1_ps(g[3 * i + 2]), z));
+            }
+            const __m128 len2 =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, q[0]), _mm_mul_ps(y, q[1])), _mm_mul_ps(z, q[2]));
+            // Not below 1.0E-4 (a NaN is not below either).
+            if (_mm_movemask_ps(_mm_cmplt_ps(len2, _mm_set1_ps(1.0e-4f))) != 0) return 0.0f;
+            // The Cartesian points, two at a time, as the loop below forms them.
+            const __m128d u11 = _mm_set1_pd(U.u11), u12 = _mm_set1_pd(U.u12), u13 = _mm_set1_pd(U.u13);
+            const __m128d u22 = _mm_set1_pd(U.u22), u23 = _mm_set1_pd(U.u23), u33 = _mm_set1_pd(U.u33);
+            for (int h = 0; h < 2; ++h) {
+                const auto two = [h](__m128 v) { return _mm_cvtps_pd(h == 0 ? v : _mm_movehl_ps(v, v)); };
+                const __m128d X = two(x), Y = two(y), Z = two(z);
+                const __m128d px = _mm_add_pd(_mm_add_pd(_mm_mul_pd(u11, X), _mm_mul_pd(u12, Y)), _mm_mul_pd(u13, Z));
+                const __m128d py = _mm_add_pd(_mm_mul_pd(u22, Y), _mm_mul_pd(u23, Z));
+                const __m128d pz = _mm_mul_pd(u33, Z);
+                double* p0 = P[k + 1 + 2 * h];
+                double* p1 = P[k + 2 + 2 * h];
+                _mm_storel_pd(p0, px);
+                _mm_storeh_pd(p1, px);
+                _mm_storel_pd(p0 + 1, py);
+                _mm_storeh_pd(p1 + 1, py);
+                _mm_storel_pd(p0 + 2, pz);
+                _mm_storeh_pd(p1 + 2, pz);
+            }
+        }
+    }
+#endif
+    for (; k < N; ++k) {
+        float GB[3];
+        times_metric(G, B[k], GB);
+        if (dot(B[k], GB) < 1.0e-4f) return 0.0f;
+        P[k + 1][0] = U.u11 * B[k][0] + U.u12 * B[k][1] + U.u13 * B[k][2];
+        P[k + 1][1] = U.u22 * B[k][1] + U.u23 * B[k][2];
+        P[k + 1][2] = U.u33 * B[k][2];
+    }
+    return static_cast<float>(HULL_VOLUME(P, N + 1));
+}
+
+// polyvol_of one vector at a time: the plain form it is tested against.
+float polyvol_of_plain(int32_t IB, const float B[][3], int N) {
+    if (N < 4) return 0.0f;
+    Metric G;
+    GET_METRIC(IB, G);
+    const CartesianFrame& U = frame_of(G);
+    if (!U.ok) return 0.0f;
+    double P[MAXBOND + 1][3];
+    P[0][0] = P[0][1] = P[0][2] = 0.0;
     for (int k = 0; k < N; ++k) {
         float GB[3];
         times_metric(G, B[k], GB);
@@ -151,6 +222,14 @@ float GET_POLYVOL(int32_t IB, int32_t I) {
     float B[MAXBOND][3];
     read_bonds(IB, I, N, nullptr, B);
     return polyvol_of(IB, B, N);
+}
+
+float GET_POLYVOL_PLAIN(int32_t IB, int32_t I) {
+    const int32_t N = DNBONDS(IB, I) < MAXBOND ? DNBONDS(IB, I) : MAXBOND;
+    if (N < 4) return 0.0f;
+    float B[MAXBOND][3];
+    read_bonds(IB, I, N, nullptr, B);
+    return polyvol_of_plain(IB, B, N);
 }
 
 void CLEAR_POLYHEDRON_RESULTS(int32_t IB, int32_t I) {

@@ -19,6 +19,9 @@ float GET_TETVOL(int32_t IB, const float V1[3], const float V2[3], const float V
 // itself: the ligands' own hull whenever the atom lies inside it. 0 for fewer
 // than four ligands, a ligand within 0.01 A of the centre, or no face found.
 float GET_POLYVOL(int32_t IB, int32_t I);
+// The same volume, bit for bit, with the vectors taken one at a time: the
+// plain form that GET_POLYVOL is tested against.
+float GET_POLYVOL_PLAIN(int32_t IB, int32_t I);
 
 // Polyhedron parameters of atom I of block IB from its stored bonds and
 // angles into POLYHEDRON: mean bond, spread or quadratic elongation, angle

@@ -85,4 +85,60 @@ TEST(ArcCos, FourAtATimeAgreesWithOneAtATime) {
     }
 }
 
+#if defined(__SSE2__)
+// The form for lanes within [-1, 1] gives what one at a time gives, on every
+// lane, across the limits of the branches and at -1, -0, 0 and 1.
+TEST(ArcCos, InRangeFourAtATimeAgreesWithOneAtATime) {
+    std::vector<float> x;
+    for (uint32_t b = 0; b <= 0x3f800000u; b += 1009) {
+        x.push_back(float_of(b));
+        x.push_back(float_of(b | 0x80000000u));
+    }
+    for (uint32_t edge : {0x32800000u, 0x3f000000u})
+        for (uint32_t b = edge - 3; b <= edge + 3; ++b) {
+            x.push_back(float_of(b));
+            x.push_back(float_of(b | 0x80000000u));
+        }
+    for (float v : {1.0f, -1.0f, 0.0f, -0.0f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)}) x.push_back(v);
+    while (x.size() % 4 != 0) x.push_back(0.5f);
+    for (int start = 0; start < 4; ++start)
+        for (std::size_t i = static_cast<std::size_t>(start); i + 4 <= x.size(); i += 4) {
+            float four[4];
+            _mm_storeu_ps(four, qm::arc_cos4_in_range(_mm_loadu_ps(x.data() + i)));
+            for (int l = 0; l < 4; ++l)
+                ASSERT_EQ(bits_of(four[l]), bits_of(qm::arc_cos(x[i + l]))) << std::hexfloat << x[i + l];
+        }
+}
+#endif
+
+#if defined(QM_ARC_COS8)
+// The AVX2 form for lanes within [-1, 1] (where the processor has AVX2).
+__attribute__((target("avx2"))) void arc_cos8_of(const float* x, float* y) {
+    _mm256_storeu_ps(y, qm::arc_cos8_in_range(_mm256_loadu_ps(x)));
+}
+
+TEST(ArcCos, InRangeEightAtATimeAgreesWithOneAtATime) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    std::vector<float> x;
+    for (uint32_t b = 0; b <= 0x3f800000u; b += 1013) {
+        x.push_back(float_of(b));
+        x.push_back(float_of(b | 0x80000000u));
+    }
+    for (uint32_t edge : {0x32800000u, 0x3f000000u})
+        for (uint32_t b = edge - 3; b <= edge + 3; ++b) {
+            x.push_back(float_of(b));
+            x.push_back(float_of(b | 0x80000000u));
+        }
+    for (float v : {1.0f, -1.0f, 0.0f, -0.0f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)}) x.push_back(v);
+    while (x.size() % 8 != 0) x.push_back(0.5f);
+    for (int start = 0; start < 8; ++start)
+        for (std::size_t i = static_cast<std::size_t>(start); i + 8 <= x.size(); i += 8) {
+            float eight[8];
+            arc_cos8_of(x.data() + i, eight);
+            for (int l = 0; l < 8; ++l)
+                ASSERT_EQ(bits_of(eight[l]), bits_of(qm::arc_cos(x[i + l]))) << std::hexfloat << x[i + l];
+        }
+}
+#endif
+
 }  // namespace

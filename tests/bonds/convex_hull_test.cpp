@@ -3,16 +3,23 @@
 // the same order give the same bits. The cases are those where the two could
 // part: ties in the choice of the first tetrahedron (symmetric polyhedra in
 // float coordinates), points on faces and edges, points just above and below
-// the coplanarity tolerance, the centre inside, on a face and outside.
+// the coplanarity tolerance, the centre inside, on a face and outside. The
+// fast form (face tests in floats first), in each of its encodings, against
+// its plain twin (every test in doubles) on the same cases and on those
+// where the float tests must hand over to the doubles: points within the
+// float band of a face, coordinates too large or too small for the float
+// bound, hulls of more faces than the fast form holds.
 #include "bonds/convex_hull.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,13 +175,30 @@ Pt rotate(const double q[4], const Pt& x) {
     return y;
 }
 
+// Each form HULL_VOLUME may take (SSE2, and AVX where the processor has it)
+// gives the bits of WANT.
+void expect_forms(const double p[][3], int n, double want, const std::string& what) {
+    for (bool avx : {false, true}) {
+        double v = 0.0;
+        const bool there = qm::HULL_VOLUME_FORM(p, n, avx, v);
+        EXPECT_TRUE(there || avx) << "the SSE2 form is missing";
+        if (there) {
+            EXPECT_EQ(std::memcmp(&want, &v, sizeof(double)), 0) << what << (avx ? ", AVX: " : ", SSE2: ") << v;
+        }
+    }
+}
+
+// HULL_VOLUME, HULL_VOLUME_PLAIN and the plain hull above give the same bits.
 void expect_same_bits(const std::vector<Pt>& P, const std::string& what) {
     double p[qm::MAXHULL][3];
     for (std::size_t i = 0; i < P.size(); ++i)
         for (int a = 0; a < 3; ++a) p[i][a] = P[i][a];
     const double want = plain_hull_volume(P);
     const double got = qm::HULL_VOLUME(p, static_cast<int>(P.size()));
+    const double twin = qm::HULL_VOLUME_PLAIN(p, static_cast<int>(P.size()));
     EXPECT_EQ(std::memcmp(&want, &got, sizeof(double)), 0) << what << ": " << got << " against " << want;
+    EXPECT_EQ(std::memcmp(&twin, &got, sizeof(double)), 0) << what << ": " << got << " against the twin's " << twin;
+    expect_forms(p, static_cast<int>(P.size()), twin, what);
 }
 
 TEST(HullVolume, SameBitsAsThePlainHullOnSymmetricShells) {
@@ -247,6 +271,102 @@ TEST(HullVolume, SameBitsAsThePlainHullOnRandomPoints) {
             for (Pt& x : P) x[2] = 0.5 * x[0] + 0.25 * x[1];
         if (t % 13 == 0) P[n - 1] = P[1];
         expect_same_bits(P, "random case " + std::to_string(t));
+    }
+}
+
+// Fast form against its twin (the plain hull of this file takes at most
+// MAXHULL points, as both do).
+void expect_twins(const double p[][3], int n, const std::string& what) {
+    const double got = qm::HULL_VOLUME(p, n), twin = qm::HULL_VOLUME_PLAIN(p, n);
+    EXPECT_EQ(std::memcmp(&twin, &got, sizeof(double)), 0) << what << ": " << got << " against the twin's " << twin;
+    expect_forms(p, n, twin, what);
+}
+
+TEST(HullVolume, FastFormAsItsTwinOnDegenerateSets) {
+    struct Case {
+        const char* what;
+        std::vector<Pt> P;
+    };
+    const Pt o{0, 0, 0};
+    const std::vector<Case> cases{
+        {"4 points", {o, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {"4 coplanar points", {o, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}},
+        {"collinear", {o, {1, 0, 0}, {2, 0, 0}, {-1.5, 0, 0}, {0.5, 0, 0}}},
+        {"one point repeated", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
+        {"coplanar hexagon", join({o}, ring(6, 2, 0))},
+        {"tetrahedron with its corners repeated", {o, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 0}, {0, 2, 0}, o, {0, 0, 2}}},
+        {"points on the edges and faces", {o, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {0.5, 0.5, 1}}},
+        {"a NaN", {o, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {std::nan(""), 0, 0}, {1, 1, 1}}},
+        {"an infinity", {o, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {HUGE_VAL, 0, 0}, {1, 1, 1}}},
+        {"large", {o, {3e6, 0, 0}, {0, 3e6, 0}, {0, 0, 3e6}, {-2e6, -2e6, -2e6}, {1e6, 1e6, 1e6}}},
+        {"small", {o, {3e-7, 0, 0}, {0, 3e-7, 0}, {0, 0, 3e-7}, {-2e-7, -2e-7, -2e-7}, {1e-7, 1e-7, 1e-7}}},
+        {"tiny extent", {o, {1e-30, 0, 0}, {0, 1e-30, 0}, {0, 0, 1e-30}, {-1e-30, -1e-30, -1e-30}}},
+    };
+    for (const Case& c : cases) {
+        double p[qm::MAXHULL][3];
+        for (std::size_t i = 0; i < c.P.size(); ++i)
+            for (int a = 0; a < 3; ++a) p[i][a] = c.P[i][a];
+        expect_twins(p, static_cast<int>(c.P.size()), c.what);
+    }
+    // More points than a hull takes: both 0.
+    double many[20][3];
+    Lcg g;
+    for (auto& x : many)
+        for (double& v : x) v = g.next();
+    EXPECT_EQ(qm::HULL_VOLUME(many, 20), 0.0);
+    EXPECT_EQ(qm::HULL_VOLUME_PLAIN(many, 20), 0.0);
+    expect_twins(many, qm::MAXHULL, "16 of the 20 points");
+}
+
+TEST(HullVolume, FastFormAsItsTwinWithinTheFloatBand) {
+    // An octahedron of radius 2 (its largest coordinate M = 2, so the float
+    // band is 1.0E-4 M^3 = 8.0E-4 in dot(n, x) - d; |n| of its faces is
+    // 4 sqrt(3), so the band holds the points within 1.15E-4 of a face) and
+    // points lifted off the centre of a face by heights around the band's
+    // and the tolerance's (2.0E-6), on both sides.
+    const Pt centre_of_face{2 / 3.0, 2 / 3.0, 2 / 3.0};
+    const Pt up{1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)};
+    for (double h : {-3e-4, -1.2e-4, -1e-4, -8e-5, -2e-6, -1e-7, 0.0, 1e-7, 1.9e-6, 2.1e-6, 5e-6, 8e-5, 1e-4, 1.2e-4, 3e-4}) {
+        std::vector<Pt> P{{0, 0, 0}, {2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}, {0, 0, 2}, {0, 0, -2}};
+        const Pt x{centre_of_face[0] + h * up[0], centre_of_face[1] + h * up[1], centre_of_face[2] + h * up[2]};
+        // The lifted point last, first after the corners, and beside a
+        // corner of its face.
+        for (int where : {7, 1, 4}) {
+            std::vector<Pt> Q = P;
+            Q.insert(Q.begin() + where, x);
+            Q.push_back({2 * x[0], -x[1], x[2]});
+            double p[qm::MAXHULL][3];
+            for (std::size_t i = 0; i < Q.size(); ++i)
+                for (int a = 0; a < 3; ++a) p[i][a] = static_cast<float>(Q[i][a]);
+            expect_twins(p, static_cast<int>(Q.size()), "height " + std::to_string(h) + " at " + std::to_string(where));
+        }
+    }
+}
+
+TEST(HullVolume, FastFormAsItsTwinOnRandomAndSortedSpheres) {
+    // 4 to 16 points on a sphere about a centre, in random order and sorted
+    // by height (each point then sees many faces: some of these hulls make
+    // more faces than the fast form holds and go to the twin), in float
+    // coordinates as the bond vectors come, some rounded to a coarse grid
+    // (many points on one plane).
+    Lcg g;
+    for (int t = 0; t < 4000; ++t) {
+        const int n = 4 + t % (qm::MAXHULL - 3);
+        double p[qm::MAXHULL][3] = {};
+        for (int i = t % 3 == 0 ? 0 : 1; i < n; ++i) {
+            double x = g.next(), y = g.next(), z = g.next();
+            const double r = std::sqrt(x * x + y * y + z * z) + 1e-9;
+            p[i][0] = 2.4 * x / r, p[i][1] = 2.4 * y / r, p[i][2] = 2.4 * z / r;
+            if (t % 7 == 5)
+                for (double& c : p[i]) c = std::round(c * 2) / 2;
+            for (double& c : p[i]) c = static_cast<float>(c);
+        }
+        if (t % 2)
+            for (int i = 1; i < n; ++i)
+                for (int j = i + 1; j < n; ++j)
+                    if (p[j][2] < p[i][2])
+                        for (int a = 0; a < 3; ++a) std::swap(p[i][a], p[j][a]);
+        expect_twins(p, n, "sphere case " + std::to_string(t));
     }
 }
 

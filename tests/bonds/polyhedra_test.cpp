@@ -545,3 +545,37 @@ TEST(Volume, FaceTableSameBitsAsThePlainFaceSearchAndTheHullAgrees) {
     }
     EXPECT_GT(compared, 250);
 }
+
+// The hull volume of a ligand set with the vectors taken four at a time
+// against its plain twin (one at a time), bit for bit: 4 to 15 ligands in
+// three cells, with a ligand within 0.01 A of the centre, or just outside
+// that, or NaN, at any place of a group of four.
+TEST(Polyhedra, PolyvolFourAtATimeAsOneAtATime) {
+    const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
+                               {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f},
+                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}};
+    uint64_t s = 7;
+    auto next = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    };
+    for (int t = 0; t < 1200; ++t) {
+        const float* c = cells[t % 3];
+        set_cell(4, c[0], c[1], c[2], c[3], c[4], c[5]);
+        const int n = 4 + t % 12;
+        qm::DNBONDS(4, 9) = n;
+        for (int k = 0; k < n; ++k)
+            for (int a = 0; a < 3; ++a) qm::DBONDS(4, 9, k + 1, 4 + a) = static_cast<float>((next() - 0.5) * 0.6);
+        // A short vector (about 0.005 A or 0.015 A long in these cells) or
+        // a NaN at one place.
+        const int kind = (t / 12) % 4;
+        const int at = 1 + static_cast<int>(next() * n);
+        for (int a = 0; a < 3; ++a) {
+            if (kind == 1) qm::DBONDS(4, 9, at, 4 + a) = 0.0005f;
+            if (kind == 2) qm::DBONDS(4, 9, at, 4 + a) = 0.0015f;
+        }
+        if (kind == 3) qm::DBONDS(4, 9, at, 5) = std::nanf("");
+        const float got = qm::GET_POLYVOL(4, 9), want = qm::GET_POLYVOL_PLAIN(4, 9);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0) << "case " << t << ": " << got << " against " << want;
+    }
+}

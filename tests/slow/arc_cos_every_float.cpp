@@ -1,7 +1,9 @@
-// Every float in [-1, 1]: arc_cos, alone and four at a time, against the C
-// library's acosf, bit for bit. The program's own arc cosine was made to give
-// the acosf of the GNU C library 2.36; under any other C library the check is
-// skipped (exit 77). Some 2.1 billion values: labelled slow.
+// Every float in [-1, 1]: arc_cos, alone and four at a time (also in the
+// forms for lanes known to lie in [-1, 1], four and, where the processor has
+// AVX2, eight at a time), against the C library's acosf, bit for bit. The
+// program's own arc cosine was made to give the acosf of the GNU C library
+// 2.36; under any other C library the check is skipped (exit 77). Some 2.1
+// billion values: labelled slow.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,13 @@
 
 using qm::arc_cos_detail::bits;
 using qm::arc_cos_detail::from_bits;
+
+#if defined(QM_ARC_COS8)
+// The AVX2 form for eight lanes within [-1, 1].
+__attribute__((target("avx2"))) static void arc_cos8_of(const float* x, float* y) {
+    _mm256_storeu_ps(y, qm::arc_cos8_in_range(_mm256_loadu_ps(x)));
+}
+#endif
 
 int main() {
 #if defined(__GLIBC__)
@@ -41,6 +50,25 @@ int main() {
             for (int i = 0; i < n; ++i)
                 if (bits(qm::arc_cos(run[i])) != bits(expected[i]) && wrong++ < 10)
                     std::printf("arc_cos(%a) = %a, acosf %a\n", run[i], qm::arc_cos(run[i]), expected[i]);
+#if defined(__SSE2__)
+            for (int i = 0; i + 4 <= n; i += 4) {
+                float four[4];
+                _mm_storeu_ps(four, qm::arc_cos4_in_range(_mm_loadu_ps(run.data() + i)));
+                for (int l = 0; l < 4; ++l)
+                    if (bits(four[l]) != bits(expected[i + l]) && wrong++ < 10)
+                        std::printf("arc_cos4_in_range: %a, acosf %a\n", four[l], expected[i + l]);
+            }
+#endif
+#if defined(QM_ARC_COS8)
+            if (__builtin_cpu_supports("avx2"))
+                for (int i = 0; i + 8 <= n; i += 8) {
+                    float eight[8];
+                    arc_cos8_of(run.data() + i, eight);
+                    for (int l = 0; l < 8; ++l)
+                        if (bits(eight[l]) != bits(expected[i + l]) && wrong++ < 10)
+                            std::printf("arc_cos8_in_range: %a, acosf %a\n", eight[l], expected[i + l]);
+                }
+#endif
             qm::arc_cos_in_place(n, run.data());
             for (int i = 0; i < n; ++i)
                 if (bits(run[i]) != bits(expected[i]) && wrong++ < 10)
