@@ -5,7 +5,6 @@
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,20 +61,6 @@ CartesianFrame frame_from(const Metric& G) {
     return U;
 }
 
-// The frame of the last metric asked for, kept: the polyhedra of a block
-// come one after another in its metric.
-const CartesianFrame& frame_of(const Metric& G) {
-    static Metric last;
-    static CartesianFrame U;
-    static bool have_last = false;
-    if (!have_last || std::memcmp(G.data(), last.data(), sizeof(float) * 9) != 0) {
-        U = frame_from(G);
-        last = G;
-        have_last = true;
-    }
-    return U;
-}
-
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
 // between the edges; 0 when they are (nearly) coplanar.
 inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, float c23) {
@@ -111,7 +96,7 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     if (N < 4) return 0.0f;
     Metric G;
     GET_METRIC(IB, G);
-    const CartesianFrame& U = frame_of(G);
+    const CartesianFrame U = frame_from(G);
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 1][3];
     P[0][0] = P[0][1] = P[0][2] = 0.0;
@@ -178,7 +163,7 @@ float polyvol_of_plain(int32_t IB, const float B[][3], int N) {
     if (N < 4) return 0.0f;
     Metric G;
     GET_METRIC(IB, G);
-    const CartesianFrame& U = frame_of(G);
+    const CartesianFrame U = frame_from(G);
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 1][3];
     P[0][0] = P[0][1] = P[0][2] = 0.0;
