@@ -93,6 +93,7 @@ struct GhostIndex {
     int n[3] = {1, 1, 1};       // cells per axis
     double lo[3] = {};          // the widened box: lo .. 1 - lo
     double scale[3] = {};       // cells per unit of the box
+    double top[3] = {};         // the last cell along each axis, as a double
     int32_t start[MAXSLOTS + 1] = {};
     float c[3][MAXGHOSTS + 4] = {};   // Cartesian image with its shift (room for reads of four)
     uint32_t place[MAXGHOSTS + 4] = {};
@@ -103,9 +104,12 @@ GhostIndex GHOSTS;
 // Cell along axis a of a reduced coordinate v of the widened box (any v:
 // clamped into the box's cells), the same rounding at build and search.
 inline int ghost_cell(const GhostIndex& G, int a, double v) {
-    const double y = (v - G.lo[a]) * G.scale[a];
-    // Truncation is the floor from 0 on.
-    return !(y >= 0.0) ? 0 : (y >= G.n[a] ? G.n[a] - 1 : static_cast<int>(y));
+    // Truncation is the floor from 0 on; the top clamped below the cell
+    // count, as a double (callgrind, READ CIF + CALC BONDS 1.8-2.2 /
+    // 0.01-3.0 on 500 x 200: 760.2 M -> 757.4 M / 2,193.5 M -> 2,190.4 M
+    // against the clamp on the integer count).
+    const double y = std::min((v - G.lo[a]) * G.scale[a], G.top[a]);
+    return y >= 0.0 ? static_cast<int>(y) : 0;
 }
 
 // An image in the window.
@@ -231,6 +235,7 @@ bool ghosts_fit(const Metric& m, GhostIndex& G, double widen[3]) {
         const double w = static_cast<double>(m.reach[a]) / (a == 0 ? CELLS_A : CELLS_BC);
         G.n[a] = static_cast<int>(std::clamp(std::floor(span / std::max(w, 1.0e-3)), 1.0, 64.0));
         G.scale[a] = G.n[a] / span;
+        G.top[a] = G.n[a] - 1;
         total *= G.n[a];
     }
     return total <= MAXSLOTS;
