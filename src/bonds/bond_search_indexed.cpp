@@ -6,7 +6,9 @@
 // writes NBONDS/BONDS through the saved images. The bond rule is also
 // written in the literal search (bond_search_literal.cpp, which this one must
 // match image for image) and in CALC POLY's shell search (FIND_BONDS in
-// coordination_shells.cpp).
+// coordination_shells.cpp). When the window's reach is below half the cell
+// on every axis the index holds the images with their cell shifts instead
+// of slots (GhostIndex), and a centre takes a few runs of cells.
 #include "bonds/bond_search.hpp"
 
 #include <algorithm>
@@ -65,6 +67,51 @@ struct BondIndex {
 };
 BondIndex INDEX;
 
+// With the Cartesian frame and a reach below GHOST_REACH on every axis (the
+// common case: windows of a few A in cells of ten A or more), the
+// images in [0, 1] are also kept once for each cell shift -1..1 that brings
+// them within the reach (and a margin) of the cell, binned in cells of the
+// box so widened: a centre then takes, for each row of cells along a within
+// its reach, one run of entries, with no shift to add and no run split at
+// the cell's faces. Each entry is the Cartesian image with its shift (the
+// test's only use of it; the vectors in the window are made again from the
+// reduced image and the shift) and its place entry * 32 + shift code. The
+// entries of BondIndex then lie in image order, without slots.
+// callgrind, CALC BONDS less READ CIF on 500 x 200: 1.8-2.2 610 M -> 511 M,
+// 0.01-3.0 2,045 M -> 1,944 M (NEW_BONDS_ALL and NEW_BOND_INDEX 317 M -> 218 M and
+// 497 M -> 397 M).
+constexpr double GHOST_REACH = 0.5;
+constexpr int MAXGHOSTS = 9 * MAXINDEXED;  // (1 + 2 * GHOST_REACH)^3 = 8 copies of each image at most
+// Cells per reach along a and along b and c: a centre takes runs along a
+// of narrow cells (few images beyond its reach) in few rows of wide ones.
+// callgrind, READ CIF + CALC BONDS 1.8-2.2 / 0.01-3.0 on 500 x 200 (the
+// slots alone: 859 M / 2,294 M): 4 and 0.5 759 M / 2,193 M; 4 and 1 782 M /
+// 2,177 M; 8 and 0.5 760 M / 2,190 M; 4 and 0.34 783 M / 2,242 M.
+constexpr double CELLS_A = 4.0, CELLS_BC = 0.5;
+struct GhostIndex {
+    bool valid = false;
+    int n[3] = {1, 1, 1};       // cells per axis
+    double lo[3] = {};          // the widened box: lo .. 1 - lo
+    double scale[3] = {};       // cells per unit of the box
+    double top[3] = {};         // the last cell along each axis, as a double
+    int32_t start[MAXSLOTS + 1] = {};
+    float c[3][MAXGHOSTS + 4] = {};   // Cartesian image with its shift (room for reads of four)
+    uint32_t place[MAXGHOSTS + 4] = {};
+    int32_t count = 0;
+};
+GhostIndex GHOSTS;
+
+// Cell along axis a of a reduced coordinate v of the widened box (any v:
+// clamped into the box's cells), the same rounding at build and search.
+inline int ghost_cell(const GhostIndex& G, int a, double v) {
+    // Truncation is the floor from 0 on; the top clamped below the cell
+    // count, as a double (callgrind, READ CIF + CALC BONDS 1.8-2.2 /
+    // 0.01-3.0 on 500 x 200: 760.2 M -> 757.4 M / 2,193.5 M -> 2,190.4 M
+    // against the clamp on the integer count).
+    const double y = std::min((v - G.lo[a]) * G.scale[a], G.top[a]);
+    return y >= 0.0 ? static_cast<int>(y) : 0;
+}
+
 // An image in the window.
 struct Found {
     float DX[3];             // centre minus image
@@ -114,6 +161,31 @@ inline int32_t pack_near(uint32_t* out, int32_t k, I4 far, uint32_t base) {
     return k + PACK.count[mask];
 }
 
+// The same with base + lane.
+struct LanePackByOne {
+    uint32_t lane[16][4];
+};
+constexpr LanePackByOne PACK1 = [] {
+    LanePackByOne p{};
+    for (int mask = 0; mask < 16; ++mask)
+        for (int j = 0, n = 0; j < 4; ++j)
+            if ((mask >> j) & 1) p.lane[mask][n++] = static_cast<uint32_t>(j);
+    return p;
+}();
+inline int32_t pack_near_by_one(uint32_t* out, int32_t k, I4 far, uint32_t base) {
+#if defined(__SSE2__)
+    const int mask = _mm_movemask_ps(reinterpret_cast<__m128>(~far));
+#else
+    const int mask = (far[0] ? 0 : 1) | (far[1] ? 0 : 2) | (far[2] ? 0 : 4) | (far[3] ? 0 : 8);
+#endif
+    using U4 = uint32_t __attribute__((vector_size(16)));
+    U4 v;
+    std::memcpy(&v, PACK1.lane[mask], sizeof(v));
+    v += base;
+    std::memcpy(out + k, &v, sizeof(v));
+    return k + PACK.count[mask];
+}
+
 // The shifts along a, b, c of each shift code (c+1)*9 + (b+1)*3 + (a+1).
 constexpr auto SHIFTS = [] {
     std::array<std::array<float, 3>, NSHIFT> s{};
@@ -145,21 +217,140 @@ bool index_matches(const Metric& m, float DMAX, int32_t natom) {
 
 }  // namespace
 
+namespace {
+
+// Whether the shifted images (GhostIndex) serve the metric M, and if so the
+// widened box and its cells in G.
+bool ghosts_fit(const Metric& m, GhostIndex& G, double widen[3]) {
+    if (!m.cartesian) return false;
+    int total = 1;
+    for (int a = 0; a < 3; ++a) {
+        // Beyond the reach and the margin a centre looks within (2.0E-5 more
+        // than the 1.0E-5 of the search). Below one half, an image takes at
+        // most two shifts along each axis.
+        widen[a] = static_cast<double>(m.reach[a]) + 3.0e-5;
+        if (!(widen[a] < GHOST_REACH)) return false;
+        G.lo[a] = -widen[a];
+        const double span = 1.0 + 2.0 * widen[a];
+        const double w = static_cast<double>(m.reach[a]) / (a == 0 ? CELLS_A : CELLS_BC);
+        G.n[a] = static_cast<int>(std::clamp(std::floor(span / std::max(w, 1.0e-3)), 1.0, 64.0));
+        G.scale[a] = G.n[a] / span;
+        G.top[a] = G.n[a] - 1;
+        total *= G.n[a];
+    }
+    return total <= MAXSLOTS;
+}
+
+// The index of the images of the atoms 1..NATOM in use as shifted images
+// (GhostIndex): the entries of IX in image order (those outside [0, 1] also
+// in IX.odd), and G with the shifted images in [0, 1] by cell.
+void build_ghost_index(BondIndex& IX, GhostIndex& G, const Metric& m, int32_t natom, const double widen[3]) {
+    const int total = G.n[0] * G.n[1] * G.n[2];
+    std::fill(G.start, G.start + total + 1, 0);
+    // The cell and place of each shifted image, in entry and shift order.
+    static int32_t ghost_cell_of[MAXGHOSTS];
+    static uint32_t ghost_place[MAXGHOSTS];
+    int32_t nghost = 0;
+    int32_t t = 0;
+    IX.nodd = 0;
+    for (int32_t J = 1; J <= natom; ++J) {
+        if (DATOM_USE(J) == 0) continue;
+        const float (*img)[MAXSYMOP * MAXLAT] = images_of(J);
+        const int32_t partner = J * 2 + (CACHE.apart[J] ? 1 : 0);
+        for (int q = 0; q < IX.nimages; ++q, ++t) {
+            IX.u[0][t] = img[0][q];
+            IX.u[1][t] = img[1][q];
+            IX.u[2][t] = img[2][q];
+            IX.J[t] = partner;
+            IX.key[t] = (static_cast<uint32_t>(J) * static_cast<uint32_t>(IX.nimages) + static_cast<uint32_t>(q)) * NSHIFT;
+            // Per axis the unshifted image and, when the shift -1 or +1 also
+            // keeps it in the box, that one: each as its cell's part of the
+            // cell number above its part of the shift code (bit 0, 1, 2 of
+            // EXTRA: axis a, b, c has the second).
+            uint32_t mark[3][2];
+            uint32_t extra = 0;
+            bool inside = true;
+            for (int a = 0; a < 3; ++a) {
+                const float u = img[a][q];
+                inside = inside && u >= 0.0f && u <= 1.0f;
+                const double x = u;
+                const uint32_t weight = a == 0 ? 1u : (a == 1 ? 3u : 9u);
+                const uint32_t stride = a == 0 ? 1u : (a == 1 ? static_cast<uint32_t>(G.n[0])
+                                                              : static_cast<uint32_t>(G.n[0] * G.n[1]));
+                auto at = [&](double v, uint32_t part) {
+                    return (static_cast<uint32_t>(ghost_cell(G, a, v)) * stride) << 5 | part;
+                };
+                mark[a][0] = at(x, weight);
+                if (x - 1.0 >= -widen[a]) {
+                    mark[a][1] = at(x - 1.0, 0u);
+                    extra |= 1u << a;
+                } else if (x + 1.0 <= 1.0 + widen[a]) {
+                    mark[a][1] = at(x + 1.0, 2u * weight);
+                    extra |= 1u << a;
+                }
+            }
+            if (!inside) {
+                IX.odd[IX.nodd++] = t;
+                continue;
+            }
+            // Each choice of the image or its second along each axis: the
+            // subsets of EXTRA (callgrind, READ CIF + CALC BONDS 1.8-2.2 /
+            // 0.01-3.0 on 500 x 200: 757.4 M -> 743.4 M / 2,190.4 M ->
+            // 2,176.7 M against three nested loops over the shifts).
+            for (uint32_t pick = extra;; pick = (pick - 1) & extra) {
+                const uint32_t key = mark[0][pick & 1u] + mark[1][(pick >> 1) & 1u] + mark[2][(pick >> 2) & 1u];
+                const int c = static_cast<int>(key >> 5);
+                ghost_cell_of[nghost] = c;
+                ghost_place[nghost++] = static_cast<uint32_t>(t) * 32u + (key & 31u);
+                ++G.start[c + 1];
+                if (pick == 0) break;
+            }
+        }
+    }
+    IX.nentry = t;
+    for (int k = 0; k < total; ++k) G.start[k + 1] += G.start[k];
+    static int32_t fill[MAXSLOTS];
+    std::copy(G.start, G.start + total, fill);
+    const double* r = m.r;
+    for (int32_t k = 0; k < nghost; ++k) {
+        const int32_t g = fill[ghost_cell_of[k]]++;
+        const uint32_t e = ghost_place[k] / 32u, code = ghost_place[k] % 32u;
+        const double v0 = static_cast<double>(IX.u[0][e]) + SHIFTS[code][0];
+        const double v1 = static_cast<double>(IX.u[1][e]) + SHIFTS[code][1];
+        const double v2 = static_cast<double>(IX.u[2][e]) + SHIFTS[code][2];
+        G.c[0][g] = static_cast<float>(r[0] * v0 + r[1] * v1 + r[2] * v2);
+        G.c[1][g] = static_cast<float>(r[3] * v1 + r[4] * v2);
+        G.c[2][g] = static_cast<float>(r[5] * v2);
+        G.place[g] = ghost_place[k];
+    }
+    G.count = nghost;
+    G.valid = true;
+    IX.valid = true;
+}
+
+}  // namespace
+
 void NEW_BOND_INDEX(int32_t NXATOM, float DMAX) {
     if (SYMINV_STATE != 1) SYMINV(1);
     check_symmetry_snapshot();
     const Metric& m = working_metric(DMAX);
     BondIndex& IX = INDEX;
     IX.valid = false;
+    GHOSTS.valid = false;
     // Atoms in use are those of the use flags' extent.
     const int32_t natom = std::clamp(NXATOM, 0, std::min(MAXX, MAXATOM));
     if (!m.prune || !m.near_cells) return;
+    double widen[3];
     IX.epoch = CACHE.epoch;
     IX.natom = natom;
     IX.nimages = NOP * NLAT;
     IX.dmax = DMAX;
     std::memcpy(IX.len, m.len, sizeof(IX.len));
     std::memcpy(IX.cosang, m.cosang, sizeof(IX.cosang));
+    if (ghosts_fit(m, GHOSTS, widen)) {
+        build_ghost_index(IX, GHOSTS, m, natom, widen);
+        return;
+    }
     // Slots of two thirds of the reach along the first axis (a centre takes
     // a run of them at once) and of the reach along the others (and a
     // margin), at most MAXSLOTS.
@@ -363,6 +554,56 @@ int32_t images_within_reach(const BondIndex& IX, const Metric& m, const float* X
     return nnear;
 }
 
+// Step 2 with the shifted images (GhostIndex): the images whose Cartesian
+// vector from X1 passes the bound of the window, as entry * 32 + shift code
+// in OUT; their count.
+int32_t ghosts_within_reach(const BondIndex& IX, const GhostIndex& G, const Metric& m, const float* X1,
+                            uint32_t* const out) {
+    int cell_lo[3], cell_hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const double x = X1[a], reach = static_cast<double>(m.reach[a]) + 1.0e-5;
+        cell_lo[a] = ghost_cell(G, a, x - reach);
+        cell_hi[a] = ghost_cell(G, a, x + reach);
+    }
+    const double* r = m.r;
+    const double x0 = X1[0], x1 = X1[1], x2 = X1[2];
+    const float b0 = static_cast<float>(r[0] * x0 + r[1] * x1 + r[2] * x2);
+    const float b1 = static_cast<float>(r[3] * x1 + r[4] * x2);
+    const float b2 = static_cast<float>(r[5] * x2);
+    const float cart_limit = m.cart_limit;
+    const float *const c0 = G.c[0], *const c1 = G.c[1], *const c2 = G.c[2];
+    // Ghost numbers first (lanes of four packed to the front), their places
+    // after.
+    int32_t k = 0;
+    for (int cc = cell_lo[2]; cc <= cell_hi[2]; ++cc)
+        for (int cb = cell_lo[1]; cb <= cell_hi[1]; ++cb) {
+            const int32_t* const row = G.start + (cc * G.n[1] + cb) * G.n[0];
+            const int32_t t0 = row[cell_lo[0]], t1 = row[cell_hi[0] + 1];
+            I4 lane = I4{0, 1, 2, 3} + t0;
+            for (int32_t t = t0; t < t1; t += 4) {
+                const F4 e0 = b0 - load4(c0 + t), e1 = b1 - load4(c1 + t), e2 = b2 - load4(c2 + t);
+                const I4 far = ((e0 * e0 + e1 * e1 + e2 * e2) > cart_limit) | (lane >= t1);
+                lane += 4;
+                k = pack_near_by_one(out, k, far, static_cast<uint32_t>(t));
+            }
+        }
+    for (int32_t q = 0; q < k; ++q) out[q] = G.place[out[q]];
+    // The images outside [0, 1], with every shift, as the slots' search
+    // takes them.
+    const float *const u0 = IX.u[0], *const u1 = IX.u[1], *const u2 = IX.u[2];
+    for (int32_t q = 0; q < IX.nodd; ++q) {
+        const int32_t t = IX.odd[q];
+        for (uint32_t code = 0; code < NSHIFT; ++code) {
+            const bool near = !(std::fabs(X1[0] - (u0[t] + SHIFTS[code][0])) > m.reach[0]) &&
+                              !(std::fabs(X1[1] - (u1[t] + SHIFTS[code][1])) > m.reach[1]) &&
+                              !(std::fabs(X1[2] - (u2[t] + SHIFTS[code][2])) > m.reach[2]);
+            out[k] = static_cast<uint32_t>(t) * 32u + code;
+            k += near ? 1 : 0;
+        }
+    }
+    return k;
+}
+
 // Step 3: of the NNEAR images in NEAR, those in the window DMIN..DMAX, each
 // with its vector made again as above and measured, taken into centre I's
 // list in the order of the partner-by-partner calls.
@@ -429,6 +670,14 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         return;
     }
     const BondIndex& IX = INDEX;
+    if (GHOSTS.valid) {
+        static std::vector<uint32_t> found;
+        const std::size_t most = static_cast<std::size_t>(GHOSTS.count) + static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
+        if (found.size() < most) found.resize(most);
+        const int32_t nnear = ghosts_within_reach(IX, GHOSTS, m, X1, found.data());
+        take_in_window(IX, m, I, X1, found.data(), nnear, DMIN, DMAX);
+        return;
+    }
     SlotRuns runs;
     if (!slot_runs(IX, m, X1, runs)) {
         plain_calls(I, natom, DMIN, DMAX);

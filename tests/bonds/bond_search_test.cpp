@@ -521,6 +521,16 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"C2_c_short_b", {12.0f, 3.6f, 10.0f, 90.0f, 108.0f, 90.0f}, 3, 16, 0.01f, 3.0f, false, 30},
         RandomCase{"P_1_short_b_pairs", {11.0f, 3.4f, 12.5f, 84.0f, 97.0f, 79.0f}, 0, 24, 0.01f, 3.0f, true, 31},
         RandomCase{"P_1_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0, 30, 1.0f, 3.0f, false, 19, true},
+        // Large cells with narrow and wide windows: reaches far below half
+        // the cell (the shifted images of the index, with narrow cells along
+        // a), one just below half on one axis, and lengths exactly at the
+        // ends of a window.
+        RandomCase{"P_1_large_narrow_window", {17.0f, 17.3f, 17.6f, 86.0f, 94.0f, 99.0f}, 0, 200, 1.8f, 2.2f, false, 32},
+        RandomCase{"P_1_large_wide_window", {17.0f, 17.3f, 17.6f, 86.0f, 94.0f, 99.0f}, 0, 200, 0.01f, 3.0f, false, 33},
+        RandomCase{"P_1_large_skewed", {14.0f, 19.0f, 12.5f, 71.0f, 109.0f, 62.0f}, 0, 150, 0.5f, 2.6f, false, 34},
+        RandomCase{"P_1_reach_near_half", {6.3f, 13.0f, 12.0f, 90.0f, 90.0f, 90.0f}, 0, 60, 0.01f, 3.12f, false, 35},
+        RandomCase{"P_1_large_grid", {16.0f, 16.0f, 16.0f, 90.0f, 90.0f, 90.0f}, 0, 120, 2.0f, 4.0f, false, 36, true},
+        RandomCase{"C2_c_large", {18.0f, 16.0f, 15.0f, 90.0f, 105.0f, 90.0f}, 3, 60, 1.2f, 2.4f, false, 37},
         RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
 
