@@ -55,6 +55,11 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX);
 // that order, found through the index (the plain calls when the index was
 // made for other tables or another DMAX).
 void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
+// NEW_BONDS_ALL for a caller that has changed none of the working symmetry
+// (SYM, TRANS, ALAT, NOP, NLAT, SYMINV_STATE) since its last NEW_BOND_INDEX,
+// NEW_BONDS_ALL or NEW_BOND, as CALC BONDS over one block: the symmetry is
+// not compared again with the snapshot those took of it.
+void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 
 // Rewrites atom I's list in the work area from every image saved for centre
 // I since it started (NEW_BOND_START or a change of centre): of two images

@@ -653,11 +653,8 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     }
 }
 
-}  // namespace
-
-void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
-    if (SYMINV_STATE != 1) SYMINV(1);
-    check_symmetry_snapshot();
+// NEW_BONDS_ALL once the symmetry snapshot is current.
+void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     const Metric& m = working_metric(DMAX);
     // Atoms in use are those of the use flags' extent.
     const int32_t natom = std::clamp(NXATOM, 0, std::min(MAXX, MAXATOM));
@@ -690,6 +687,25 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     if (near.size() < most) near.resize(most);
     const int32_t nnear = images_within_reach(IX, m, X1, runs, near.data());
     take_in_window(IX, m, I, X1, near.data(), nnear, DMIN, DMAX);
+}
+
+}  // namespace
+
+void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
+    if (SYMINV_STATE != 1) SYMINV(1);
+    check_symmetry_snapshot();
+    bonds_all_checked(I, NXATOM, DMIN, DMAX);
+}
+
+// The caller's symmetry is the snapshot's: one comparison per block (in
+// NEW_BOND_INDEX) rather than one per centre (callgrind, CALC BONDS 1.8-2.2 on 500 x 200, less READ: 490 M -> 475 M;
+// 0.01-3.0: 1502 M -> 1487 M).
+void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
+    if (SYMINV_STATE != 1) {
+        SYMINV(1);
+        check_symmetry_snapshot();
+    }
+    bonds_all_checked(I, NXATOM, DMIN, DMAX);
 }
 
 }  // namespace qm

@@ -1,6 +1,9 @@
 // CALC BONDS over all blocks (see bonds_over_blocks.hpp).
 #include "bonds/bonds_over_blocks.hpp"
 
+#include <bit>
+#include <cstdint>
+
 #include "bonds/angle_store.hpp"
 #include "bonds/bond_search.hpp"
 #include "bonds/overflow_warning.hpp"
@@ -16,13 +19,13 @@ namespace qm {
 namespace {
 
 // Bonds of atom I of block IB, whose cell, atoms and symmetry are in the
-// working tables.
+// working tables and indexed (the symmetry unchanged since NEW_BOND_INDEX).
 void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     // Search over every partner in use, the centre itself included; of
     // coincident images the earlier stays, and of the rest the nearest 14.
     NEW_BOND_START(ib, i);
     NBONDS(i) = 0;
-    NEW_BONDS_ALL(i, DNATOM(ib), BONDMIN, BONDMAX);
+    NEW_BONDS_ALL_SAME_SYMMETRY(i, DNATOM(ib), BONDMIN, BONDMAX);
     constexpr int32_t KEEP = 14;
     if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, i, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);
@@ -34,7 +37,14 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
         stored[1] = BONDS(i, k, 2);
         for (int f = 4; f <= 6; ++f) stored[f - 2] = BONDS(i, k, f);
     }
-    for (int32_t k = 1; k <= n; ++k) DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
+    // The search leaves the esds zero: then they are cleared at once
+    // (callgrind, CALC BONDS 1.8-2.2 on 500 x 200, less READ: 473.5 M ->
+    // 472.5 M; 0.01-3.0: 1481.9 M -> 1477.1 M).
+    uint32_t esd_bits = 0;
+    for (int32_t k = 1; k <= n; ++k) esd_bits |= std::bit_cast<uint32_t>(static_cast<float>(BONDS(i, k, 3)));
+    if (esd_bits == 0) DBONDS.clear_side_entries(ib, i, n);
+    else
+        for (int32_t k = 1; k <= n; ++k) DBONDS(ib, i, k, 3) = BONDS(i, k, 3);
     DNBONDS(ib, i) = n;
 }
 

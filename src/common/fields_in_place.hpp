@@ -160,9 +160,11 @@ inline void put_F_scaled_short(char* dst, bool neg, uint32_t Q) {
 
 }  // namespace digits
 
-// put_F(p, v, W, D) for a float V in a field known when compiled.
+// put_F(p, v, W, D) for a float V in a field known when compiled; inlined
+// into the row writers (callgrind, CALC BONDS 1.8-2.2 on 500 x 200, less
+// READ: 473.7 M -> 473.5 M; 0.01-3.0: 1485.7 M -> 1481.9 M).
 template <int W, int D>
-inline char* put_F(char* p, float v) {
+[[gnu::always_inline]] inline char* put_F(char* p, float v) {
     static_assert(W >= 1 && W <= 40 && D >= 0 && D <= 12, "a field the float shortcut takes");
     uint64_t Q = 0;
     if (digits::float_scaled_round(std::fabs(static_cast<double>(v)), D, Q)) {

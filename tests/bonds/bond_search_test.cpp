@@ -458,8 +458,11 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
             if (I == 1) qm::NEW_BOND_INDEX(qm::NX, c.dmax);
             both(I,
                  [&] {
+                     // Every other centre as CALC BONDS searches it, the
+                     // symmetry not compared again after the index.
                      qm::NEW_BOND_START(1, I);
-                     qm::NEW_BONDS_ALL(I, qm::NX, c.dmin, c.dmax);
+                     if (I % 2 == 0) qm::NEW_BONDS_ALL_SAME_SYMMETRY(I, qm::NX, c.dmin, c.dmax);
+                     else qm::NEW_BONDS_ALL(I, qm::NX, c.dmin, c.dmax);
                  },
                  [&] {
                      plain.start(I);
