@@ -132,47 +132,25 @@ inline F4 load4(const float* p) {
 inline F4 magnitude(F4 v) { return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & 0x7FFFFFFF); }
 
 // The lanes not far of four, packed to the front: for each mask of them
-// (lane j: bit j) their lane numbers times 32 in order, and their count.
+// (lane j: bit j) their lane numbers times STEP in order, and their count.
 struct LanePack {
     uint32_t lane[16][4];
     int32_t count[16];
 };
-constexpr LanePack PACK = [] {
+constexpr LanePack lane_pack(uint32_t step) {
     LanePack p{};
     for (int mask = 0; mask < 16; ++mask)
         for (int j = 0; j < 4; ++j)
-            if ((mask >> j) & 1) p.lane[mask][p.count[mask]++] = static_cast<uint32_t>(j) * 32u;
+            if ((mask >> j) & 1) p.lane[mask][p.count[mask]++] = static_cast<uint32_t>(j) * step;
     return p;
-}();
-
-// Writes base + lane * 32 of the lanes of four not far at out[k] on (four
-// words written whatever the count) and returns k plus their count.
-inline int32_t pack_near(uint32_t* out, int32_t k, I4 far, uint32_t base) {
-#if defined(__SSE2__)
-    const int mask = _mm_movemask_ps(reinterpret_cast<__m128>(~far));
-#else
-    const int mask = (far[0] ? 0 : 1) | (far[1] ? 0 : 2) | (far[2] ? 0 : 4) | (far[3] ? 0 : 8);
-#endif
-    using U4 = uint32_t __attribute__((vector_size(16)));
-    U4 v;
-    std::memcpy(&v, PACK.lane[mask], sizeof(v));
-    v += base;
-    std::memcpy(out + k, &v, sizeof(v));
-    return k + PACK.count[mask];
 }
+constexpr LanePack PACK = lane_pack(32u);
+constexpr LanePack PACK1 = lane_pack(1u);
 
-// The same with base + lane.
-struct LanePackByOne {
-    uint32_t lane[16][4];
-};
-constexpr LanePackByOne PACK1 = [] {
-    LanePackByOne p{};
-    for (int mask = 0; mask < 16; ++mask)
-        for (int j = 0, n = 0; j < 4; ++j)
-            if ((mask >> j) & 1) p.lane[mask][n++] = static_cast<uint32_t>(j);
-    return p;
-}();
-inline int32_t pack_near_by_one(uint32_t* out, int32_t k, I4 far, uint32_t base) {
+// Writes base + lane * step (the step of P) of the lanes of four not far at
+// out[k] on (four words written whatever the count) and returns k plus their
+// count.
+inline int32_t pack_lanes(const LanePack& P, uint32_t* out, int32_t k, I4 far, uint32_t base) {
 #if defined(__SSE2__)
     const int mask = _mm_movemask_ps(reinterpret_cast<__m128>(~far));
 #else
@@ -180,10 +158,14 @@ inline int32_t pack_near_by_one(uint32_t* out, int32_t k, I4 far, uint32_t base)
 #endif
     using U4 = uint32_t __attribute__((vector_size(16)));
     U4 v;
-    std::memcpy(&v, PACK1.lane[mask], sizeof(v));
+    std::memcpy(&v, P.lane[mask], sizeof(v));
     v += base;
     std::memcpy(out + k, &v, sizeof(v));
-    return k + PACK.count[mask];
+    return k + P.count[mask];
+}
+inline int32_t pack_near(uint32_t* out, int32_t k, I4 far, uint32_t base) { return pack_lanes(PACK, out, k, far, base); }
+inline int32_t pack_near_by_one(uint32_t* out, int32_t k, I4 far, uint32_t base) {
+    return pack_lanes(PACK1, out, k, far, base);
 }
 
 // The shifts along a, b, c of each shift code (c+1)*9 + (b+1)*3 + (a+1).
