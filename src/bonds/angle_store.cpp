@@ -228,6 +228,18 @@ struct Kept {
     DNANGLES(ib, i) = na;
 }
 
+// The bonds of atom I of block IB into B when it has a pair of them; with
+// fewer than two bonds it stores that the atom has no angle and returns false.
+[[gnu::always_inline]] inline bool load_pairs(int32_t ib, int32_t i, int32_t n, AtomBonds& B) {
+    if (n < 2) {
+        DANGLES.clear_side_entries(ib, i, 0);
+        DNANGLES(ib, i) = 0;
+        return false;
+    }
+    load_bonds(ib, i, n, B);
+    return true;
+}
+
 // The angles of atom I of block IB as store_angles gives them with the
 // lengths of LENGTH, in one pass over the pairs, four at a time (SSE2, which
 // every x86-64 has): for each bond k the run of pairs (k, m), m after k, in
@@ -244,14 +256,8 @@ struct Kept {
 // Inlined into each of its two forms below.
 [[gnu::always_inline]] inline void store_angles_fused(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                       const ExactForm& form) {
-    if (n < 2) {
-        // No pair: no angle.
-        DANGLES.clear_side_entries(ib, i, 0);
-        DNANGLES(ib, i) = 0;
-        return;
-    }
     AtomBonds B;
-    load_bonds(ib, i, n, B);
+    if (!load_pairs(ib, i, n, B)) return;
     const float *d = B.d, *dsq = B.dsq, *dtwice = B.dtwice, *bx = B.bx, *by = B.by, *bz = B.bz;
     const int32_t* sized = B.sized;
     const uint32_t* half = B.half;
@@ -371,13 +377,8 @@ __attribute__((target("avx"))) void fused_avx(int32_t ib, int32_t i, int32_t n, 
 // instructions; at 1.8-2.2, 598.7 M the same.
 __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                const ExactForm& form) {
-    if (n < 2) {
-        DANGLES.clear_side_entries(ib, i, 0);
-        DNANGLES(ib, i) = 0;
-        return;
-    }
     AtomBonds B;
-    load_bonds(ib, i, n, B);
+    if (!load_pairs(ib, i, n, B)) return;
     const __m256 len0 = _mm256_set1_ps(length.len[0]), len1 = _mm256_set1_ps(length.len[1]),
                  len2 = _mm256_set1_ps(length.len[2]);
     const __m256 cos0 = _mm256_set1_ps(length.cosang[0]), cos1 = _mm256_set1_ps(length.cosang[1]),

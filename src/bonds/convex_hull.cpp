@@ -58,6 +58,18 @@ struct Face {
     // is made, and loads of parts of separate stores would wait for them).
     unsigned v;
 };
+// The points 0..N-1 but the corners i1..i4 of the first tetrahedron, in
+// their order, into REST; returns their count (each entry is written, and
+// counted when it belongs).
+inline int other_points(int N, int i1, int i2, int i3, int i4, int rest[]) {
+    int n = 0;
+    for (int p = 0; p < N; ++p) {
+        rest[n] = p;
+        n += (p != i1) & (p != i2) & (p != i3) & (p != i4);
+    }
+    return n;
+}
+
 inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
 struct Work {
     Face f[MAXMADE];
@@ -201,11 +213,7 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
 
     // The other points in their order.
     int rest[MAXHULL];
-    int nrest = 0;
-    for (int p = 0; p < N; ++p) {
-        rest[nrest] = p;
-        nrest += (p != i1) & (p != i2) & (p != i3) & (p != i4);
-    }
+    const int nrest = other_points(N, i1, i2, i3, i4, rest);
     for (int r = 0; r < nrest; ++r) {
         const int p = rest[r];
         // The faces p sees leave, the others stay in use, in order; the new
@@ -342,11 +350,7 @@ namespace {
     alive = 15;
 
     int rest[MAXHULL];
-    int nrest = 0;
-    for (int p = 0; p < N; ++p) {
-        rest[nrest] = p;
-        nrest += (p != i1) & (p != i2) & (p != i3) & (p != i4);
-    }
+    const int nrest = other_points(N, i1, i2, i3, i4, rest);
     for (int r = 0; r < nrest; ++r) {
         const int p = rest[r];
         // Every face made is tested (those removed, and the group past the

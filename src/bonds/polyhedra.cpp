@@ -89,6 +89,18 @@ float length_ratios(const float L[], int n, float r0) {
     return q;
 }
 
+// The tip of the fractional bond vector V in the Cartesian frame U of the
+// metric G, into Q; false when V lies within 0.01 A of the centre.
+inline bool cartesian_tip(const Metric& G, const CartesianFrame& U, const float V[3], double Q[3]) {
+    float GV[3];
+    times_metric(G, V, GV);
+    if (dot(V, GV) < 1.0e-4f) return false;
+    Q[0] = U.u11 * V[0] + U.u12 * V[1] + U.u13 * V[2];
+    Q[1] = U.u22 * V[1] + U.u23 * V[2];
+    Q[2] = U.u33 * V[2];
+    return true;
+}
+
 // Hull volume of the centre and the tips of the N fractional bond vectors B
 // in the metric of block IB; 0 for fewer than four vectors or one within
 // 0.01 A of the centre.
@@ -148,12 +160,7 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     }
 #endif
     for (; k < N; ++k) {
-        float GB[3];
-        times_metric(G, B[k], GB);
-        if (dot(B[k], GB) < 1.0e-4f) return 0.0f;
-        P[k + 1][0] = U.u11 * B[k][0] + U.u12 * B[k][1] + U.u13 * B[k][2];
-        P[k + 1][1] = U.u22 * B[k][1] + U.u23 * B[k][2];
-        P[k + 1][2] = U.u33 * B[k][2];
+        if (!cartesian_tip(G, U, B[k], P[k + 1])) return 0.0f;
     }
     return static_cast<float>(HULL_VOLUME(P, N + 1));
 }
@@ -168,12 +175,7 @@ float polyvol_of_plain(int32_t IB, const float B[][3], int N) {
     double P[MAXBOND + 1][3];
     P[0][0] = P[0][1] = P[0][2] = 0.0;
     for (int k = 0; k < N; ++k) {
-        float GB[3];
-        times_metric(G, B[k], GB);
-        if (dot(B[k], GB) < 1.0e-4f) return 0.0f;
-        P[k + 1][0] = U.u11 * B[k][0] + U.u12 * B[k][1] + U.u13 * B[k][2];
-        P[k + 1][1] = U.u22 * B[k][1] + U.u23 * B[k][2];
-        P[k + 1][2] = U.u33 * B[k][2];
+        if (!cartesian_tip(G, U, B[k], P[k + 1])) return 0.0f;
     }
     return static_cast<float>(HULL_VOLUME(P, N + 1));
 }
