@@ -28,14 +28,16 @@ bool g_after_prompt = false;   // the cursor stands behind a prompt
 std::string g_log_held_name;  // the name of the held log, empty when none is open
 int g_log_hold_depth = 0;
 std::string g_console_held;   // console bytes that wait for their twin in the held log
-FILE* g_side = nullptr;
 void (*g_session_end)(int) = nullptr;
 
 void held_close();
+void side_write_out();
 
-// Ends the session: what the held user log holds reaches its file first.
+// Ends the session: what the held user log and the side listing hold reach
+// their files first.
 [[noreturn]] void end_session(int status) {
     held_close();
+    side_write_out();
     if (g_session_end) g_session_end(status);
     std::exit(status);
 }
@@ -159,19 +161,23 @@ int open_user_log(const std::string& name) {
     return -1;
 }
 
-// The held log, shared with the stop-signal handler: its descriptor, the
-// bytes held for it, and the record being copied into them.
-constexpr std::size_t HELD_SIZE = WRITE_BUFFER;
-volatile int g_held_fd = -1;              // the held log, -1 when none is open
-char g_held_buf[HELD_SIZE];               // bytes not yet written to it
-volatile std::size_t g_held_len = 0;      // how many
-// The record being appended: while g_copy_end differs from g_held_len its
-// bytes are not all in the buffer, and the handler writes it from its source.
-const char* volatile g_copy_src = nullptr;
-volatile std::size_t g_copy_n = 0;
-volatile std::size_t g_copy_end = 0;
+// A file written from a buffer of its own with write(2), which the
+// stop-signal handler can also write out: the held user log and the side
+// listing. While COPY_END differs from LEN, the record being appended (COPY_N
+// bytes at COPY_SRC) is not all in the buffer, and the handler writes it
+// from its source.
+struct StopSafeFile {
+    volatile int fd = -1;  // -1 while none is open
+    char buf[WRITE_BUFFER];
+    volatile std::size_t len = 0;
+    const char* volatile copy_src = nullptr;
+    volatile std::size_t copy_n = 0;
+    volatile std::size_t copy_end = 0;
+};
+StopSafeFile g_held;  // the held user log
+StopSafeFile g_side;  // the side listing, opened at its first record
 
-// The stop signals held off while the buffer is written out, so that the
+// The stop signals held off while a buffer is written out, so that the
 // handler never writes a byte twice.
 struct BlockStopSignals {
     sigset_t old;
@@ -187,66 +193,94 @@ struct BlockStopSignals {
     BlockStopSignals& operator=(const BlockStopSignals&) = delete;
 };
 
-// Writes the held bytes, then N bytes from P, to the held log; one warning
-// when a write fails (the bytes are dropped).
-void held_write_out(const char* p = nullptr, std::size_t n = 0) {
+// F writes into descriptor FD from now on, its buffer empty.
+void start_file(StopSafeFile& f, int fd) {
+    f.len = 0;
+    f.copy_end = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    f.fd = fd;
+}
+
+// Writes the bytes F holds, then N bytes from P, to its file; false (ERR
+// the reason) when a write fails (the bytes are dropped).
+bool write_out(StopSafeFile& f, int& err, const char* p = nullptr, std::size_t n = 0) {
+    const BlockStopSignals block;
+    const int fd = f.fd;
+    const bool ok = write_all(fd, f.buf, f.len) && write_all(fd, p, n);
+    err = errno;
+    f.len = 0;
+    f.copy_end = 0;
+    return ok;
+}
+
+// Appends N bytes from P to F; false (ERR the reason) when a write-out it
+// needed failed (the record is still taken).
+bool append(StopSafeFile& f, const char* p, std::size_t n, int& err) {
     bool ok = true;
-    int err = 0;
+    if (f.len + n > sizeof f.buf) {
+        if (n >= sizeof f.buf) return write_out(f, err, p, n);
+        ok = write_out(f, err);
+    }
+    f.copy_src = p;
+    f.copy_n = n;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    f.copy_end = f.len + n;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(f.buf + f.len, p, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    f.len = f.copy_end;
+    return ok;
+}
+
+// Writes out what F holds and closes its file; false (ERR the reason) when
+// either fails. Nothing to do when none is open.
+bool close_file(StopSafeFile& f, int& err) {
+    if (f.fd < 0) return true;
+    bool ok = write_out(f, err);
+    int fd;
     {
         const BlockStopSignals block;
-        const int fd = g_held_fd;
-        ok = write_all(fd, g_held_buf, g_held_len) && write_all(fd, p, n);
-        err = errno;
-        g_held_len = 0;
-        g_copy_end = 0;
+        fd = f.fd;
+        f.fd = -1;
     }
-    if (!ok) warn_file_not_written(g_log_held_name, err, "lines are missing from the user log.");
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    return ok;
+}
+
+// From the stop-signal handler: what F holds reaches its file, with the
+// record being copied in whole. Async-signal-safe.
+void write_out_on_signal(const StopSafeFile& f) {
+    const int fd = f.fd;
+    if (fd < 0) return;
+    const std::size_t len = f.len;
+    write_all(fd, f.buf, len);
+    if (f.copy_end != len && f.copy_src != nullptr) write_all(fd, f.copy_src, f.copy_n);
 }
 
 // Appends N bytes from P to the held log.
 void held_append(const char* p, std::size_t n) {
-    if (g_held_len + n > HELD_SIZE) {
-        if (n >= HELD_SIZE) {
-            held_write_out(p, n);
-            return;
-        }
-        held_write_out();
-    }
-    g_copy_src = p;
-    g_copy_n = n;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_copy_end = g_held_len + n;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(g_held_buf + g_held_len, p, n);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_held_len = g_copy_end;
+    int err = 0;
+    if (!append(g_held, p, n, err)) warn_file_not_written(g_log_held_name, err, "lines are missing from the user log.");
 }
 
 // Writes out what the held log holds and closes it; one warning when that
 // fails.
 void held_close() {
-    if (g_held_fd < 0) return;
-    held_write_out();
-    int fd;
-    {
-        const BlockStopSignals block;
-        fd = g_held_fd;
-        g_held_fd = -1;
-    }
-    if (::close(fd) != 0) warn_file_not_written(g_log_held_name, errno, "lines are missing from the user log.");
+    if (g_held.fd < 0) return;
+    int err = 0;
+    if (!close_file(g_held, err)) warn_file_not_written(g_log_held_name, err, "lines are missing from the user log.");
     g_log_held_name.clear();
 }
 
-// SIGINT and SIGTERM: the held log's bytes reach its file, with the record
-// being copied in whole, before the signal ends the program as it would
-// without this handler.
+// SIGINT and SIGTERM: the bytes of the held log and of the side listing
+// reach their files, each with the record being copied in whole, before the
+// signal ends the program as it would without this handler.
 extern "C" void on_stop_signal(int sig) {
-    const int fd = g_held_fd;
-    if (fd >= 0) {
-        const std::size_t len = g_held_len;
-        write_all(fd, g_held_buf, len);
-        if (g_copy_end != len && g_copy_src != nullptr) write_all(fd, g_copy_src, g_copy_n);
-    }
+    write_out_on_signal(g_held);
+    write_out_on_signal(g_side);
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -286,7 +320,7 @@ namespace {
 
 // True when the held log is the log of the current name.
 bool held_is_current() {
-    return g_held_fd >= 0 && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
+    return g_held.fd >= 0 && g_log_held_name.size() == static_cast<std::size_t>(LROOT) + 4 &&
            g_log_held_name.compare(0, static_cast<std::size_t>(LROOT), ROOT_NAME.raw(),
                                    static_cast<std::size_t>(LROOT)) == 0;
 }
@@ -302,10 +336,7 @@ bool hold_current_log() {
     const int fd = open_user_log(name);
     if (fd < 0) return false;
     g_log_held_name = name;
-    g_held_len = 0;
-    g_copy_end = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_held_fd = fd;
+    start_file(g_held, fd);
     return true;
 }
 
@@ -437,7 +468,7 @@ void CONSOLE_PROMPT(std::string_view text) {
 
 bool open_log_channel() {
     log_hold_begin();
-    if (g_held_fd >= 0) return true;
+    if (g_held.fd >= 0) return true;
     log_hold_end();
     return false;
 }
@@ -447,9 +478,9 @@ void close_log_channel() { log_hold_end(); }
 void CHANNEL_OUT(int unit, std::string_view text) {
     // While the log is held open, a report's console lines wait for their
     // twins in the log (the next log record shows them).
-    if (unit == CONSOLE_UNIT) { console_record(' ', text, g_held_fd >= 0); return; }
+    if (unit == CONSOLE_UNIT) { console_record(' ', text, g_held.fd >= 0); return; }
     if (unit == LOG_UNIT) {
-        if (g_held_fd >= 0) held_line(text);
+        if (g_held.fd >= 0) held_line(text);
         release_console();
         return;
     }
@@ -463,7 +494,7 @@ void CHANNEL_OUT_LINES(int unit, std::string_view lines) {
     if (unit == CONSOLE_UNIT) {
         if (g_after_prompt && input_is_piped()) emit("\n");
         g_after_prompt = false;
-        if (g_held_fd >= 0) {
+        if (g_held.fd >= 0) {
             hold_console(lines);
         } else {
             emit(lines);
@@ -471,7 +502,7 @@ void CHANNEL_OUT_LINES(int unit, std::string_view lines) {
         return;
     }
     if (unit == LOG_UNIT) {
-        if (g_held_fd >= 0) held_append(lines.data(), lines.size());
+        if (g_held.fd >= 0) held_append(lines.data(), lines.size());
         release_console();
         return;
     }
@@ -486,6 +517,7 @@ void end_console() {
     if (g_after_prompt && input_is_piped()) emit("\n");
     g_after_prompt = false;
     if (!g_capture) std::fflush(stdout);
+    side_write_out();
 }
 
 void end_at_end_of_input() {
@@ -502,10 +534,11 @@ void set_session_end(void (*end)(int status)) { g_session_end = end; }
 void capture_console(std::string* sink) { g_capture = sink; g_after_prompt = false; }
 
 void SIDE_LISTING(std::string_view text) {
-    if (!g_side) {
+    const bool first = g_side.fd < 0;
+    if (first) {
         bool not_regular = false;
-        g_side = open_regular_file(SIDE_LISTING_NAME, "w", &not_regular);
-        if (!g_side) {
+        const int fd = open_regular_fd(SIDE_LISTING_NAME, "w", &not_regular);
+        if (fd < 0) {
             if (not_regular) {
                 warn_not_regular(g_side_warned, SIDE_LISTING_NAME, "the side listing is not written.");
             } else {
@@ -513,11 +546,21 @@ void SIDE_LISTING(std::string_view text) {
             }
             return;
         }
+        start_file(g_side, fd);
     }
-    // Each record reaches the file as it is made, so that a run stopped by
-    // a signal leaves the listing up to its last record.
-    file_line(g_side, text);
-    if (std::fflush(g_side) != 0) warn_file_not_written(SIDE_LISTING_NAME, errno, "lines are missing from the side listing.");
+    // The records wait in the side listing's buffer, which reaches the file
+    // when it is full, at the end of the session and on a stop signal, so a
+    // run stopped by a signal still leaves the listing up to its last
+    // record; the first record is written at once, so that a listing that
+    // cannot be written is named where it starts. (READ + CALC BONDS 1.8-2.2
+    // on 500 x 200 blocks: 10,281 write calls with one a record, 287 so.)
+    static std::string line;
+    line.clear();
+    append_trimmed(line, text);
+    line += '\n';
+    int err = 0;
+    if (!append(g_side, line.data(), line.size(), err) || (first && !write_out(g_side, err)))
+        warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
 }
 
 void FATAL_STOP(std::string_view text) {
@@ -529,11 +572,18 @@ void FATAL_STOP(std::string_view text) {
 }
 
 void close_side_listing() {
-    if (!g_side) return;
     int err = 0;
-    const bool ok = close_file_checked(g_side, err);
-    g_side = nullptr;
-    if (!ok) warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
+    if (!close_file(g_side, err)) warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
 }
+
+namespace {
+
+// What the side listing holds reaches its file, which stays open.
+void side_write_out() {
+    int err = 0;
+    if (g_side.fd >= 0 && !write_out(g_side, err)) warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");
+}
+
+}  // namespace
 
 }  // namespace qm

@@ -125,7 +125,7 @@ bool read_keyboard(std::string& line);
 // terminal as in a pipe).
 std::string read_keyboard_or_exit();
 // Ends the console output of a session: a piped session whose last record
-// was a prompt gets its line end; flushes.
+// was a prompt gets its line end; flushes the console and the side listing.
 void end_console();
 // Where keyboard lines come from (standard input unless a test sets it).
 void set_keyboard(std::istream* in);

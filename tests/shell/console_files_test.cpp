@@ -105,6 +105,27 @@ TEST_F(Console, FatalStopReachesConsoleLogAndSideListing) {
     EXPECT_EQ(read_file(SIDE_LISTING_NAME), " too many bonds from 1 atom - only 100 allowed\n");
 }
 
+// The side listing's first record reaches the file at once; every later one
+// by the end of the console, in order, however many its buffer took.
+TEST_F(Console, SideListingHasEveryRecordByTheEndOfTheConsole) {
+    close_side_listing();
+    SIDE_LISTING(" real cell          4.5937    4.5937    2.9587   90.00   90.00   90.00  ");
+    const std::string first = " real cell          4.5937    4.5937    2.9587   90.00   90.00   90.00\n";
+    EXPECT_EQ(read_file(SIDE_LISTING_NAME), first);
+    std::string all = first;
+    for (int k = 0; k < 3000; ++k) {
+        const std::string line = " volume =  " + std::to_string(k);
+        SIDE_LISTING(line);
+        all += line + "\n";
+    }
+    end_console();
+    EXPECT_EQ(read_file(SIDE_LISTING_NAME), all);
+    SIDE_LISTING("");
+    end_console();
+    EXPECT_EQ(read_file(SIDE_LISTING_NAME), all + "\n");
+    close_side_listing();
+}
+
 TEST_F(Console, EndOfInputAtAQuestionEndsTheSessionWithStatusZero) {
     keyboard("");
     int32_t ierr = 0;

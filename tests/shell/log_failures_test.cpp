@@ -158,9 +158,9 @@ TEST_F(UnwritableFiles, SideListingAndParameterFileAreNamedOnce) {
     EXPECT_EQ(read_file("run.LOG"), "logged\n");
 }
 
-// SIGINT or SIGTERM in the middle of a held report: the log holds every line
-// written to it, those written out already and those still held, and the
-// program ends as the signal ends it.
+// SIGINT or SIGTERM in the middle of a held report: the log and the side
+// listing hold every line written to them, those written out already and
+// those still held, and the program ends as the signal ends it.
 TEST_F(StopSignal, HeldLogIsWrittenOutBeforeTheSignalEndsTheProgram) {
     for (const int sig : {SIGINT, SIGTERM}) {
         const std::string name = sig == SIGINT ? "int" : "term";
@@ -168,9 +168,13 @@ TEST_F(StopSignal, HeldLogIsWrittenOutBeforeTheSignalEndsTheProgram) {
         std::string rows;
         for (int k = 0; k < 1000; ++k) rows += "     0.000  298.000  1.7282  1.6023  row " + std::to_string(k) + "\n";
         expected += rows + rows + "last\n";
+        std::string listing;
+        for (int k = 0; k < 2000; ++k) listing += " real cell    " + std::to_string(k) + "\n";
         EXPECT_EXIT(
             {
                 install_stop_signal_handlers();
+                // More than the side listing's buffer holds.
+                for (int k = 0; k < 2000; ++k) SIDE_LISTING(" real cell    " + std::to_string(k) + "   ");
                 ROOT_NAME.assign(name);
                 LROOT = static_cast<int32_t>(name.size());
                 log_hold_begin();
@@ -184,6 +188,7 @@ TEST_F(StopSignal, HeldLogIsWrittenOutBeforeTheSignalEndsTheProgram) {
             },
             ::testing::KilledBySignal(sig), "");
         EXPECT_EQ(read_file(name + ".LOG"), expected) << name;
+        EXPECT_EQ(read_file(SIDE_LISTING_NAME), listing) << name;
     }
 }
 
