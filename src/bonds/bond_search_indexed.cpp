@@ -86,8 +86,13 @@ constexpr int MAXGHOSTS = 9 * MAXINDEXED;  // (1 + 2 * GHOST_REACH)^3 = 8 copies
 // of narrow cells (few images beyond its reach) in few rows of wide ones.
 // callgrind, READ CIF + CALC BONDS 1.8-2.2 / 0.01-3.0 on 500 x 200 (the
 // slots alone: 859 M / 2,294 M): 4 and 0.5 759 M / 2,193 M; 4 and 1 782 M /
-// 2,177 M; 8 and 0.5 760 M / 2,190 M; 4 and 0.34 783 M / 2,242 M.
-constexpr double CELLS_A = 4.0, CELLS_BC = 0.5;
+// 2,177 M; 8 and 0.5 760 M / 2,190 M; 4 and 0.34 783 M / 2,242 M. With the
+// candidates alone and the bound below (CALC BONDS less READ CIF, 1.8-2.2 /
+// 0.01-3.0): 4 and 0.5 463.7 M / 1,466.6 M; 4 and 0.7 462.8 M / 1,444.3 M;
+// 4 and 0.6 462.4 M / 1,453.1 M; 4 and 0.75 465.9 M / 1,444.3 M; 4 and 1
+// 483.9 M / 1,449.7 M; 6 and 0.75 474.2 M / 1,444.1 M; 3.5 and 0.65
+// 462.3 M / 1,448.4 M.
+constexpr double CELLS_A = 4.0, CELLS_BC = 0.7;
 struct GhostIndex {
     bool valid = false;
     int n[3] = {1, 1, 1};       // cells per axis
