@@ -232,7 +232,8 @@ void build_ghost_index(BondIndex& IX, GhostIndex& G, const Metric& m, int32_t na
     static uint32_t ghost_place[MAXGHOSTS];
     // The Cartesian image of each shifted image: the image's (in doubles)
     // plus its shift's, made once per image and shift (callgrind, CALC BONDS
-    // less READ CIF on 500 x 200: see NEW_BOND_INDEX).
+    // less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: 469.1 M -> 468.7 M /
+    // 1,473.5 M -> 1,471.3 M against each shifted image made in the placing).
     static float ghost_cart[3][MAXGHOSTS];
     const double* r = m.r;
     double shift_cart[NSHIFT][3];
@@ -548,7 +549,7 @@ int32_t images_within_reach(const BondIndex& IX, const Metric& m, const float* X
 // CART_FLOOR below it, of the window's lower end), as entry * 32 + shift code
 // in OUT; their count.
 // The bound below: callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2:
-// see take_in_window.
+// 479.7 M -> 469.1 M (at 0.01-3.0 the margins leave none).
 template <bool FLOOR>
 [[gnu::always_inline]] inline int32_t ghosts_within_reach(const BondIndex& IX, const GhostIndex& G, const Metric& m, const float* X1,
                             float cart_floor, uint32_t* const out) {
@@ -602,9 +603,7 @@ template <bool FLOOR>
 // The lengths of four vectors H (components by axis, lane by lane), each lane
 // summed as CELL_NORM2 sums it (its float terms, their double sum, the
 // square root rounded to float): the same bits as metric_length.
-// callgrind, CALC BONDS less READ CIF on 500 x 200: one at a time ->
-// four at a time (with the candidates kept for the nearest alone):
-// see take_in_window.
+// Part of take_in_window's figures.
 inline F4 lengths4(const float len[3], const float cosang[3], const F4 H[3]) {
     constexpr int JJ[3] = {1, 2, 0}, KK[3] = {2, 0, 1};
 #if defined(__SSE2__)
@@ -639,6 +638,11 @@ inline F4 lengths4(const float len[3], const float cosang[3], const F4 H[3]) {
 // with its vector made again as above and measured, taken into centre I's
 // list in the order of the partner-by-partner calls (with LIST false only
 // saved as candidates of NEAREST_DISTINCT_BONDS, the list left as it is).
+// callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: the
+// vectors by axis, their lengths four at a time and the candidates alone,
+// with the bound below, 471.5 M / 1,476.5 M -> 469.1 M / 1,473.5 M (the
+// candidates alone and the bound below are each worth more than that: see
+// NEW_BOND_CANDIDATES_SAME_SYMMETRY and ghosts_within_reach).
 template <bool LIST>
 void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float* X1, const uint32_t* near,
                     int32_t nnear, float DMIN, float DMAX) {
@@ -683,7 +687,9 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
         key[nfound] = (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(k);
         nfound += (DMIN <= dl[k]) & (dl[k] <= DMAX);
     }
-    // A few keys (the common case) by insertion, more by std::sort.
+    // A few keys (the common case) by insertion, more by std::sort
+    // (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0:
+    // 468.7 M -> 465.0 M / 1,471.3 M -> 1,468.1 M).
     if (nfound <= 16) {
         for (int32_t k = 1; k < nfound; ++k) {
             const uint64_t v = key[k];
@@ -716,7 +722,7 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     // duplicate test's hash takes are scanned as seen_in_call scans them,
     // the count raised once at the end (the vectors saved in a call are not
     // read after it: each call restarts them; the warning names the centre
-    // alone). callgrind: see take_in_window.
+    // alone).
     const bool centre_within = images_apart(true, X1);
     std::size_t used = CANDIDATES.size();
     CANDIDATES.resize(used + static_cast<std::size_t>(nfound));
@@ -831,7 +837,9 @@ void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DM
 }
 
 // The list that NEAREST_DISTINCT_BONDS rewrites is not kept on the way
-// (callgrind: see take_in_window).
+// (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0:
+// 466.4 M / 1,480.7 M -> 462.8 M / 1,444.3 M against the list kept by
+// take_measured).
 void NEW_BOND_CANDIDATES_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     if (SYMINV_STATE != 1) {
         SYMINV(1);
