@@ -201,6 +201,7 @@ const Metric& working_metric(float DMAX) {
     std::memcpy(m.cosang, cosang, sizeof(cosang));
     m.dmax = DMAX;
     m.valid = true;
+    m.floor_made = false;
 
     // G(j,k) = L_j L_k cos(angle opposite the third axis): exactly the form
     // whose value VCTMOD rounds. The shortest vector whose component i is t
@@ -223,6 +224,7 @@ const Metric& working_metric(float DMAX) {
     // computed length: each term is within a few float roundings of its
     // value, and the components of DX lie within -2..2.
     const double span = 2.0 * (std::fabs(L[0]) + std::fabs(L[1]) + std::fabs(L[2]));
+    m.span = span;
     const double dmax2 = DMAX < 0.0f ? 0.0 : static_cast<double>(DMAX) * static_cast<double>(DMAX);
     const double limit = dmax2 * (1.0 + 1.0e-5) + 1.0e-5 * span * span;
     const double cof[3] = {c11, c22, c33};
@@ -249,6 +251,32 @@ const Metric& working_metric(float DMAX) {
     std::memcpy(m.r, r, sizeof(r));
     m.cart_limit = cart_limit;
     return m;
+}
+
+namespace {
+float cart_floor(const Metric& m, float DMIN) {
+    if (!m.cartesian || !(DMIN > 0.0f) || !std::isfinite(DMIN)) return 0.0f;
+    // A computed length at DMIN or above: its squared sum at least DMIN^2
+    // less the float rounding of the root, the true length t at least what
+    // the margins of the upper bound allow below that, and the Cartesian
+    // length within 1.0E-5 of the span of t, its float square within 1.0E-5.
+    const double span = m.span, dmin = DMIN;
+    const double t2 = (dmin * dmin * (1.0 - 1.0e-6) - 1.0e-5 * span * span) / (1.0 + 1.0e-5);
+    if (!(t2 > 0.0)) return 0.0f;
+    const double e = std::sqrt(t2) - 1.0e-5 * span;
+    if (!(e > 0.0)) return 0.0f;
+    return std::nextafter(static_cast<float>(e * e * (1.0 - 1.0e-5)), 0.0f);
+}
+}  // namespace
+
+float cart_floor_of(float DMIN) {
+    Metric& m = METRIC;
+    if (!m.floor_made || !same_floats(&m.dmin, &DMIN, 1)) {
+        m.cart_floor = cart_floor(m, DMIN);
+        m.dmin = DMIN;
+        m.floor_made = true;
+    }
+    return m.cart_floor;
 }
 
 }  // namespace qm::bondsearch

@@ -91,7 +91,17 @@ struct Metric {
     bool cartesian;
     double r[6];
     float cart_limit;
+    double span;       // 2 (|a| + |b| + |c|): the scale of the margins
+    // cart_floor_of for the window's lower end dmin (valid while floor_made).
+    bool floor_made;
+    float dmin, cart_floor;
 };
+
+// A bound below the squared Cartesian length, as floats sum it, of any vector
+// centre minus image of the window's lower end DMIN and above (as cart_limit
+// for its upper end), for the metric of the last working_metric: 0 when the
+// margins leave none.
+float cart_floor_of(float DMIN);
 
 // The metric of the working cell tables, renewed when they or DMAX changed.
 const Metric& working_metric(float DMAX);

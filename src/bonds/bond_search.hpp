@@ -60,6 +60,10 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 // NEW_BONDS_ALL or NEW_BOND, as CALC BONDS over one block: the symmetry is
 // not compared again with the snapshot those took of it.
 void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
+// NEW_BONDS_ALL_SAME_SYMMETRY for a caller that takes centre I's list from
+// NEAREST_DISTINCT_BONDS right after: the images are saved for it as that
+// search saves them, and the list in the work area is left undefined.
+void NEW_BOND_CANDIDATES_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 
 // Rewrites atom I's list in the work area from every image saved for centre
 // I since it started (NEW_BOND_START or a change of centre): of two images

@@ -86,8 +86,13 @@ constexpr int MAXGHOSTS = 9 * MAXINDEXED;  // (1 + 2 * GHOST_REACH)^3 = 8 copies
 // of narrow cells (few images beyond its reach) in few rows of wide ones.
 // callgrind, READ CIF + CALC BONDS 1.8-2.2 / 0.01-3.0 on 500 x 200 (the
 // slots alone: 859 M / 2,294 M): 4 and 0.5 759 M / 2,193 M; 4 and 1 782 M /
-// 2,177 M; 8 and 0.5 760 M / 2,190 M; 4 and 0.34 783 M / 2,242 M.
-constexpr double CELLS_A = 4.0, CELLS_BC = 0.5;
+// 2,177 M; 8 and 0.5 760 M / 2,190 M; 4 and 0.34 783 M / 2,242 M. With the
+// candidates alone and the bound below (CALC BONDS less READ CIF, 1.8-2.2 /
+// 0.01-3.0): 4 and 0.5 463.7 M / 1,466.6 M; 4 and 0.7 462.8 M / 1,444.3 M;
+// 4 and 0.6 462.4 M / 1,453.1 M; 4 and 0.75 465.9 M / 1,444.3 M; 4 and 1
+// 483.9 M / 1,449.7 M; 6 and 0.75 474.2 M / 1,444.1 M; 3.5 and 0.65
+// 462.3 M / 1,448.4 M.
+constexpr double CELLS_A = 4.0, CELLS_BC = 0.7;
 struct GhostIndex {
     bool valid = false;
     int n[3] = {1, 1, 1};       // cells per axis
@@ -111,13 +116,6 @@ inline int ghost_cell(const GhostIndex& G, int a, double v) {
     const double y = std::min((v - G.lo[a]) * G.scale[a], G.top[a]);
     return y >= 0.0 ? static_cast<int>(y) : 0;
 }
-
-// An image in the window.
-struct Found {
-    float DX[3];             // centre minus image
-    float D;                 // length
-    int32_t J;               // partner atom * 2, plus 1 when its images lie apart
-};
 
 // Four floats or four lanes of flags (-1 true, 0 false) in one register;
 // each lane computes as the float operations of one image would.
@@ -191,7 +189,7 @@ int axis_slot(float u, int n) {
     return k < 0 ? -1 : (k > n ? -1 : k);
 }
 
-bool index_matches(const Metric& m, float DMAX, int32_t natom) {
+[[gnu::always_inline]] inline bool index_matches(const Metric& m, float DMAX, int32_t natom) {
     const BondIndex& IX = INDEX;
     return IX.valid && IX.epoch == CACHE.epoch && IX.natom == natom && IX.nimages == NOP * NLAT &&
            same_floats(&IX.dmax, &DMAX, 1) && same_floats(IX.len, m.len, 3) && same_floats(IX.cosang, m.cosang, 3);
@@ -232,6 +230,19 @@ void build_ghost_index(BondIndex& IX, GhostIndex& G, const Metric& m, int32_t na
     // The cell and place of each shifted image, in entry and shift order.
     static int32_t ghost_cell_of[MAXGHOSTS];
     static uint32_t ghost_place[MAXGHOSTS];
+    // The Cartesian image of each shifted image: the image's (in doubles)
+    // plus its shift's, made once per image and shift (callgrind, CALC BONDS
+    // less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: 469.1 M -> 468.7 M /
+    // 1,473.5 M -> 1,471.3 M against each shifted image made in the placing).
+    static float ghost_cart[3][MAXGHOSTS];
+    const double* r = m.r;
+    double shift_cart[NSHIFT][3];
+    for (int code = 0; code < NSHIFT; ++code) {
+        const double s0 = SHIFTS[code][0], s1 = SHIFTS[code][1], s2 = SHIFTS[code][2];
+        shift_cart[code][0] = r[0] * s0 + r[1] * s1 + r[2] * s2;
+        shift_cart[code][1] = r[3] * s1 + r[4] * s2;
+        shift_cart[code][2] = r[5] * s2;
+    }
     int32_t nghost = 0;
     int32_t t = 0;
     IX.nodd = 0;
@@ -275,6 +286,8 @@ void build_ghost_index(BondIndex& IX, GhostIndex& G, const Metric& m, int32_t na
                 IX.odd[IX.nodd++] = t;
                 continue;
             }
+            const double v0 = img[0][q], v1 = img[1][q], v2 = img[2][q];
+            const double cart[3] = {r[0] * v0 + r[1] * v1 + r[2] * v2, r[3] * v1 + r[4] * v2, r[5] * v2};
             // Each choice of the image or its second along each axis: the
             // subsets of EXTRA (callgrind, READ CIF + CALC BONDS 1.8-2.2 /
             // 0.01-3.0 on 500 x 200: 757.4 M -> 743.4 M / 2,190.4 M ->
@@ -282,8 +295,10 @@ void build_ghost_index(BondIndex& IX, GhostIndex& G, const Metric& m, int32_t na
             for (uint32_t pick = extra;; pick = (pick - 1) & extra) {
                 const uint32_t key = mark[0][pick & 1u] + mark[1][(pick >> 1) & 1u] + mark[2][(pick >> 2) & 1u];
                 const int c = static_cast<int>(key >> 5);
+                const uint32_t code = key & 31u;
+                for (int a = 0; a < 3; ++a) ghost_cart[a][nghost] = static_cast<float>(cart[a] + shift_cart[code][a]);
                 ghost_cell_of[nghost] = c;
-                ghost_place[nghost++] = static_cast<uint32_t>(t) * 32u + (key & 31u);
+                ghost_place[nghost++] = static_cast<uint32_t>(t) * 32u + code;
                 ++G.start[c + 1];
                 if (pick == 0) break;
             }
@@ -293,16 +308,9 @@ void build_ghost_index(BondIndex& IX, GhostIndex& G, const Metric& m, int32_t na
     for (int k = 0; k < total; ++k) G.start[k + 1] += G.start[k];
     static int32_t fill[MAXSLOTS];
     std::copy(G.start, G.start + total, fill);
-    const double* r = m.r;
     for (int32_t k = 0; k < nghost; ++k) {
         const int32_t g = fill[ghost_cell_of[k]]++;
-        const uint32_t e = ghost_place[k] / 32u, code = ghost_place[k] % 32u;
-        const double v0 = static_cast<double>(IX.u[0][e]) + SHIFTS[code][0];
-        const double v1 = static_cast<double>(IX.u[1][e]) + SHIFTS[code][1];
-        const double v2 = static_cast<double>(IX.u[2][e]) + SHIFTS[code][2];
-        G.c[0][g] = static_cast<float>(r[0] * v0 + r[1] * v1 + r[2] * v2);
-        G.c[1][g] = static_cast<float>(r[3] * v1 + r[4] * v2);
-        G.c[2][g] = static_cast<float>(r[5] * v2);
+        for (int a = 0; a < 3; ++a) G.c[a][g] = ghost_cart[a][k];
         G.place[g] = ghost_place[k];
     }
     G.count = nghost;
@@ -537,10 +545,14 @@ int32_t images_within_reach(const BondIndex& IX, const Metric& m, const float* X
 }
 
 // Step 2 with the shifted images (GhostIndex): the images whose Cartesian
-// vector from X1 passes the bound of the window, as entry * 32 + shift code
+// vector from X1 passes the bound of the window (with FLOOR also the bound
+// CART_FLOOR below it, of the window's lower end), as entry * 32 + shift code
 // in OUT; their count.
-int32_t ghosts_within_reach(const BondIndex& IX, const GhostIndex& G, const Metric& m, const float* X1,
-                            uint32_t* const out) {
+// The bound below: callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2:
+// 479.7 M -> 469.1 M (at 0.01-3.0 the margins leave none).
+template <bool FLOOR>
+[[gnu::always_inline]] inline int32_t ghosts_within_reach(const BondIndex& IX, const GhostIndex& G, const Metric& m, const float* X1,
+                            float cart_floor, uint32_t* const out) {
     int cell_lo[3], cell_hi[3];
     for (int a = 0; a < 3; ++a) {
         const double x = X1[a], reach = static_cast<double>(m.reach[a]) + 1.0e-5;
@@ -564,7 +576,9 @@ int32_t ghosts_within_reach(const BondIndex& IX, const GhostIndex& G, const Metr
             I4 lane = I4{0, 1, 2, 3} + t0;
             for (int32_t t = t0; t < t1; t += 4) {
                 const F4 e0 = b0 - load4(c0 + t), e1 = b1 - load4(c1 + t), e2 = b2 - load4(c2 + t);
-                const I4 far = ((e0 * e0 + e1 * e1 + e2 * e2) > cart_limit) | (lane >= t1);
+                const F4 e = e0 * e0 + e1 * e1 + e2 * e2;
+                I4 far = (e > cart_limit) | (lane >= t1);
+                if constexpr (FLOOR) far |= e < cart_floor;
                 lane += 4;
                 k = pack_near_by_one(out, k, far, static_cast<uint32_t>(t));
             }
@@ -586,56 +600,186 @@ int32_t ghosts_within_reach(const BondIndex& IX, const GhostIndex& G, const Metr
     return k;
 }
 
+// The lengths of four vectors H (components by axis, lane by lane), each lane
+// summed as CELL_NORM2 sums it (its float terms, their double sum, the
+// square root rounded to float): the same bits as metric_length.
+// Part of take_in_window's figures.
+inline F4 lengths4(const float len[3], const float cosang[3], const F4 H[3]) {
+    constexpr int JJ[3] = {1, 2, 0}, KK[3] = {2, 0, 1};
+#if defined(__SSE2__)
+    __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+    auto add = [&](F4 t) {
+        const __m128 v = reinterpret_cast<__m128>(t);
+        lo = _mm_add_pd(lo, _mm_cvtps_pd(v));
+        hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    };
+#else
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    auto add = [&](F4 t) {
+        for (int q = 0; q < 4; ++q) sum[q] += static_cast<double>(t[q]);
+    };
+#endif
+    for (int i = 0; i < 3; ++i) {
+        const int j = JJ[i], k = KK[i];
+        const F4 t1 = H[i] * len[i];
+        add(t1 * t1);
+        add(H[j] * H[k] * cosang[i] * 2.0f * len[j] * len[k]);
+    }
+#if defined(__SSE2__)
+    const __m128 a = _mm_cvtpd_ps(_mm_sqrt_pd(lo)), b = _mm_cvtpd_ps(_mm_sqrt_pd(hi));
+    return reinterpret_cast<F4>(_mm_movelh_ps(a, b));
+#else
+    return F4{static_cast<float>(std::sqrt(sum[0])), static_cast<float>(std::sqrt(sum[1])),
+              static_cast<float>(std::sqrt(sum[2])), static_cast<float>(std::sqrt(sum[3]))};
+#endif
+}
+
 // Step 3: of the NNEAR images in NEAR, those in the window DMIN..DMAX, each
 // with its vector made again as above and measured, taken into centre I's
-// list in the order of the partner-by-partner calls.
+// list in the order of the partner-by-partner calls (with LIST false only
+// saved as candidates of NEAREST_DISTINCT_BONDS, the list left as it is).
+// callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: the
+// vectors by axis, their lengths four at a time and the candidates alone,
+// with the bound below, 471.5 M / 1,476.5 M -> 469.1 M / 1,473.5 M (the
+// candidates alone and the bound below are each worth more than that: see
+// NEW_BOND_CANDIDATES_SAME_SYMMETRY and ghosts_within_reach).
+template <bool LIST>
 void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float* X1, const uint32_t* near,
                     int32_t nnear, float DMIN, float DMAX) {
     const float x0 = X1[0], x1 = X1[1], x2 = X1[2];
     const float *const u0 = IX.u[0], *const u1 = IX.u[1], *const u2 = IX.u[2];
     const float len[3] = {m.len[0], m.len[1], m.len[2]};
     const float cosang[3] = {m.cosang[0], m.cosang[1], m.cosang[2]};
-    static std::vector<Found> found;
-    static std::vector<uint64_t> order;   // key above the place in found
-    if (found.size() < static_cast<std::size_t>(nnear)) {
-        found.resize(static_cast<std::size_t>(nnear));
-        order.resize(static_cast<std::size_t>(nnear));
+    // Per image: the vector by axis (room for a last group of four), its
+    // length and partner; then the places of those in the window.
+    static std::vector<float> dx[4];
+    static std::vector<int32_t> partner_of;
+    static std::vector<uint64_t> order;   // key above the place
+    const std::size_t room = static_cast<std::size_t>(nnear) + 4;
+    if (order.size() < room) {
+        const std::size_t size = std::max(room, 2 * order.size());
+        for (auto& v : dx) v.resize(size);
+        partner_of.resize(size);
+        order.resize(size);
     }
-    // Written for each image and counted when in the window, without a
-    // branch on the data.
+    float *const d0 = dx[0].data(), *const d1 = dx[1].data(), *const d2 = dx[2].data(), *const dl = dx[3].data();
+    int32_t* const jx = partner_of.data();
+    uint64_t* const key = order.data();
+    for (int32_t k = 0; k < nnear; ++k) {
+        const uint32_t t = near[k] / 32u, code = near[k] % 32u;
+        d0[k] = x0 - (u0[t] + SHIFTS[code][0]);
+        d1[k] = x1 - (u1[t] + SHIFTS[code][1]);
+        d2[k] = x2 - (u2[t] + SHIFTS[code][2]);
+        jx[k] = IX.J[t];
+    }
+    // Measured four at a time (the lanes past NNEAR hold finite values of
+    // earlier calls, or zeros, and are not read).
+    for (int32_t k = 0; k < nnear; k += 4) {
+        const F4 H[3] = {load4(d0 + k), load4(d1 + k), load4(d2 + k)};
+        const F4 D4 = lengths4(len, cosang, H);
+        std::memcpy(dl + k, &D4, sizeof(D4));
+    }
+    // Each written and counted when in the window, without a branch on the
+    // data.
     int32_t nfound = 0;
     for (int32_t k = 0; k < nnear; ++k) {
         const uint32_t t = near[k] / 32u, code = near[k] % 32u;
-        const float DX[3] = {x0 - (u0[t] + SHIFTS[code][0]), x1 - (u1[t] + SHIFTS[code][1]),
-                             x2 - (u2[t] + SHIFTS[code][2])};
-        const float D = static_cast<float>(std::sqrt(CELL_NORM2(len, cosang, DX)));
-        Found& f = found[static_cast<std::size_t>(nfound)];
-        f.DX[0] = DX[0];
-        f.DX[1] = DX[1];
-        f.DX[2] = DX[2];
-        f.D = D;
-        f.J = IX.J[t];
-        order[static_cast<std::size_t>(nfound)] =
-            (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(nfound);
-        nfound += (DMIN <= D) & (D <= DMAX);
+        key[nfound] = (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(k);
+        nfound += (DMIN <= dl[k]) & (dl[k] <= DMAX);
     }
-    std::sort(order.begin(), order.begin() + nfound);
+    // A few keys (the common case) by insertion, more by std::sort
+    // (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0:
+    // 468.7 M -> 465.0 M / 1,471.3 M -> 1,468.1 M).
+    if (nfound <= 16) {
+        for (int32_t k = 1; k < nfound; ++k) {
+            const uint64_t v = key[k];
+            int32_t q = k;
+            for (; q > 0 && key[q - 1] > v; --q) key[q] = key[q - 1];
+            key[q] = v;
+        }
+    } else {
+        std::sort(key, key + nfound);
+    }
+    auto at = [&](int32_t r) { return static_cast<int32_t>(key[r] & 0xFFFFFFFFu); };
 
     // Taken partner by partner, as the calls of NEW_BOND take them.
     start_call(I);
-    int32_t partner = -1;
-    for (int32_t k = 0; k < nfound; ++k) {
-        const Found& f = found[static_cast<std::size_t>(order[static_cast<std::size_t>(k)] & 0xFFFFFFFFu)];
-        if (f.J != partner) {
-            restart_call();
-            call_partner_apart((f.J & 1) != 0, X1);
-            partner = f.J;
+    if constexpr (LIST) {
+        int32_t partner = -1;
+        for (int32_t r = 0; r < nfound; ++r) {
+            const int32_t k = at(r);
+            if (jx[k] != partner) {
+                restart_call();
+                call_partner_apart((jx[k] & 1) != 0, X1);
+                partner = jx[k];
+            }
+            const float DX[3] = {d0[k], d1[k], d2[k]};
+            take_measured(I, partner / 2, DX, dl[k]);
         }
-        take_measured(I, f.J / 2, f.DX, f.D);
+        return;
+    }
+    // Candidates only. A partner's images found here fewer than the
+    // duplicate test's hash takes are scanned as seen_in_call scans them,
+    // the count raised once at the end (the vectors saved in a call are not
+    // read after it: each call restarts them; the warning names the centre
+    // alone).
+    const bool centre_within = images_apart(true, X1);
+    std::size_t used = CANDIDATES.size();
+    CANDIDATES.resize(used + static_cast<std::size_t>(nfound));
+    int32_t saved_here = 0;
+    for (int32_t r = 0; r < nfound;) {
+        const int32_t partner = jx[at(r)];
+        int32_t end = r + 1;
+        while (end < nfound && jx[at(end)] == partner) ++end;
+        if (end - r >= SCANNED) {
+            CANDIDATES.resize(used);
+            restart_call();
+            call_partner_apart((partner & 1) != 0, X1);
+            for (; r < end; ++r) {
+                const int32_t k = at(r);
+                const float DX[3] = {d0[k], d1[k], d2[k]};
+                save_measured(I, partner / 2, DX, dl[k]);
+            }
+            used = CANDIDATES.size();
+            CANDIDATES.resize(used + static_cast<std::size_t>(nfound - r));
+            continue;
+        }
+        Candidate* const out = CANDIDATES.data() + used;
+        Candidate* next = out;
+        if ((partner & 1) != 0 && centre_within) {
+            for (; r < end; ++r) {
+                const int32_t k = at(r);
+                *next++ = Candidate{partner / 2, dl[k], {-d0[k], -d1[k], -d2[k]}};
+            }
+        } else {
+            for (; r < end; ++r) {
+                const int32_t k = at(r);
+                const float DX[3] = {d0[k], d1[k], d2[k]};
+                bool seen = false;
+                // The saved vector is minus the candidate's.
+                for (const Candidate* c = out; c < next && !seen; ++c) {
+                    const float s[3] = {-c->v[0], -c->v[1], -c->v[2]};
+                    seen = matches(s, DX);
+                }
+                if (!seen) *next++ = Candidate{partner / 2, dl[k], {-DX[0], -DX[1], -DX[2]}};
+            }
+        }
+        const int32_t nsaved = static_cast<int32_t>(next - out);
+        used += static_cast<std::size_t>(nsaved);
+        saved_here += nsaved;
+    }
+    CANDIDATES.resize(used);
+    restart_call();
+    NewBondSave& S = NEW_BOND_SAVE;
+    S.count += saved_here;
+    if (S.count > MAXSAVED && !S.warned) {
+        S.warned = true;
+        overflow_warning(I);
     }
 }
 
 // NEW_BONDS_ALL once the symmetry snapshot is current.
+template <bool LIST>
 void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     const Metric& m = working_metric(DMAX);
     // Atoms in use are those of the use flags' extent.
@@ -652,9 +796,11 @@ void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     if (GHOSTS.valid) {
         static std::vector<uint32_t> found;
         const std::size_t most = static_cast<std::size_t>(GHOSTS.count) + static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
-        if (found.size() < most) found.resize(most);
-        const int32_t nnear = ghosts_within_reach(IX, GHOSTS, m, X1, found.data());
-        take_in_window(IX, m, I, X1, found.data(), nnear, DMIN, DMAX);
+        if (found.size() < most) found.resize(std::max(most, 2 * found.size()));
+        const float floor = cart_floor_of(DMIN);
+        const int32_t nnear = floor > 0.0f ? ghosts_within_reach<true>(IX, GHOSTS, m, X1, floor, found.data())
+                                           : ghosts_within_reach<false>(IX, GHOSTS, m, X1, 0.0f, found.data());
+        take_in_window<LIST>(IX, m, I, X1, found.data(), nnear, DMIN, DMAX);
         return;
     }
     SlotRuns runs;
@@ -666,9 +812,9 @@ void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     const std::size_t most = static_cast<std::size_t>(IX.nentry - IX.nodd) * static_cast<std::size_t>(runs.nshifts[0]) *
                                  static_cast<std::size_t>(runs.nshifts[1]) * static_cast<std::size_t>(runs.nshifts[2]) +
                              static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
-    if (near.size() < most) near.resize(most);
+    if (near.size() < most) near.resize(std::max(most, 2 * near.size()));
     const int32_t nnear = images_within_reach(IX, m, X1, runs, near.data());
-    take_in_window(IX, m, I, X1, near.data(), nnear, DMIN, DMAX);
+    take_in_window<LIST>(IX, m, I, X1, near.data(), nnear, DMIN, DMAX);
 }
 
 }  // namespace
@@ -676,7 +822,7 @@ void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
 void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
     if (SYMINV_STATE != 1) SYMINV(1);
     check_symmetry_snapshot();
-    bonds_all_checked(I, NXATOM, DMIN, DMAX);
+    bonds_all_checked<true>(I, NXATOM, DMIN, DMAX);
 }
 
 // The caller's symmetry is the snapshot's: one comparison per block (in
@@ -687,7 +833,19 @@ void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DM
         SYMINV(1);
         check_symmetry_snapshot();
     }
-    bonds_all_checked(I, NXATOM, DMIN, DMAX);
+    bonds_all_checked<true>(I, NXATOM, DMIN, DMAX);
+}
+
+// The list that NEAREST_DISTINCT_BONDS rewrites is not kept on the way
+// (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0:
+// 466.4 M / 1,480.7 M -> 462.8 M / 1,444.3 M against the list kept by
+// take_measured).
+void NEW_BOND_CANDIDATES_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
+    if (SYMINV_STATE != 1) {
+        SYMINV(1);
+        check_symmetry_snapshot();
+    }
+    bonds_all_checked<false>(I, NXATOM, DMIN, DMAX);
 }
 
 }  // namespace qm

@@ -25,7 +25,7 @@ void bond_one_atom(int32_t ib, int32_t i, Overflow& overflow) {
     // coincident images the earlier stays, and of the rest the nearest 14.
     NEW_BOND_START(ib, i);
     NBONDS(i) = 0;
-    NEW_BONDS_ALL_SAME_SYMMETRY(i, DNATOM(ib), BONDMIN, BONDMAX);
+    NEW_BOND_CANDIDATES_SAME_SYMMETRY(i, DNATOM(ib), BONDMIN, BONDMAX);
     constexpr int32_t KEEP = 14;
     if (NEAREST_DISTINCT_BONDS(i, KEEP) > KEEP) count_overflow(overflow, ib, i, DATOM_NAME(ib, i).trimmed());
     const int32_t n = NBONDS(i);

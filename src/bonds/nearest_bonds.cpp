@@ -168,7 +168,10 @@ int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
         // Room for all: only the coincidence drop, in search order.
         NBONDS(I) = 0;
         static std::vector<int32_t> stored;  // candidate of each stored entry
-        stored.resize(static_cast<std::size_t>(n));
+        // Grown only (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2
+        // / 0.01-3.0: 465.0 M -> 463.7 M / 1,468.1 M -> 1,466.6 M against a
+        // resize for each centre).
+        if (stored.size() < static_cast<std::size_t>(n)) stored.resize(static_cast<std::size_t>(n));
         for (int32_t m = 0; m < n; ++m) {
             const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
             bool drop = false;

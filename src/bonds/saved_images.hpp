@@ -175,10 +175,22 @@ inline void keep_nearest(int32_t I, int32_t J, float D, const float v[3]) {
     store_entry(I, n, J, D, v);
 }
 
+// One more image saved for centre I: counted, and past 100 counted for the
+// warning.
+inline void count_saved(int32_t I) {
+    NewBondSave& S = NEW_BOND_SAVE;
+    ++S.count;
+    if (S.count > MAXSAVED && !S.warned) {
+        S.warned = true;
+        overflow_warning(I);
+    }
+}
+
 // One image of partner J for centre I, DX centre minus image: measured, and
 // when it lies in the window and this call has not saved it yet, counted,
 // saved, and offered to the list.
 inline void take_measured(int32_t I, int32_t J, const float DX[3], float D);
+inline bool save_measured(int32_t I, int32_t J, const float DX[3], float D);
 
 inline void take_image(int32_t I, int32_t J, const float DX[3], const Metric& m, float DMIN, float DMAX) {
     const float D = metric_length(m, DX);
@@ -186,17 +198,15 @@ inline void take_image(int32_t I, int32_t J, const float DX[3], const Metric& m,
     take_measured(I, J, DX, D);
 }
 
-// The same for an image already measured and found in the window.
-inline void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
+// An image already measured and found in the window: when this call has not
+// saved it yet, counted and saved (in the call and as a candidate); true
+// then.
+inline bool save_measured(int32_t I, int32_t J, const float DX[3], float D) {
     NewBondSave& S = NEW_BOND_SAVE;
 
-    if (!S.apart && seen_in_call(DX)) return;
+    if (!S.apart && seen_in_call(DX)) return false;
 
-    ++S.count;
-    if (S.count > MAXSAVED && !S.warned) {
-        S.warned = true;
-        overflow_warning(I);
-    }
+    count_saved(I);
     if (!S.apart && S.ncall < MAXCALLIMAGES) {
         std::memcpy(S.DXSAVE[S.ncall], DX, sizeof(float) * 3);
         ++S.ncall;
@@ -206,9 +216,13 @@ inline void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
             start_hash();
     }
 
-    Candidate c{J, D, {-DX[0], -DX[1], -DX[2]}};
-    CANDIDATES.push_back(c);
-    keep_nearest(I, J, D, c.v);
+    CANDIDATES.push_back(Candidate{J, D, {-DX[0], -DX[1], -DX[2]}});
+    return true;
+}
+
+// The same, and offered to the list.
+inline void take_measured(int32_t I, int32_t J, const float DX[3], float D) {
+    if (save_measured(I, J, DX, D)) keep_nearest(I, J, D, CANDIDATES.back().v);
 }
 
 // The start of a search from centre I: a new centre restarts the count of

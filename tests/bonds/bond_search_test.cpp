@@ -469,6 +469,24 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
                      for (int J = 1; J <= qm::NX; ++J)
                          if (qm::DATOM_USE(J) != 0) plain.new_bond(I, J, c.dmin, c.dmax);
                  });
+            if (HasFatalFailure()) break;
+            // CALC BONDS' own way: the images saved as candidates alone, then
+            // the nearest distinct 14, against the literal calls and the same
+            // cut.
+            int32_t distinct_fast = 0, distinct_plain = 0;
+            both(I,
+                 [&] {
+                     qm::NEW_BOND_START(1, I);
+                     qm::NEW_BOND_CANDIDATES_SAME_SYMMETRY(I, qm::NX, c.dmin, c.dmax);
+                     distinct_fast = qm::NEAREST_DISTINCT_BONDS(I, 14);
+                 },
+                 [&] {
+                     qm::NEW_BOND_START(1, I);
+                     for (int J = 1; J <= qm::NX; ++J)
+                         if (qm::DATOM_USE(J) != 0) qm::NEW_BOND(I, J, c.dmin, c.dmax);
+                     distinct_plain = qm::NEAREST_DISTINCT_BONDS(I, 14);
+                 });
+            EXPECT_EQ(distinct_fast, distinct_plain) << "centre " << I;
             for (int J = 1; J <= qm::NX; ++J) qm::DATOM_USE(J) = 1;
         }
         if (HasFatalFailure()) break;
@@ -534,7 +552,17 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"P_1_reach_near_half", {6.3f, 13.0f, 12.0f, 90.0f, 90.0f, 90.0f}, 0, 60, 0.01f, 3.12f, false, 35},
         RandomCase{"P_1_large_grid", {16.0f, 16.0f, 16.0f, 90.0f, 90.0f, 90.0f}, 0, 120, 2.0f, 4.0f, false, 36, true},
         RandomCase{"C2_c_large", {18.0f, 16.0f, 15.0f, 90.0f, 105.0f, 90.0f}, 3, 60, 1.2f, 2.4f, false, 37},
-        RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true}),
+        RandomCase{"Fm_3m_grid", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 1, 8, 2.0f, 3.0f, false, 20, true},
+        // Windows within the shifts -1..1 that take many images of one
+        // partner in one call: past the duplicate test's scan (its hash), with
+        // the shifted images of the index (reach just below half the cell)
+        // and with its slots.
+        RandomCase{"Fm_3m_reach_below_half", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 6, 0.0f, 4.4f, false, 38, false, true, true},
+        RandomCase{"Fm_3m_reach_near_one", {9.0f, 9.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 1, 3, 0.0f, 8.5f, false, 39, false, true, true},
+        // Narrow windows far from zero, whose lower end bounds the images
+        // looked at; lengths exactly at both ends.
+        RandomCase{"P_1_large_grid_narrow", {16.0f, 16.0f, 16.0f, 90.0f, 90.0f, 90.0f}, 0, 120, 2.0f, 2.0f, false, 40, true},
+        RandomCase{"C2_c_large_narrow", {18.0f, 16.0f, 15.0f, 90.0f, 105.0f, 90.0f}, 3, 80, 2.9f, 3.1f, false, 41}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
 
 // NEAREST_DISTINCT_BONDS against the plain rule on many saved images: of
