@@ -38,6 +38,9 @@ struct Vec {
 // Points within tol of a face's plane do not see it; tol is 1.0E-6 of the
 // extent (float input).
 constexpr double TOLERANCE = 1.0e-6;
+// The squared distances from the first point must lie below FAR (a NaN
+// does not), so that no plane overflows.
+constexpr double FAR = 1.0e200;
 
 // The plane of face a, b, c of the points X, Y, Z: n and d as above, and
 // the level e = d + tol |n| that a point must pass to see the face.
@@ -91,7 +94,7 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
     double best = 0.0;
     for (int i = 0; i < N; ++i) {
         const double q = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
-        if (!(q < HUGE_VAL)) return 0.0;  // not finite
+        if (!(q < FAR)) return 0.0;
         if (q > best) best = q, i2 = i;
     }
     if (i2 < 0) return 0.0;
@@ -120,10 +123,16 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
         bool live;
     };
     std::vector<Face> faces;
-    int owner[MAXHULL][MAXHULL] = {};
-    const auto add = [&](int a, int b, int c) {
-        owner[a][b] = owner[b][c] = owner[c][a] = static_cast<int>(faces.size());
-        faces.push_back({a, b, c, plane_of(X, Y, Z, tol, a, b, c), true});
+    const auto add = [&](int a, int b, int c) { faces.push_back({a, b, c, plane_of(X, Y, Z, tol, a, b, c), true}); };
+    // Whether a face other than K that the point sees holds corners a and b
+    // (the face across the edge a, b of face K).
+    const auto seen_across = [&](const std::vector<bool>& sees, std::size_t K, int a, int b) {
+        for (std::size_t j = 0; j < faces.size(); ++j) {
+            const Face& f = faces[j];
+            const bool holds_a = f.a == a || f.b == a || f.c == a, holds_b = f.a == b || f.b == b || f.c == b;
+            if (j != K && sees[j] && holds_a && holds_b) return true;
+        }
+        return false;
     };
     if (hi4 > 0.0) {
         add(0, i3, i2), add(0, i2, i4), add(i2, i3, i4), add(i3, 0, i4);
@@ -147,7 +156,7 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
             const int v[3] = {faces[k].a, faces[k].b, faces[k].c};
             for (int s = 0; s < 3; ++s) {
                 const int a = v[s], b = v[(s + 1) % 3];
-                if (!sees[owner[b][a]]) horizon.push_back({a, b});
+                if (!seen_across(sees, k, a, b)) horizon.push_back({a, b});
             }
         }
         for (const auto& h : horizon) add(h[0], h[1], p);
@@ -241,9 +250,10 @@ template <bool WIDE>
 
 struct Work {
     alignas(32) double X[MAXHULL + 4], Y[MAXHULL + 4], Z[MAXHULL + 4];  // the points in order
+    alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];  // the first tetrahedron's passes
     alignas(32) double nx[FACES + 4], ny[FACES + 4], nz[FACES + 4], d[FACES + 4], e[FACES + 4];  // planes by face
     unsigned v[FACES];                                      // corners a + 256 b + 65536 c
-    unsigned char owner[MAXHULL][MAXHULL];                  // face holding the directed edge a -> b
+    uint64_t holds[MAXHULL];  // the faces made with each point as a corner (a bit per face number)
     alignas(16) int ea[3 * FACES + 4], eb[3 * FACES + 4], ec[3 * FACES + 4];  // edges of the faces to make
 };
 
@@ -299,7 +309,7 @@ template <bool WIDE>
     points_in_order(P, N, W.X, W.Y, W.Z);
     const int G = (N + 3) & ~3;  // points in groups of 4
     // The first tetrahedron, each pass four points at a time.
-    alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];
+    double *dx = W.dx, *dy = W.dy, *dz = W.dz, *q = W.q;
     {
         const d4 x0 = all(W.X[0]), y0 = all(W.Y[0]), z0 = all(W.Z[0]);
         unsigned finite = 15;
@@ -308,7 +318,7 @@ template <bool WIDE>
             put(dx + g, x), put(dy + g, y), put(dz + g, z);
             const d4 s = x * x + y * y + z * z;
             put(q + g, s);
-            finite &= lanes<WIDE>(s < all(HUGE_VAL));
+            finite &= lanes<WIDE>(s < all(FAR));
         }
         if (finite != 15) return 0.0;
     }
@@ -333,16 +343,19 @@ template <bool WIDE>
     if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
     const bool above = n.x * dx[i4] + n.y * dy[i4] + n.z * dz[i4] > 0.0;
 
-    // The first four faces, wound outwards.
+    // The first four faces, wound outwards; either way, point 0 is a corner
+    // of faces 0, 1 and 3, i2 of 0, 1, 2, i3 of 0, 2, 3 and i4 of 1, 2, 3.
     {
-        const int a[2][4][3] = {{{0, i2, i3}, {0, i4, i2}, {i2, i4, i3}, {i3, i4, 0}},
-                                {{0, i3, i2}, {0, i2, i4}, {i2, i3, i4}, {i3, 0, i4}}};
+        const int c[4][3] = {{0, above ? i3 : i2, above ? i2 : i3},
+                             {0, above ? i2 : i4, above ? i4 : i2},
+                             {i2, above ? i3 : i4, above ? i4 : i3},
+                             {i3, above ? 0 : i4, above ? i4 : 0}};
         for (int f = 0; f < 4; ++f) {
-            const int* c = a[above][f];
-            W.ea[f] = c[0], W.eb[f] = c[1], W.ec[f] = c[2];
-            W.v[f] = static_cast<unsigned>(c[0]) | static_cast<unsigned>(c[1]) << 8 | static_cast<unsigned>(c[2]) << 16;
-            W.owner[c[0]][c[1]] = W.owner[c[1]][c[2]] = W.owner[c[2]][c[0]] = static_cast<unsigned char>(f);
+            W.ea[f] = c[f][0], W.eb[f] = c[f][1], W.ec[f] = c[f][2];
+            W.v[f] = static_cast<unsigned>(c[f][0]) | static_cast<unsigned>(c[f][1]) << 8 | static_cast<unsigned>(c[f][2]) << 16;
         }
+        for (int i = 0; i < MAXHULL; ++i) W.holds[i] = 0;
+        W.holds[0] = 0b1011, W.holds[i2] = 0b0111, W.holds[i3] = 0b1101, W.holds[i4] = 0b1110;
         make_planes<WIDE>(0, 4, tol, -1);
     }
     uint64_t alive = 15;
@@ -352,26 +365,35 @@ template <bool WIDE>
     for (uint32_t rest = ((uint32_t{1} << N) - 2) & ~(uint32_t{1} << i2 | uint32_t{1} << i3 | uint32_t{1} << i4); rest != 0;
          rest &= rest - 1) {
         const int p = std::countr_zero(rest);
-        const d4 px = all(W.X[p]), py = all(W.Y[p]), pz = all(W.Z[p]);
         uint64_t seen = 0;
-        for (int k = 0; k < nf; k += 4) {
-            const d4 t = at(W.nx + k) * px + at(W.ny + k) * py + at(W.nz + k) * pz;
-            seen |= static_cast<uint64_t>(lanes<WIDE>(t > at(W.e + k))) << k;
+        if (p == N - 1) {
+            // Point 0, at the origin, where dot(n, x) is 0 for every face (to
+            // its sign): it sees the faces of a level e below 0.
+            for (int k = 0; k < nf; k += 4) seen |= static_cast<uint64_t>(lanes<WIDE>(at(W.e + k) < all(0.0))) << k;
+        } else {
+            const d4 px = all(W.X[p]), py = all(W.Y[p]), pz = all(W.Z[p]);
+            for (int k = 0; k < nf; k += 4) {
+                const d4 t = at(W.nx + k) * px + at(W.ny + k) * py + at(W.nz + k) * pz;
+                seen |= static_cast<uint64_t>(lanes<WIDE>(t > at(W.e + k))) << k;
+            }
         }
         seen &= alive;
         if (seen == 0) continue;
         alive &= ~seen;
-        // Horizon: edges of seen faces whose neighbour across them is not seen.
+        // Horizon: edges of seen faces whose neighbour across them (the other
+        // face in use holding both corners) is not seen.
         int ne = 0;
         for (uint64_t g = seen; g != 0; g &= g - 1) {
-            const unsigned v = W.v[std::countr_zero(g)];
+            const int f = std::countr_zero(g);
+            const unsigned v = W.v[f];
             const int a = corner(v, 0), b = corner(v, 1), c = corner(v, 2);
+            const uint64_t me = uint64_t{1} << f, ha = W.holds[a] & seen, hb = W.holds[b] & seen, hc = W.holds[c] & seen;
             W.ea[ne] = a, W.eb[ne] = b;
-            ne += ((seen >> W.owner[b][a]) & 1u) == 0;
+            ne += (ha & hb) == me;
             W.ea[ne] = b, W.eb[ne] = c;
-            ne += ((seen >> W.owner[c][b]) & 1u) == 0;
+            ne += (hb & hc) == me;
             W.ea[ne] = c, W.eb[ne] = a;
-            ne += ((seen >> W.owner[a][c]) & 1u) == 0;
+            ne += (hc & ha) == me;
         }
         if (nf + ne > FACES) {
             // Renumber the faces in use from 0, in their order.
@@ -379,10 +401,11 @@ template <bool WIDE>
             for (uint64_t g = alive; g != 0; g &= g - 1, ++to) {
                 const int k = std::countr_zero(g);
                 W.nx[to] = W.nx[k], W.ny[to] = W.ny[k], W.nz[to] = W.nz[k], W.d[to] = W.d[k], W.e[to] = W.e[k];
-                const unsigned v = W.v[to] = W.v[k];
-                const int a = corner(v, 0), b = corner(v, 1), c = corner(v, 2);
-                W.owner[a][b] = W.owner[b][c] = W.owner[c][a] = static_cast<unsigned char>(to);
+                W.v[to] = W.v[k];
             }
+            for (int i = 0; i < N; ++i) W.holds[i] = 0;
+            for (int f = 0; f < to; ++f)
+                for (int c = 0; c < 3; ++c) W.holds[corner(W.v[f], c)] |= uint64_t{1} << f;
             nf = to;
             alive = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
         }
@@ -391,9 +414,12 @@ template <bool WIDE>
         for (int k = 0; k < ne; ++k) {
             const int a = W.ea[k], b = W.eb[k], f = nf + k;
             W.v[f] = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(p) << 16;
-            W.owner[a][b] = W.owner[b][p] = W.owner[p][a] = static_cast<unsigned char>(f);
+            W.holds[a] |= uint64_t{1} << f;
+            W.holds[b] |= uint64_t{1} << f;
         }
-        alive |= ((uint64_t{1} << ne) - 1) << nf;
+        const uint64_t made = ((uint64_t{1} << ne) - 1) << nf;
+        W.holds[p] |= made;
+        alive |= made;
         nf += ne;
     }
     double V = 0.0;

@@ -11,7 +11,7 @@ constexpr int MAXHULL = 16;  // points a hull takes: 15 ligands and the centre
 // Volume of the convex hull of the N points P (Cartesian, any unit of
 // length; N <= MAXHULL), in that unit cubed; 0 when the points lie in one
 // plane (within 1.0E-6 of their extent), N < 4, or a coordinate is not
-// finite. The hull takes the points relative to point 0 and in the order
+// finite or lies 1.0E100 or more from the others. The hull takes the points relative to point 0 and in the order
 // 1, ..., N-1, 0: a polyhedron's ligands, then its centre.
 double HULL_VOLUME(const double P[][3], int N);
 // The same volume, bit for bit, with each face made and tested one at a
