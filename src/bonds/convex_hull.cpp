@@ -43,7 +43,9 @@ constexpr double TOLERANCE = 1.0e-6;
 constexpr double FAR = 1.0e200;
 
 // The plane of face a, b, c of the points X, Y, Z: n and d as above, and
-// the level e = d + tol |n| that a point must pass to see the face.
+// the level e = d + tol (|nx| + |ny| + |nz|) that a point x must pass
+// (dot(n, x) > e) to see the face: a height above it between tol and
+// sqrt(3) tol, with no root to wait for.
 struct Plane {
     double nx, ny, nz, d, e;
 };
@@ -53,7 +55,7 @@ inline Plane plane_of(const double* X, const double* Y, const double* Z, double 
     const double wx = X[c] - X[a], wy = Y[c] - Y[a], wz = Z[c] - Z[a];
     const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
     const double d = nx * X[a] + ny * Y[a] + nz * Z[a];
-    return {nx, ny, nz, d, d + tol * std::sqrt(nx * nx + ny * ny + nz * nz)};
+    return {nx, ny, nz, d, d + tol * (std::fabs(nx) + std::fabs(ny) + std::fabs(nz))};
 }
 
 // The first tetrahedron of the N points X, Y, Z: point 0, the first point
@@ -174,7 +176,11 @@ namespace {
 // time (two by two in SSE2, four at once in AVX), the faces in use and those
 // a point sees as bit masks, the faces by number in the order made.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200 (99,149 hulls), less READ:
-// HULL_VOLUME 371 M -> 247 M instructions (CALC BONDS 1,476 M -> 1,352 M).
+// 1,476.5 M -> 1,366.1 M instructions (HULL_VOLUME 371.0 M -> 260.6 M); at
+// 1.8-2.2, 471.5 M -> 470.4 M. CPU, the same hulls 100 times over (least of
+// each run of 100): 31.4 ms -> 30.2 ms. Gathering the corners with the AVX2
+// gather instruction took 24 M fewer instructions and 10 % more time, and
+// the level with |n| (a square root per face) 3 % more time: both left out.
 constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered (those in use from 0)
 
 #if defined(__GNUC__)
@@ -184,7 +190,7 @@ constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered
 typedef double d4 __attribute__((vector_size(32)));
 typedef long long m4 __attribute__((vector_size(32)));
 
-// The builtins of the AVX2 form (g++ expands them where the form is made;
+// The builtins of the AVX form (g++ expands them where the form is made;
 // elsewhere the lanes go by halves in SSE2).
 #if defined(__GNUC__) && !defined(__clang__) && defined(QM_AVX_FORM)
 #define QM_WIDE_BUILTINS 1
@@ -203,22 +209,6 @@ template <bool WIDE>
                                  _mm_movemask_pd(reinterpret_cast<__m128d>(hi)) << 2);
 #else
     return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
-#endif
-}
-
-// The square roots of the lanes of Q.
-template <bool WIDE>
-[[gnu::always_inline]] inline d4 roots(const d4& q) {
-#if defined(QM_WIDE_BUILTINS)
-    if constexpr (WIDE) return reinterpret_cast<d4>(__builtin_ia32_sqrtpd256(reinterpret_cast<__v4df>(q)));
-#endif
-#if defined(__SSE2__)
-    typedef double d2 __attribute__((vector_size(16)));
-    const d2 lo = reinterpret_cast<d2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(d2{q[0], q[1]})));
-    const d2 hi = reinterpret_cast<d2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(d2{q[2], q[3]})));
-    return d4{lo[0], lo[1], hi[0], hi[1]};
-#else
-    return d4{std::sqrt(q[0]), std::sqrt(q[1]), std::sqrt(q[2]), std::sqrt(q[3])};
 #endif
 }
 
@@ -264,20 +254,9 @@ Work W;
 
 inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
 
-// The entries of F at the indices I[0..3].
-template <bool WIDE>
-[[gnu::always_inline]] inline d4 gather(const double* F, const int* I) {
-#if defined(QM_WIDE_BUILTINS)
-    if constexpr (WIDE) {
-        typedef int i4 __attribute__((vector_size(16)));
-        i4 J;
-        __builtin_memcpy(&J, I, sizeof J);
-        return reinterpret_cast<d4>(__builtin_ia32_gathersiv4df(reinterpret_cast<__v4df>(d4{}), F, reinterpret_cast<__v4si>(J),
-                                                                reinterpret_cast<__v4df>(all(-1.0)), 8));
-    }
-#endif
-    return d4{F[I[0]], F[I[1]], F[I[2]], F[I[3]]};
-}
+// The entries of F at the indices I[0..3] (the AVX2 gather instruction
+// takes fewer instructions but more time here).
+[[gnu::always_inline]] inline d4 gather(const double* F, const int* I) { return d4{F[I[0]], F[I[1]], F[I[2]], F[I[3]]}; }
 
 // The planes of the faces ea[k], eb[k], c (k < n; c = ec[k], or point P
 // when P >= 0) as faces nf + k.
@@ -286,15 +265,14 @@ template <bool WIDE>
     const d4 t = all(tol);
     for (int k = 0; k < n; k += 4) {
         const int *A = W.ea + k, *B = W.eb + k, *C = W.ec + k;
-        const d4 ax = gather<WIDE>(W.X, A), ay = gather<WIDE>(W.Y, A), az = gather<WIDE>(W.Z, A);
-        const d4 ux = gather<WIDE>(W.X, B) - ax, uy = gather<WIDE>(W.Y, B) - ay, uz = gather<WIDE>(W.Z, B) - az;
-        const d4 cx = P >= 0 ? all(W.X[P]) : gather<WIDE>(W.X, C), cy = P >= 0 ? all(W.Y[P]) : gather<WIDE>(W.Y, C),
-                 cz = P >= 0 ? all(W.Z[P]) : gather<WIDE>(W.Z, C);
+        const d4 ax = gather(W.X, A), ay = gather(W.Y, A), az = gather(W.Z, A);
+        const d4 ux = gather(W.X, B) - ax, uy = gather(W.Y, B) - ay, uz = gather(W.Z, B) - az;
+        const d4 cx = P >= 0 ? all(W.X[P]) : gather(W.X, C), cy = P >= 0 ? all(W.Y[P]) : gather(W.Y, C),
+                 cz = P >= 0 ? all(W.Z[P]) : gather(W.Z, C);
         const d4 wx = cx - ax, wy = cy - ay, wz = cz - az;
         const d4 nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
         const d4 d = nx * ax + ny * ay + nz * az;
-        const d4 q = nx * nx + ny * ny + nz * nz;
-        const d4 r = roots<WIDE>(q);
+        const d4 r = (nx < 0.0 ? -nx : nx) + (ny < 0.0 ? -ny : ny) + (nz < 0.0 ? -nz : nz);
         put(W.nx + nf + k, nx);
         put(W.ny + nf + k, ny);
         put(W.nz + nf + k, nz);
@@ -429,7 +407,7 @@ template <bool WIDE>
 
 double hull_sse2(const double P[][3], int N) { return fast_hull_volume<false>(P, N); }
 #if defined(QM_AVX_FORM)
-__attribute__((target("avx2"))) double hull_avx(const double P[][3], int N) { return fast_hull_volume<true>(P, N); }
+__attribute__((target("avx"))) double hull_avx(const double P[][3], int N) { return fast_hull_volume<true>(P, N); }
 #endif
 
 }  // namespace
@@ -437,7 +415,7 @@ __attribute__((target("avx2"))) double hull_avx(const double P[][3], int N) { re
 double HULL_VOLUME(const double P[][3], int N) {
 #if defined(QM_AVX_FORM)
     // Whether the processor has AVX, found once.
-    static const bool avx = __builtin_cpu_supports("avx2");
+    static const bool avx = __builtin_cpu_supports("avx");
     if (avx) return hull_avx(P, N);
 #endif
     return hull_sse2(P, N);
@@ -449,7 +427,7 @@ bool HULL_VOLUME_FORM(const double P[][3], int N, bool wide, double& V) {
         return true;
     }
 #if defined(QM_AVX_FORM)
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx")) {
         V = hull_avx(P, N);
         return true;
     }

@@ -17,9 +17,9 @@ double HULL_VOLUME(const double P[][3], int N);
 // The same volume, bit for bit, with each face made and tested one at a
 // time: the plain form that HULL_VOLUME is tested against.
 double HULL_VOLUME_PLAIN(const double P[][3], int N);
-// HULL_VOLUME in the form it takes on a processor without AVX2 (WIDE false)
+// HULL_VOLUME in the form it takes on a processor without AVX (WIDE false)
 // or with it (true), into V, for the tests; false when that form is not
-// there (not an x86-64, or no AVX2).
+// there (not an x86-64, or no AVX).
 bool HULL_VOLUME_FORM(const double P[][3], int N, bool wide, double& V);
 
 }  // namespace qm

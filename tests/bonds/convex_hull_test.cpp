@@ -1,7 +1,7 @@
 // The convex-hull volume against a plain incremental hull written out here
 // (unit normals, distances divided out, lists rebuilt each step), which takes
 // the points in the order HULL_VOLUME does (relative to point 0, then points
-// 1, ..., N-1 and point 0 last): the same hull, whose volume may differ from
+// 1, ..., N-1 and point 0 last) and the same tolerance: the same hull, whose volume may differ from
 // HULL_VOLUME's in the last bits only (a face split the other way, the sum
 // in another order), so the two agree within 1.0E-9 and are 0 together. The
 // cases are those where the two could part: ties in the choice of the first
@@ -100,7 +100,9 @@ double plain_hull_volume(const std::vector<Pt>& given) {
         std::vector<bool> sees(faces.size(), false);
         std::vector<int> kept, gone;
         for (int k : live) {
-            sees[k] = dot(faces[k].u, P[p]) - faces[k].d > tol;
+            // Above by more than tol (|u0| + |u1| + |u2|), as HULL_VOLUME tests.
+            const Pt& u = faces[k].u;
+            sees[k] = dot(u, P[p]) - faces[k].d > tol * (std::fabs(u[0]) + std::fabs(u[1]) + std::fabs(u[2]));
             (sees[k] ? gone : kept).push_back(k);
         }
         if (gone.empty()) continue;
