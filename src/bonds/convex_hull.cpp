@@ -219,6 +219,11 @@ template <bool WIDE>
 }
 [[gnu::always_inline]] inline void put(double* p, const d4& v) { __builtin_memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline d4 all(double x) { return d4{x, x, x, x}; }
+// The lanes of V without their signs.
+[[gnu::always_inline]] inline d4 magnitude(const d4& v) {
+    constexpr long long low = 0x7fffffffffffffffLL;
+    return reinterpret_cast<d4>(reinterpret_cast<m4>(v) & m4{low, low, low, low});
+}
 
 // The first index of the greatest of the 4G values V (none greater than 0:
 // -1), as the plain form's loop finds it.
@@ -272,7 +277,7 @@ template <bool WIDE>
         const d4 wx = cx - ax, wy = cy - ay, wz = cz - az;
         const d4 nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
         const d4 d = nx * ax + ny * ay + nz * az;
-        const d4 r = (nx < 0.0 ? -nx : nx) + (ny < 0.0 ? -ny : ny) + (nz < 0.0 ? -nz : nz);
+        const d4 r = magnitude(nx) + magnitude(ny) + magnitude(nz);
         put(W.nx + nf + k, nx);
         put(W.ny + nf + k, ny);
         put(W.nz + nf + k, nz);
@@ -315,7 +320,7 @@ template <bool WIDE>
     const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
     for (int g = 0; g < G; g += 4) {
         const d4 t = all(n.x) * at(dx + g) + all(n.y) * at(dy + g) + all(n.z) * at(dz + g);
-        put(q + g, t < all(0.0) ? -t : t);
+        put(q + g, magnitude(t));
     }
     const int i4 = first_greatest<WIDE>(q, G, best);
     if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
@@ -347,7 +352,8 @@ template <bool WIDE>
         if (p == N - 1) {
             // Point 0, at the origin, where dot(n, x) is 0 for every face (to
             // its sign): it sees the faces of a level e below 0.
-            for (int k = 0; k < nf; k += 4) seen |= static_cast<uint64_t>(lanes<WIDE>(at(W.e + k) < all(0.0))) << k;
+            const d4 zero = all(0.0);
+            for (int k = 0; k < nf; k += 4) seen |= static_cast<uint64_t>(lanes<WIDE>(at(W.e + k) < zero)) << k;
         } else {
             const d4 px = all(W.X[p]), py = all(W.Y[p]), pz = all(W.Z[p]);
             for (int k = 0; k < nf; k += 4) {
