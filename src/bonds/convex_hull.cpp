@@ -70,7 +70,7 @@ struct Start {
 // Points in the order the hull takes them, relative to point 0 of P: 1, ...,
 // N-1, then 0 (at the origin), into X, Y, Z; the entries up to the next
 // multiple of 4 copy point 1 (at no distance from the first point).
-inline void points_in_order(const double P[][3], int N, double* X, double* Y, double* Z) {
+inline void points_in_order(const double (*__restrict P)[3], int N, double* __restrict X, double* __restrict Y, double* __restrict Z) {
     for (int k = 1; k < N; ++k) {
         X[k - 1] = P[k][0] - P[0][0];
         Y[k - 1] = P[k][1] - P[0][1];
@@ -176,9 +176,9 @@ namespace {
 // time (two by two in SSE2, four at once in AVX), the faces in use and those
 // a point sees as bit masks, the faces by number in the order made.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200 (99,149 hulls), less READ:
-// 1,476.5 M -> 1,364.7 M instructions (HULL_VOLUME 371.0 M -> 259.2 M); at
+// 1,476.5 M -> 1,361.5 M instructions (HULL_VOLUME 371.0 M -> 256.0 M); at
 // 1.8-2.2, 471.5 M -> 470.4 M. CPU, the same hulls 100 times over (least of
-// each run of 100): 31.2 ms -> 29.1 ms. Gathering the corners with the AVX2
+// each run of 100): 31.0 ms -> 29.3 ms. Gathering the corners with the AVX2
 // gather instruction took 24 M fewer instructions and 10 % more time, and
 // the level with |n| (a square root per face) 3 % more time: both left out.
 constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered (those in use from 0)

@@ -123,7 +123,7 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
         // The vectors past the last, up to a group of four, repeat the first
         // (its test again, its tips written past the hull's points), so that
         // none is left to the one-at-a-time loop. callgrind, CALC BONDS
-        // 0.01-3.0 on 500 x 200, less READ: 1,364.7 M -> 1,360.8 M
+        // 0.01-3.0 on 500 x 200, less READ: 1,361.5 M -> 1,357.6 M
         // instructions (polyvol_of 43.2 M -> 39.3 M).
         for (int j = 0; j < ((N + 3) & ~3); ++j) {
             const int i = j < N ? j : 0;
