@@ -13,8 +13,8 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -35,8 +35,8 @@ struct Vec {
     double x, y, z;
 };
 
-// Points within tol of a face's plane do not see it; tol is 1.0E-6 of the
-// extent (float input).
+// The tolerance tol of the hull is 1.0E-6 of the extent of the points (float
+// input): points within it of a plane lie in it.
 constexpr double TOLERANCE = 1.0e-6;
 // The squared distances from the first point must lie below FAR (a NaN
 // does not), so that no plane overflows.
