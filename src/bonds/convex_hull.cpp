@@ -1,20 +1,24 @@
 // Incremental convex hull of a few points (see convex_hull.hpp).
 //
-// A first tetrahedron of four points far apart, then each further point in
+// The points are taken relative to point 0 and in the order 1, ..., N-1, 0:
+// for a polyhedron, the ligands first and the centre last, since the centre
+// usually lies inside the ligands' hull and then only has to be tested. A
+// first tetrahedron of four points far apart, then each further point in
 // turn: the faces it sees are removed and the edges of the hole joined to it.
 // A point that sees no face (within the tolerance) lies inside or on the hull
-// and changes nothing. Faces are triangles wound outwards; the volume is the
-// sum of the tetrahedra of the faces with an inner point.
+// and changes nothing. Faces are triangles a, b, c wound outwards, with the
+// plane dot(n, x) = d, n = (b - a) x (c - a); since d = dot(a, b x c), the
+// volume is the sum of d over the faces in use, over 6.
 #include "bonds/convex_hull.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <array>
 #include <cstdint>
-#include <limits>
+#include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // An AVX encoding of the fast form beside the SSE2 one, chosen at run time
@@ -27,433 +31,389 @@ namespace qm {
 
 namespace {
 
-// Faces made over one hull, the removed ones included: 4 at first, and each
-// point adds at most one per edge of its horizon (below 3 * MAXHULL).
-constexpr int MAXMADE = 4 + 3 * MAXHULL * MAXHULL;
-
 struct Vec {
     double x, y, z;
 };
 
-Vec sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The tolerance tol of the hull is 1.0E-6 of the extent of the points (float
+// input): points within it of a plane lie in it.
+constexpr double TOLERANCE = 1.0e-6;
+// The squared distances from the first point must lie below FAR (a NaN
+// does not), so that no plane overflows.
+constexpr double FAR = 1.0e200;
 
-// Plane of a face: dot(n, x) = d, n outwards and not normalised; a point is
-// above the face by more than the tolerance when dot(n, x) - d is positive
-// and its square exceeds lim = tol^2 |n|^2 (no root or division per face; a
-// face of no area has n = 0 and is never seen).
+// The plane of face a, b, c of the points X, Y, Z: n and d as above, and
+// the level e = d + tol (|nx| + |ny| + |nz|) that a point x must pass
+// (dot(n, x) > e) to see the face: a height above it between tol and
+// sqrt(3) tol, with no root to wait for.
 struct Plane {
-    double nx, ny, nz, d, lim;
+    double nx, ny, nz, d, e;
 };
 
-// Faces by the number they were made with (the volume sums those in use in
-// that order) and the owner of each directed edge: working arrays reused
-// from hull to hull, each written before it is read. The counts live in
-// HULL_VOLUME, so that the compiler keeps them in registers.
-struct Face {
-    Plane pl;
-    // Corners a, b, c, anticlockwise seen from outside, as a + 256 b +
-    // 65536 c: one store and one load (a face is often read soon after it
-    // is made, and loads of parts of separate stores would wait for them).
-    unsigned v;
-};
-// The points 0..N-1 but the corners i1..i4 of the first tetrahedron, in
-// their order, into REST; returns their count (each entry is written, and
-// counted when it belongs).
-inline int other_points(int N, int i1, int i2, int i3, int i4, int rest[]) {
-    int n = 0;
-    for (int p = 0; p < N; ++p) {
-        rest[n] = p;
-        n += (p != i1) & (p != i2) & (p != i3) & (p != i4);
-    }
-    return n;
+inline Plane plane_of(const double* X, const double* Y, const double* Z, double tol, int a, int b, int c) {
+    const double ux = X[b] - X[a], uy = Y[b] - Y[a], uz = Z[b] - Z[a];
+    const double wx = X[c] - X[a], wy = Y[c] - Y[a], wz = Z[c] - Z[a];
+    const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+    const double d = nx * X[a] + ny * Y[a] + nz * Z[a];
+    return {nx, ny, nz, d, d + tol * (std::fabs(nx) + std::fabs(ny) + std::fabs(nz))};
 }
 
-inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
-struct Work {
-    Face f[MAXMADE];
-    bool sees[MAXMADE];           // seen by the point being added (false otherwise)
-    int live[MAXMADE];            // faces in use, ascending
-    int gone[MAXMADE];            // faces seen by the point being added
-    int edges[3 * MAXMADE][2];    // its horizon
-    int owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
-};
-Work W;
-
-// Face a, b, c as face number nf, in use; its plane only when a later point
-// is to be tested against it.
-inline void add_face(const double P[][3], double tol2, int a, int b, int c, bool plane, int& nf, int& nlive) {
-    if (nf >= MAXMADE) return;
-    Face& f = W.f[nf];
-    f.v = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(c) << 16;
-    if (plane) {
-        const Vec n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
-        f.pl = {n.x, n.y, n.z, n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2], tol2 * dot(n, n)};
-    }
-    W.sees[nf] = false;
-    W.owner[a][b] = W.owner[b][c] = W.owner[c][a] = nf;
-    W.live[nlive++] = nf;
-    ++nf;
-}
-
-// Whether point x lies above plane f by more than the tolerance.
-inline bool above(const Plane& f, const double* x) {
-    const double s = f.nx * x[0] + f.ny * x[1] + f.nz * x[2] - f.d;
-    return (s > 0.0) & (s * s > f.lim);
-}
-
-// The first tetrahedron of the hull of the N points P (4 <= N <= MAXHULL):
-// point 0, the point farthest from it, the one farthest from their line, the
-// one farthest from their plane. The first distance is also the extent of
-// the points, for the tolerances (a NaN length leaves it). False when the
-// points lie in one plane (within the tolerance) or have no extent.
+// The first tetrahedron of the N points X, Y, Z: point 0, the first point
+// farthest from it, the first farthest from their line, the first farthest
+// from their plane. The first distance is the extent of the points.
 struct Start {
-    int i2, i3, i4;  // the other three corners (point 0 is the first)
+    int i2, i3, i4;  // the other three corners
     double tol;      // points within tol of a plane lie in it
     bool above;      // point i4 lies on the side of the normal of 0, i2, i3
 };
 
-[[gnu::always_inline]] inline bool first_tetrahedron(const double P[][3], int N, Start& S) {
-    // D: the points less point 0, by coordinate, so that the squares, cross
-    // products and distances below run two points at a time; each is formed
-    // as dot and cross form it. callgrind, CALC BONDS 0.01-3.0 on 500 x 200,
-    // less READ: 1,784 M -> 1,774 M instructions (at 1.8-2.2 the same).
-    const int i1 = 0;
-    int i2 = -1, i3 = -1;
-    double dx[MAXHULL], dy[MAXHULL], dz[MAXHULL], q[MAXHULL];
-    for (int i = 0; i < N; ++i) {
-        dx[i] = P[i][0] - P[i1][0];
-        dy[i] = P[i][1] - P[i1][1];
-        dz[i] = P[i][2] - P[i1][2];
+// Points in the order the hull takes them, relative to point 0 of P: 1, ...,
+// N-1, then 0 (at the origin), into X, Y, Z; the entries up to the next
+// multiple of 4 copy point 1 (at no distance from the first point).
+inline void points_in_order(const double (*__restrict P)[3], int N, double* __restrict X, double* __restrict Y, double* __restrict Z) {
+    for (int k = 1; k < N; ++k) {
+        X[k - 1] = P[k][0] - P[0][0];
+        Y[k - 1] = P[k][1] - P[0][1];
+        Z[k - 1] = P[k][2] - P[0][2];
     }
-    const auto at = [&](int i) { return Vec{dx[i], dy[i], dz[i]}; };
-    for (int i = 0; i < N; ++i) q[i] = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
-    double best = 0.0;
-    for (int i = 1; i < N; ++i) {
-        const bool farther = q[i] > best;  // selects, not branches
-        best = farther ? q[i] : best;
-        i2 = farther ? i : i2;
-    }
-    const double extent = std::sqrt(best);
-    if (!(extent > 0.0) || !std::isfinite(extent)) return false;
-    // Float input: points within 1.0E-6 of the extent of a plane lie in it.
-    const double tol = 1.0e-6 * extent;
-
-    const Vec e = at(i2);
-    for (int i = 0; i < N; ++i) {
-        const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
-        q[i] = cx * cx + cy * cy + cz * cz;
-    }
-    best = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const bool farther = q[i] > best;
-        best = farther ? q[i] : best;
-        i3 = farther ? i : i3;
-    }
-    if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return false;
-    const Vec n = cross(e, at(i3));
-    const double nl = std::sqrt(dot(n, n));
-    // The farthest from the plane is the first point of the greatest
-    // distance |dot(n, x)| / nl. Dividing keeps the order but may make
-    // nearly equal distances equal, so the division is done for the points
-    // within rounding of the greatest only.
-    double* h = q;
-    for (int i = 0; i < N; ++i) h[i] = std::fabs(n.x * dx[i] + n.y * dy[i] + n.z * dz[i]);
-    double hmax = 0.0;
-    for (int i = 0; i < N; ++i) hmax = h[i] > hmax ? h[i] : hmax;
-    best = hmax / nl;
-    if (!(best > tol)) return false;
-    const double near = hmax * (1.0 - 1.0e-12);
-    int i4 = -1;
-    for (int i = 0; i < N && i4 < 0; ++i)
-        if (h[i] >= near && h[i] / nl == best) i4 = i;
-    if (i4 < 0) return false;
-    S = {i2, i3, i4, tol, dot(n, at(i4)) > 0.0};
-    return true;
+    X[N - 1] = P[0][0] - P[0][0];
+    Y[N - 1] = P[0][1] - P[0][1];
+    Z[N - 1] = P[0][2] - P[0][2];
+    for (int k = N; k % 4 != 0; ++k) X[k] = X[0], Y[k] = Y[0], Z[k] = Z[0];
 }
 
-// Volume from an inner point, the centroid of the first tetrahedron: the
-// sum of the tetrahedra of the faces in use, in the order NEXT gives their
-// corners (as Face::v; false after the last).
-template <typename Next>
-[[gnu::always_inline]] inline double volume_of_faces(const double P[][3], int N, const Start& S, Next next) {
-    double O[3];
-    for (int a = 0; a < 3; ++a) O[a] = (P[0][a] + P[S.i2][a] + P[S.i3][a] + P[S.i4][a]) / 4.0;
-    Vec R[MAXHULL];
-    for (int i = 0; i < N; ++i) R[i] = sub(P[i], O);
+}  // namespace
+
+// The plain form: each point against each face, one at a time, in doubles.
+double HULL_VOLUME_PLAIN(const double P[][3], int N) {
+    if (N < 4 || N > MAXHULL) return 0.0;
+    double X[MAXHULL + 3], Y[MAXHULL + 3], Z[MAXHULL + 3];
+    points_in_order(P, N, X, Y, Z);
+    // The first tetrahedron.
+    double dx[MAXHULL], dy[MAXHULL], dz[MAXHULL];
+    for (int i = 0; i < N; ++i) dx[i] = X[i] - X[0], dy[i] = Y[i] - Y[0], dz[i] = Z[i] - Z[0];
+    int i2 = -1, i3 = -1, i4 = -1;
+    double best = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const double q = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
+        if (!(q < FAR)) return 0.0;
+        if (q > best) best = q, i2 = i;
+    }
+    if (i2 < 0) return 0.0;
+    const double tol = TOLERANCE * std::sqrt(best);
+    const Vec e{dx[i2], dy[i2], dz[i2]};
+    best = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
+        const double q = cx * cx + cy * cy + cz * cz;
+        if (q > best) best = q, i3 = i;
+    }
+    if (i3 < 0 || std::sqrt(best) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
+    const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
+    best = 0.0;
+    double hi4 = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const double t = n.x * dx[i] + n.y * dy[i] + n.z * dz[i];
+        const double h = std::fabs(t);
+        if (h > best) best = h, i4 = i, hi4 = t;
+    }
+    if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
+
+    struct Face {
+        int a, b, c;
+        Plane pl;
+        bool live;
+    };
+    std::vector<Face> faces;
+    const auto add = [&](int a, int b, int c) { faces.push_back({a, b, c, plane_of(X, Y, Z, tol, a, b, c), true}); };
+    // Whether a face other than K that the point sees holds corners a and b
+    // (the face across the edge a, b of face K).
+    const auto seen_across = [&](const std::vector<bool>& sees, std::size_t K, int a, int b) {
+        for (std::size_t j = 0; j < faces.size(); ++j) {
+            const Face& f = faces[j];
+            const bool holds_a = f.a == a || f.b == a || f.c == a, holds_b = f.a == b || f.b == b || f.c == b;
+            if (j != K && sees[j] && holds_a && holds_b) return true;
+        }
+        return false;
+    };
+    if (hi4 > 0.0) {
+        add(0, i3, i2), add(0, i2, i4), add(i2, i3, i4), add(i3, 0, i4);
+    } else {
+        add(0, i2, i3), add(0, i4, i2), add(i2, i4, i3), add(i3, i4, 0);
+    }
+    for (int p = 0; p < N; ++p) {
+        if (p == 0 || p == i2 || p == i3 || p == i4) continue;
+        std::vector<bool> sees(faces.size(), false);
+        bool any = false;
+        for (std::size_t k = 0; k < faces.size(); ++k) {
+            const Plane& f = faces[k].pl;
+            sees[k] = faces[k].live && f.nx * X[p] + f.ny * Y[p] + f.nz * Z[p] > f.e;
+            any = any || sees[k];
+        }
+        if (!any) continue;
+        std::vector<std::array<int, 2>> horizon;
+        for (std::size_t k = 0; k < faces.size(); ++k) {
+            if (!sees[k]) continue;
+            faces[k].live = false;
+            const int v[3] = {faces[k].a, faces[k].b, faces[k].c};
+            for (int s = 0; s < 3; ++s) {
+                const int a = v[s], b = v[(s + 1) % 3];
+                if (!seen_across(sees, k, a, b)) horizon.push_back({a, b});
+            }
+        }
+        for (const auto& h : horizon) add(h[0], h[1], p);
+    }
     double V = 0.0;
-    for (unsigned v = 0; next(v);) V += dot(R[corner(v, 0)], cross(R[corner(v, 1)], R[corner(v, 2)]));
+    for (const Face& f : faces)
+        if (f.live) V += f.pl.d;
     return std::fabs(V) / 6.0;
 }
 
-}  // namespace
+namespace {
 
-double HULL_VOLUME_PLAIN(const double P[][3], int N) {
-    if (N < 4 || N > MAXHULL) return 0.0;
-    Start S;
-    if (!first_tetrahedron(P, N, S)) return 0.0;
-    const int i1 = 0, i2 = S.i2, i3 = S.i3, i4 = S.i4;
+// The fast form: the same hull, face by face and point by point as the
+// plain form, with the planes made and the points tested four faces at a
+// time (two by two in SSE2, four at once in AVX), the faces in use and those
+// a point sees as bit masks, the faces by number in the order made.
+// callgrind, CALC BONDS 0.01-3.0 on 500 x 200 (99,149 hulls), less READ:
+// 1,476.5 M -> 1,361.5 M instructions (HULL_VOLUME 371.0 M -> 256.0 M); at
+// 1.8-2.2, 471.5 M -> 470.4 M. CPU, the same hulls 100 times over (least of
+// each run of 100): 31.0 ms -> 29.3 ms. Gathering the corners with the AVX2
+// gather instruction took 24 M fewer instructions and 10 % more time, and
+// the level with |n| (a square root per face) 3 % more time: both left out.
+constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered (those in use from 0)
 
-    const double tol2 = S.tol * S.tol;
-    int nf = 0, nlive = 0;
-    const auto add = [&](int a, int b, int c, bool plane) { add_face(P, tol2, a, b, c, plane, nf, nlive); };
-    // Wind the first four faces outwards.
-    if (S.above) {
-        add(i1, i3, i2, true);
-        add(i1, i2, i4, true);
-        add(i2, i3, i4, true);
-        add(i3, i1, i4, true);
-    } else {
-        add(i1, i2, i3, true);
-        add(i1, i4, i2, true);
-        add(i2, i4, i3, true);
-        add(i3, i4, i1, true);
-    }
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+typedef double d4 __attribute__((vector_size(32)));
+typedef long long m4 __attribute__((vector_size(32)));
 
-    // The other points in their order.
-    int rest[MAXHULL];
-    const int nrest = other_points(N, i1, i2, i3, i4, rest);
-    for (int r = 0; r < nrest; ++r) {
-        const int p = rest[r];
-        // The faces p sees leave, the others stay in use, in order; the new
-        // ones follow them. Lists are filled without branches on the data:
-        // each entry is written, and counted when it belongs.
-        int kept = 0, ngone = 0;
-        for (int j = 0; j < nlive; ++j) {
-            const int k = W.live[j];
-            const bool seen = above(W.f[k].pl, P[p]);
-            W.sees[k] = seen;
-            W.live[kept] = k;
-            kept += !seen;
-            W.gone[ngone] = k;
-            ngone += seen;
-        }
-        if (ngone == 0) continue;
-        nlive = kept;
-        // Horizon: edges of seen faces whose neighbour across them (the face
-        // holding the edge the other way round) is not seen.
-        int ne = 0;
-        for (int g = 0; g < ngone; ++g) {
-            const unsigned v = W.f[W.gone[g]].v;
-            for (int s = 0; s < 3; ++s) {
-                const int a = corner(v, s), b = corner(v, s == 2 ? 0 : s + 1);
-                W.edges[ne][0] = a;
-                W.edges[ne][1] = b;
-                ne += !W.sees[W.owner[b][a]];
-            }
-        }
-        const bool tested = r + 1 < nrest;
-        for (int k = 0; k < ne; ++k) add(W.edges[k][0], W.edges[k][1], p, tested);
-        for (int k = 0; k < ngone; ++k) W.sees[W.gone[k]] = false;
-    }
+// The builtins of the AVX form (g++ expands them where the form is made;
+// elsewhere the lanes go by halves in SSE2).
+#if defined(__GNUC__) && !defined(__clang__) && defined(QM_AVX_FORM)
+#define QM_WIDE_BUILTINS 1
+#endif
 
-    int j = 0;
-    return volume_of_faces(P, N, S, [&](unsigned& v) {
-        if (j == nlive) return false;
-        v = W.f[W.live[j++]].v;
-        return true;
-    });
+// The lanes of M that are set (all ones), as bits 0-3.
+template <bool WIDE>
+[[gnu::always_inline]] inline unsigned lanes(const m4& m) {
+#if defined(QM_WIDE_BUILTINS)
+    if constexpr (WIDE) return static_cast<unsigned>(__builtin_ia32_movmskpd256(reinterpret_cast<__v4df>(m)));
+#endif
+#if defined(__SSE2__)
+    typedef long long m2 __attribute__((vector_size(16)));
+    const m2 lo{m[0], m[1]}, hi{m[2], m[3]};
+    return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(lo)) |
+                                 _mm_movemask_pd(reinterpret_cast<__m128d>(hi)) << 2);
+#else
+    return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
 }
 
-namespace {
+[[gnu::always_inline]] inline d4 at(const double* p) {
+    d4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void put(double* p, const d4& v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline d4 all(double x) { return d4{x, x, x, x}; }
+// The lanes of V without their signs.
+[[gnu::always_inline]] inline d4 magnitude(const d4& v) {
+    constexpr long long low = 0x7fffffffffffffffLL;
+    return reinterpret_cast<d4>(reinterpret_cast<m4>(v) & m4{low, low, low, low});
+}
 
-// The fast form: the same hull, face by face and point by point as above,
-// but each point is first tested against the planes of all faces made so far
-// in single precision, four faces at a time (SSE2, which every x86-64 has;
-// one at a time elsewhere), and the faces no longer in use are masked out.
-// The points and planes in floats differ from those in doubles by rounding
-// only: with M the largest coordinate, the float value s of dot(n, x) - d
-// lies within 512 u M^3 (u = 2^-24) of the exact one, and the tolerance
-// tol |n| of the test in doubles is at most 4.2E-5 M^3 (tol 1.0E-6 of at
-// most 2 sqrt(3) M, |n| at most 12 M^2). So s above BAND = 1.0E-4 M^3 means
-// above the face in doubles, s below -BAND not above it, and only s within
-// the band is tested again in doubles, on the plane the plain form makes.
-// Every decision is the plain form's, and so are the faces, their order and
-// the volume, to the bit (tests/bonds/convex_hull_test.cpp holds the two
-// together). Points too large or too small for the bound, and hulls of more
-// faces than FAST_FACES, go to the plain form.
-// callgrind, CALC BONDS 0.01-3.0 on 500 x 200 (99,149 hulls), less READ:
-// 2,045 M -> 1,923 M instructions (the hull with its first tetrahedron
-// 556 M -> 434 M); at 1.8-2.2, 610.0 M -> 609.4 M. The planes of the new
-// faces of a point four at a time: 1,809 M -> 1,798 M (at 1.8-2.2 the same).
-constexpr int FAST_FACES = 64;  // faces one hull may make here (a mask of one word); beyond, the plain form
+// The first index of the greatest of the 4G values V (none greater than 0:
+// -1), as the plain form's loop finds it.
+template <bool WIDE>
+[[gnu::always_inline]] inline int first_greatest(const double* V, int G, double& best) {
+    d4 m = at(V);
+    for (int g = 4; g < G; g += 4) {
+        const d4 v = at(V + g);
+        m = v > m ? v : m;
+    }
+    const double a = m[0] > m[1] ? m[0] : m[1], b = m[2] > m[3] ? m[2] : m[3];
+    best = a > b ? a : b;
+    if (!(best > 0.0)) return -1;
+    for (int g = 0;; g += 4) {
+        const unsigned eq = lanes<WIDE>(at(V + g) == all(best));
+        if (eq) return g + std::countr_zero(eq);
+    }
+}
 
-struct FastWork {
-    // Float planes by face number, and 4 more for a group read past the last.
-    alignas(16) float nx[FAST_FACES + 4], ny[FAST_FACES + 4], nz[FAST_FACES + 4], nd[FAST_FACES + 4];
-    unsigned v[FAST_FACES];                 // corners, as Face::v
-    unsigned char owner[MAXHULL][MAXHULL];  // face holding the directed edge a -> b
-    int edges[3 * FAST_FACES + 3][2];       // the horizon of the point being added, and 3 more
+struct Work {
+    alignas(32) double X[MAXHULL + 4], Y[MAXHULL + 4], Z[MAXHULL + 4];  // the points in order
+    alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];  // the first tetrahedron's passes
+    alignas(32) double nx[FACES + 4], ny[FACES + 4], nz[FACES + 4], d[FACES + 4], e[FACES + 4];  // planes by face
+    unsigned v[FACES];                                      // corners a + 256 b + 65536 c
+    uint64_t holds[MAXHULL];  // the faces made with each point as a corner (a bit per face number)
+    alignas(16) int ea[3 * FACES + 4], eb[3 * FACES + 4], ec[3 * FACES + 4];  // edges of the faces to make
 };
-FastWork FW;
 
-inline uint64_t bit(int k) { return uint64_t{1} << k; }
+// The working arrays of one hull, reused from hull to hull: each entry the
+// hull uses is written before it is read (the lanes past the last face hold
+// the planes of earlier hulls and are masked out).
+Work W;
 
-}  // namespace
+inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
 
-namespace {
+// The entries of F at the indices I[0..3] (the AVX2 gather instruction
+// takes fewer instructions but more time here).
+[[gnu::always_inline]] inline d4 gather(const double* F, const int* I) { return d4{F[I[0]], F[I[1]], F[I[2]], F[I[3]]}; }
 
-// The fast form, inlined into each of its two encodings below.
+// The planes of the faces ea[k], eb[k], c (k < n; c = ec[k], or point P
+// when P >= 0) as faces nf + k.
+template <bool WIDE>
+[[gnu::always_inline]] inline void make_planes(int nf, int n, double tol, int P) {
+    const d4 t = all(tol);
+    for (int k = 0; k < n; k += 4) {
+        const int *A = W.ea + k, *B = W.eb + k, *C = W.ec + k;
+        const d4 ax = gather(W.X, A), ay = gather(W.Y, A), az = gather(W.Z, A);
+        const d4 ux = gather(W.X, B) - ax, uy = gather(W.Y, B) - ay, uz = gather(W.Z, B) - az;
+        const d4 cx = P >= 0 ? all(W.X[P]) : gather(W.X, C), cy = P >= 0 ? all(W.Y[P]) : gather(W.Y, C),
+                 cz = P >= 0 ? all(W.Z[P]) : gather(W.Z, C);
+        const d4 wx = cx - ax, wy = cy - ay, wz = cz - az;
+        const d4 nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+        const d4 d = nx * ax + ny * ay + nz * az;
+        const d4 r = magnitude(nx) + magnitude(ny) + magnitude(nz);
+        put(W.nx + nf + k, nx);
+        put(W.ny + nf + k, ny);
+        put(W.nz + nf + k, nz);
+        put(W.d + nf + k, d);
+        put(W.e + nf + k, d + t * r);
+    }
+}
+
+template <bool WIDE>
 [[gnu::always_inline]] inline double fast_hull_volume(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
-    alignas(16) float fx[MAXHULL], fy[MAXHULL], fz[MAXHULL];
-    // The bound needs finite points of no extreme size (a NaN fails the test).
-    float M = 0.0f;
-    bool fits = true;
-    for (int i = 0; i < N; ++i) {
-        fx[i] = static_cast<float>(P[i][0]);
-        fy[i] = static_cast<float>(P[i][1]);
-        fz[i] = static_cast<float>(P[i][2]);
-        const float m = std::max(std::max(std::fabs(fx[i]), std::fabs(fy[i])), std::fabs(fz[i]));
-        fits = fits & (m <= 1.0e6f);
-        M = std::max(M, m);
-    }
-    if (!fits || !(M >= 1.0e-6f)) return HULL_VOLUME_PLAIN(P, N);
-    Start S;
-    if (!first_tetrahedron(P, N, S)) return 0.0;
-    const int i1 = 0, i2 = S.i2, i3 = S.i3, i4 = S.i4;
-    const double tol2 = S.tol * S.tol;
-    const float band = 1.0e-4f * M * M * M;
-
-    // Faces in use (a bit per face number); faces are numbered as made.
-    uint64_t alive = 0;
-    int nf = 0;
-    // Face a, b, c as face number nf; its float plane only when a later
-    // point is to be tested against it.
-    const auto add = [&](int a, int b, int c, bool plane) {
-        FW.v[nf] = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(c) << 16;
-        FW.owner[a][b] = FW.owner[b][c] = FW.owner[c][a] = static_cast<unsigned char>(nf);
-        if (plane) {
-            const float ax = fx[a], ay = fy[a], az = fz[a];
-            const float ux = fx[b] - ax, uy = fy[b] - ay, uz = fz[b] - az;
-            const float wx = fx[c] - ax, wy = fy[c] - ay, wz = fz[c] - az;
-            const float n1 = uy * wz - uz * wy, n2 = uz * wx - ux * wz, n3 = ux * wy - uy * wx;
-            FW.nx[nf] = n1;
-            FW.ny[nf] = n2;
-            FW.nz[nf] = n3;
-            FW.nd[nf] = n1 * ax + n2 * ay + n3 * az;
+    points_in_order(P, N, W.X, W.Y, W.Z);
+    const int G = (N + 3) & ~3;  // points in groups of 4
+    // The first tetrahedron, each pass four points at a time.
+    double *dx = W.dx, *dy = W.dy, *dz = W.dz, *q = W.q;
+    {
+        const d4 x0 = all(W.X[0]), y0 = all(W.Y[0]), z0 = all(W.Z[0]);
+        unsigned finite = 15;
+        for (int g = 0; g < G; g += 4) {
+            const d4 x = at(W.X + g) - x0, y = at(W.Y + g) - y0, z = at(W.Z + g) - z0;
+            put(dx + g, x), put(dy + g, y), put(dz + g, z);
+            const d4 s = x * x + y * y + z * z;
+            put(q + g, s);
+            finite &= lanes<WIDE>(s < all(FAR));
         }
-        ++nf;
-    };
-    if (S.above) {
-        add(i1, i3, i2, true);
-        add(i1, i2, i4, true);
-        add(i2, i3, i4, true);
-        add(i3, i1, i4, true);
-    } else {
-        add(i1, i2, i3, true);
-        add(i1, i4, i2, true);
-        add(i2, i4, i3, true);
-        add(i3, i4, i1, true);
+        if (finite != 15) return 0.0;
     }
-    alive = 15;
+    double best;
+    const int i2 = first_greatest<WIDE>(q, G, best);
+    if (i2 < 0) return 0.0;
+    const double tol = TOLERANCE * std::sqrt(best);
+    const Vec e{dx[i2], dy[i2], dz[i2]};
+    for (int g = 0; g < G; g += 4) {
+        const d4 x = at(dx + g), y = at(dy + g), z = at(dz + g);
+        const d4 cx = all(e.y) * z - all(e.z) * y, cy = all(e.z) * x - all(e.x) * z, cz = all(e.x) * y - all(e.y) * x;
+        put(q + g, cx * cx + cy * cy + cz * cz);
+    }
+    const int i3 = first_greatest<WIDE>(q, G, best);
+    if (i3 < 0 || std::sqrt(best) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
+    const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
+    for (int g = 0; g < G; g += 4) {
+        const d4 t = all(n.x) * at(dx + g) + all(n.y) * at(dy + g) + all(n.z) * at(dz + g);
+        put(q + g, magnitude(t));
+    }
+    const int i4 = first_greatest<WIDE>(q, G, best);
+    if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
+    const bool above = n.x * dx[i4] + n.y * dy[i4] + n.z * dz[i4] > 0.0;
 
-    int rest[MAXHULL];
-    const int nrest = other_points(N, i1, i2, i3, i4, rest);
-    for (int r = 0; r < nrest; ++r) {
-        const int p = rest[r];
-        // Every face made is tested (those removed, and the group past the
-        // last, are masked out after).
-        uint64_t seen = 0, unsure = 0;
-        int k = 0;
-#if defined(__SSE2__)
-        const __m128 X = _mm_set1_ps(fx[p]), Y = _mm_set1_ps(fy[p]), Z = _mm_set1_ps(fz[p]);
-        const __m128 hi = _mm_set1_ps(band), lo = _mm_set1_ps(-band);
-        for (; k < nf; k += 4) {
-            const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(FW.nx + k), X), _mm_mul_ps(_mm_load_ps(FW.ny + k), Y)),
-                                        _mm_mul_ps(_mm_load_ps(FW.nz + k), Z));
-            const __m128 d = _mm_sub_ps(t, _mm_load_ps(FW.nd + k));
-            const auto above_band = static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpgt_ps(d, hi)));
-            const auto above_low = static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpge_ps(d, lo)));
-            seen |= above_band << k;
-            unsure |= (above_low & ~above_band) << k;
+    // The first four faces, wound outwards; either way, point 0 is a corner
+    // of faces 0, 1 and 3, i2 of 0, 1, 2, i3 of 0, 2, 3 and i4 of 1, 2, 3.
+    {
+        const int c[4][3] = {{0, above ? i3 : i2, above ? i2 : i3},
+                             {0, above ? i2 : i4, above ? i4 : i2},
+                             {i2, above ? i3 : i4, above ? i4 : i3},
+                             {i3, above ? 0 : i4, above ? i4 : 0}};
+        for (int f = 0; f < 4; ++f) {
+            W.ea[f] = c[f][0], W.eb[f] = c[f][1], W.ec[f] = c[f][2];
+            W.v[f] = static_cast<unsigned>(c[f][0]) | static_cast<unsigned>(c[f][1]) << 8 | static_cast<unsigned>(c[f][2]) << 16;
         }
-#endif
-        for (; k < nf; ++k) {
-            const float d = ((FW.nx[k] * fx[p] + FW.ny[k] * fy[p]) + FW.nz[k] * fz[p]) - FW.nd[k];
-            seen |= static_cast<uint64_t>(d > band) << k;
-            unsure |= static_cast<uint64_t>(!(d > band) && d >= -band) << k;
+        for (int i = 0; i < MAXHULL; ++i) W.holds[i] = 0;
+        W.holds[0] = 0b1011, W.holds[i2] = 0b0111, W.holds[i3] = 0b1101, W.holds[i4] = 0b1110;
+        make_planes<WIDE>(0, 4, tol, -1);
+    }
+    uint64_t alive = 15;
+    int nf = 4;
+
+    // The other points in their order.
+    for (uint32_t rest = ((uint32_t{1} << N) - 2) & ~(uint32_t{1} << i2 | uint32_t{1} << i3 | uint32_t{1} << i4); rest != 0;
+         rest &= rest - 1) {
+        const int p = std::countr_zero(rest);
+        uint64_t seen = 0;
+        if (p == N - 1) {
+            // Point 0, at the origin, where dot(n, x) is 0 for every face (to
+            // its sign): it sees the faces of a level e below 0.
+            const d4 zero = all(0.0);
+            for (int k = 0; k < nf; k += 4) seen |= static_cast<uint64_t>(lanes<WIDE>(at(W.e + k) < zero)) << k;
+        } else {
+            const d4 px = all(W.X[p]), py = all(W.Y[p]), pz = all(W.Z[p]);
+            for (int k = 0; k < nf; k += 4) {
+                const d4 t = at(W.nx + k) * px + at(W.ny + k) * py + at(W.nz + k) * pz;
+                seen |= static_cast<uint64_t>(lanes<WIDE>(t > at(W.e + k))) << k;
+            }
         }
         seen &= alive;
-        unsure &= alive;
-        // Within the band: the test in doubles, on the plane the plain form makes.
-        for (; unsure != 0; unsure &= unsure - 1) {
-            const int u = std::countr_zero(unsure);
-            const unsigned v = FW.v[u];
-            const int a = corner(v, 0), b = corner(v, 1), c = corner(v, 2);
-            const Vec n = cross(sub(P[b], P[a]), sub(P[c], P[a]));
-            const Plane pl{n.x, n.y, n.z, n.x * P[a][0] + n.y * P[a][1] + n.z * P[a][2], tol2 * dot(n, n)};
-            seen |= static_cast<uint64_t>(above(pl, P[p])) << u;
-        }
         if (seen == 0) continue;
         alive &= ~seen;
-        // Horizon: edges of seen faces whose neighbour across them is not seen.
+        // Horizon: edges of seen faces whose neighbour across them (the other
+        // face in use holding both corners) is not seen.
         int ne = 0;
         for (uint64_t g = seen; g != 0; g &= g - 1) {
-            const unsigned v = FW.v[std::countr_zero(g)];
+            const int f = std::countr_zero(g);
+            const unsigned v = W.v[f];
             const int a = corner(v, 0), b = corner(v, 1), c = corner(v, 2);
-            FW.edges[ne][0] = a;
-            FW.edges[ne][1] = b;
-            ne += ((seen >> FW.owner[b][a]) & 1u) == 0;
-            FW.edges[ne][0] = b;
-            FW.edges[ne][1] = c;
-            ne += ((seen >> FW.owner[c][b]) & 1u) == 0;
-            FW.edges[ne][0] = c;
-            FW.edges[ne][1] = a;
-            ne += ((seen >> FW.owner[a][c]) & 1u) == 0;
+            const uint64_t me = uint64_t{1} << f, ha = W.holds[a] & seen, hb = W.holds[b] & seen, hc = W.holds[c] & seen;
+            W.ea[ne] = a, W.eb[ne] = b;
+            ne += (ha & hb) == me;
+            W.ea[ne] = b, W.eb[ne] = c;
+            ne += (hb & hc) == me;
+            W.ea[ne] = c, W.eb[ne] = a;
+            ne += (hc & ha) == me;
         }
-        if (nf + ne > FAST_FACES) return HULL_VOLUME_PLAIN(P, N);
-        alive |= (bit(ne) - 1) << nf;
-        if (r + 1 == nrest) {
-            // The last point: no plane is tested again.
-            for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, false);
-            break;
+        if (nf + ne > FACES) {
+            // Renumber the faces in use from 0, in their order.
+            int to = 0;
+            for (uint64_t g = alive; g != 0; g &= g - 1, ++to) {
+                const int k = std::countr_zero(g);
+                W.nx[to] = W.nx[k], W.ny[to] = W.ny[k], W.nz[to] = W.nz[k], W.d[to] = W.d[k], W.e[to] = W.e[k];
+                W.v[to] = W.v[k];
+            }
+            for (int i = 0; i < N; ++i) W.holds[i] = 0;
+            for (int f = 0; f < to; ++f)
+                for (int c = 0; c < 3; ++c) W.holds[corner(W.v[f], c)] |= uint64_t{1} << f;
+            nf = to;
+            alive = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
         }
-#if defined(__SSE2__)
-        // The planes of the new faces four at a time (the edges past the
-        // last read as point 0, their planes past nf unused).
-        for (int e = ne; e < ne + 3; ++e) FW.edges[e][0] = FW.edges[e][1] = 0;
-        const __m128 px = _mm_set1_ps(fx[p]), py = _mm_set1_ps(fy[p]), pz = _mm_set1_ps(fz[p]);
-        for (int e = 0; e < ne; e += 4) {
-            const int(*E)[2] = FW.edges + e;
-            const auto gather = [&](const float* f, int s) {
-                return _mm_set_ps(f[E[3][s]], f[E[2][s]], f[E[1][s]], f[E[0][s]]);
-            };
-            const __m128 ax = gather(fx, 0), ay = gather(fy, 0), az = gather(fz, 0);
-            const __m128 ux = _mm_sub_ps(gather(fx, 1), ax), uy = _mm_sub_ps(gather(fy, 1), ay),
-                         uz = _mm_sub_ps(gather(fz, 1), az);
-            const __m128 wx = _mm_sub_ps(px, ax), wy = _mm_sub_ps(py, ay), wz = _mm_sub_ps(pz, az);
-            const __m128 n1 = _mm_sub_ps(_mm_mul_ps(uy, wz), _mm_mul_ps(uz, wy));
-            const __m128 n2 = _mm_sub_ps(_mm_mul_ps(uz, wx), _mm_mul_ps(ux, wz));
-            const __m128 n3 = _mm_sub_ps(_mm_mul_ps(ux, wy), _mm_mul_ps(uy, wx));
-            _mm_storeu_ps(FW.nx + nf + e, n1);
-            _mm_storeu_ps(FW.ny + nf + e, n2);
-            _mm_storeu_ps(FW.nz + nf + e, n3);
-            _mm_storeu_ps(FW.nd + nf + e, _mm_add_ps(_mm_add_ps(_mm_mul_ps(n1, ax), _mm_mul_ps(n2, ay)), _mm_mul_ps(n3, az)));
+        for (int k = ne; k < ne + 3; ++k) W.ea[k] = W.eb[k] = 0;
+        make_planes<WIDE>(nf, ne, tol, p);
+        for (int k = 0; k < ne; ++k) {
+            const int a = W.ea[k], b = W.eb[k], f = nf + k;
+            W.v[f] = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(p) << 16;
+            W.holds[a] |= uint64_t{1} << f;
+            W.holds[b] |= uint64_t{1} << f;
         }
-        for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, false);
-#else
-        for (int e = 0; e < ne; ++e) add(FW.edges[e][0], FW.edges[e][1], p, true);
-#endif
+        const uint64_t made = ((uint64_t{1} << ne) - 1) << nf;
+        W.holds[p] |= made;
+        alive |= made;
+        nf += ne;
     }
-
-    return volume_of_faces(P, N, S, [&](unsigned& v) {
-        if (alive == 0) return false;
-        v = FW.v[std::countr_zero(alive)];
-        alive &= alive - 1;
-        return true;
-    });
+    double V = 0.0;
+    for (uint64_t g = alive; g != 0; g &= g - 1) V += W.d[std::countr_zero(g)];
+    return std::fabs(V) / 6.0;
 }
 
-// The two encodings of the fast form: SSE2, and the same operations in the
-// AVX encoding (three operands, so no copies of registers) where the
-// processor has AVX, chosen at run time; the results are the same.
-// callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,723 M -> 1,681 M
-// instructions (AVX); at 1.8-2.2, 601.1 M -> 600.8 M.
-double hull_sse2(const double P[][3], int N) { return fast_hull_volume(P, N); }
+double hull_sse2(const double P[][3], int N) { return fast_hull_volume<false>(P, N); }
 #if defined(QM_AVX_FORM)
-__attribute__((target("avx"))) double hull_avx(const double P[][3], int N) { return fast_hull_volume(P, N); }
+__attribute__((target("avx"))) double hull_avx(const double P[][3], int N) { return fast_hull_volume<true>(P, N); }
 #endif
 
 }  // namespace
@@ -467,8 +427,8 @@ double HULL_VOLUME(const double P[][3], int N) {
     return hull_sse2(P, N);
 }
 
-bool HULL_VOLUME_FORM(const double P[][3], int N, bool avx, double& V) {
-    if (!avx) {
+bool HULL_VOLUME_FORM(const double P[][3], int N, bool wide, double& V) {
+    if (!wide) {
         V = hull_sse2(P, N);
         return true;
     }

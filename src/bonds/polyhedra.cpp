@@ -110,7 +110,7 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     GET_METRIC(IB, G);
     const CartesianFrame U = frame_from(G);
     if (!U.ok) return 0.0f;
-    double P[MAXBOND + 1][3];
+    double P[MAXBOND + 4][3];  // the centre, the tips, and up to 3 rows past the last written by a group
     P[0][0] = P[0][1] = P[0][2] = 0.0;
     int k = 0;
 #if defined(__SSE2__)
@@ -120,13 +120,19 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     // less READ: 1,798 M -> 1,784 M instructions (at 1.8-2.2 the same).
     if (N >= 4) {
         alignas(16) float bx[MAXBOND + 3], by[MAXBOND + 3], bz[MAXBOND + 3];
-        for (int j = 0; j < N; ++j) {
-            bx[j] = B[j][0];
-            by[j] = B[j][1];
-            bz[j] = B[j][2];
+        // The vectors past the last, up to a group of four, repeat the first
+        // (its test again, its tips written past the hull's points), so that
+        // none is left to the one-at-a-time loop. callgrind, CALC BONDS
+        // 0.01-3.0 on 500 x 200, less READ: 1,361.5 M -> 1,357.6 M
+        // instructions (polyvol_of 43.2 M -> 39.3 M).
+        for (int j = 0; j < ((N + 3) & ~3); ++j) {
+            const int i = j < N ? j : 0;
+            bx[j] = B[i][0];
+            by[j] = B[i][1];
+            bz[j] = B[i][2];
         }
         const float* g = G.data();
-        for (; k + 4 <= N; k += 4) {
+        for (; k < N; k += 4) {
             const __m128 x = _mm_load_ps(bx + k), y = _mm_load_ps(by + k), z = _mm_load_ps(bz + k);
             __m128 q[3];
             for (int i = 0; i < 3; ++i) {

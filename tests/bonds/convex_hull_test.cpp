@@ -1,14 +1,17 @@
-// The convex-hull volume against a plain incremental hull (unit normals,
-// distances divided out, lists rebuilt each step): the same faces summed in
-// the same order give the same bits. The cases are those where the two could
-// part: ties in the choice of the first tetrahedron (symmetric polyhedra in
-// float coordinates), points on faces and edges, points just above and below
-// the coplanarity tolerance, the centre inside, on a face and outside. The
-// fast form (face tests in floats first), in each of its encodings, against
-// its plain twin (every test in doubles) on the same cases and on those
-// where the float tests must hand over to the doubles: points within the
-// float band of a face, coordinates too large or too small for the float
-// bound, hulls of more faces than the fast form holds.
+// The convex-hull volume against a plain incremental hull written out here
+// (unit normals, distances divided out, lists rebuilt each step), which takes
+// the points in the order HULL_VOLUME does (relative to point 0, then points
+// 1, ..., N-1 and point 0 last) and the same tolerance: the same hull, whose volume may differ from
+// HULL_VOLUME's in the last bits only (a face split the other way, the sum
+// in another order), so the two agree within 1.0E-9 and are 0 together. The
+// cases are those where the two could part: ties in the choice of the first
+// tetrahedron (symmetric polyhedra in float coordinates), points on faces and
+// edges, points just above and below the coplanarity tolerance, the centre
+// inside, on a face and outside. The fast form (planes and tests four faces
+// at a time), in each of its encodings, against its plain twin
+// HULL_VOLUME_PLAIN (one face at a time) bit for bit, on the same cases and
+// on flat, repeated and non-finite points and on hulls of more faces than
+// the fast form numbers at once.
 #include "bonds/convex_hull.hpp"
 
 #include <gtest/gtest.h>
@@ -33,13 +36,20 @@ Pt cross(const Pt& a, const Pt& b) {
 double dot(const Pt& a, const Pt& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The hull written out plainly: faces numbered as made, the live ones in
-// ascending order, the face holding each directed edge.
-double plain_hull_volume(const std::vector<Pt>& P) {
-    const int N = static_cast<int>(P.size());
+// ascending order, the face holding each directed edge; the points relative
+// to the first one, which comes last.
+double plain_hull_volume(const std::vector<Pt>& given) {
+    const int N = static_cast<int>(given.size());
     if (N < 4 || N > qm::MAXHULL) return 0.0;
+    std::vector<Pt> P;
+    for (int i = 1; i <= N; ++i) P.push_back(minus(given[i % N], given[0]));
     double extent = 0.0;
-    for (int i = 1; i < N; ++i) extent = std::max(extent, std::sqrt(dot(minus(P[i], P[0]), minus(P[i], P[0]))));
-    if (!(extent > 0.0) || !std::isfinite(extent)) return 0.0;
+    for (int i = 1; i < N; ++i) {
+        const double q = dot(minus(P[i], P[0]), minus(P[i], P[0]));
+        if (!std::isfinite(q)) return 0.0;
+        extent = std::max(extent, std::sqrt(q));
+    }
+    if (!(extent > 0.0)) return 0.0;
     const double tol = 1.0e-6 * extent;
     int i2 = -1, i3 = -1, i4 = -1;
     double best = 0.0;
@@ -90,7 +100,9 @@ double plain_hull_volume(const std::vector<Pt>& P) {
         std::vector<bool> sees(faces.size(), false);
         std::vector<int> kept, gone;
         for (int k : live) {
-            sees[k] = dot(faces[k].u, P[p]) - faces[k].d > tol;
+            // Above by more than tol (|u0| + |u1| + |u2|), as HULL_VOLUME tests.
+            const Pt& u = faces[k].u;
+            sees[k] = dot(u, P[p]) - faces[k].d > tol * (std::fabs(u[0]) + std::fabs(u[1]) + std::fabs(u[2]));
             (sees[k] ? gone : kept).push_back(k);
         }
         if (gone.empty()) continue;
@@ -188,20 +200,28 @@ void expect_forms(const double p[][3], int n, double want, const std::string& wh
     }
 }
 
-// HULL_VOLUME, HULL_VOLUME_PLAIN and the plain hull above give the same bits.
-void expect_same_bits(const std::vector<Pt>& P, const std::string& what) {
+// HULL_VOLUME and HULL_VOLUME_PLAIN give the same bits, and the plain hull
+// above the same volume within 1.0E-9 of it (and 0 with it). Where points lie
+// off the planes of others by rounding only (FLAT, at most: symmetric shells
+// in float coordinates), the two may split a face differently by the
+// tolerance's decisions, within FLAT times the surface, which is below that
+// of the sphere about the first point that holds them all.
+void expect_same_hull(const std::vector<Pt>& P, const std::string& what, double flat = 0.0) {
     double p[qm::MAXHULL][3];
     for (std::size_t i = 0; i < P.size(); ++i)
         for (int a = 0; a < 3; ++a) p[i][a] = P[i][a];
     const double want = plain_hull_volume(P);
     const double got = qm::HULL_VOLUME(p, static_cast<int>(P.size()));
     const double twin = qm::HULL_VOLUME_PLAIN(p, static_cast<int>(P.size()));
-    EXPECT_EQ(std::memcmp(&want, &got, sizeof(double)), 0) << what << ": " << got << " against " << want;
+    EXPECT_EQ(want == 0.0, got == 0.0) << what << ": " << got << " against " << want;
+    double R2 = 0.0;
+    for (const Pt& x : P) R2 = std::max(R2, dot(minus(x, P[0]), minus(x, P[0])));
+    EXPECT_NEAR(got, want, 1.0e-9 * want + flat * 4.0 * PI * R2) << what;
     EXPECT_EQ(std::memcmp(&twin, &got, sizeof(double)), 0) << what << ": " << got << " against the twin's " << twin;
     expect_forms(p, static_cast<int>(P.size()), twin, what);
 }
 
-TEST(HullVolume, SameBitsAsThePlainHullOnSymmetricShells) {
+TEST(HullVolume, SameHullAsThePlainHullOnSymmetricShells) {
     Lcg g;
     const auto all = shells();
     for (int t = 0; t < 3000; ++t) {
@@ -225,26 +245,33 @@ TEST(HullVolume, SameBitsAsThePlainHullOnSymmetricShells) {
         }
         if (t % 7 == 6)
             for (double& c : P[0]) c = static_cast<float>(c * scale);
-        expect_same_bits(P, "shell " + std::to_string(t % all.size()) + ", case " + std::to_string(t));
+        // Float rounding moves each point by up to 2^-24 of its largest
+        // coordinate, so points lie off the planes of exact faces by twice that.
+        double M = 0.0;
+        for (const Pt& x : P) M = std::max({M, std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
+        expect_same_hull(P, "shell " + std::to_string(t % all.size()) + ", case " + std::to_string(t),
+                         4.0 * M * std::ldexp(1.0, -24));
     }
 }
 
-TEST(HullVolume, SameBitsAsThePlainHullNearTheTolerance) {
+TEST(HullVolume, SameHullAsThePlainHullNearTheTolerance) {
     // A square pyramid with a fifth base corner lifted out of the base plane
-    // by a multiple of the tolerance (1.0E-6 of the extent, here 2 A).
-    const double tol = 2.0e-6;
+    // by a multiple of the tolerance (1.0E-6 of the extent, here 4 A from the
+    // first base corner to the opposite one).
+    const double tol = 4.0e-6;
     for (double f : {-2.0, -0.5, 0.0, 0.5, 0.9, 1.1, 2.0, 10.0}) {
         std::vector<Pt> P{{0, 0, 0.5}, {2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}, {1.5, 1.5, f * tol}, {0, 0, 2}};
-        expect_same_bits(P, "lift " + std::to_string(f));
+        expect_same_hull(P, "lift " + std::to_string(f));
         std::swap(P[1], P[5]);
-        expect_same_bits(P, "lift " + std::to_string(f) + ", lifted corner first");
+        expect_same_hull(P, "lift " + std::to_string(f) + ", lifted corner first");
     }
 }
 
-TEST(HullVolume, FourthCornerIsTheFirstOfEqualDistances) {
+TEST(HullVolume, SameHullWhereDistancesToTheFirstPlaneAreEqual) {
     // Points 3 and 4 lie off the plane of points 0, 1, 2 by products with
     // its normal n that differ in the last bits but give equal distances
-    // (the products divided by |n|): point 3, the first, starts the hull.
+    // (the products divided by |n|): the hull is the same whichever of them
+    // starts it.
     const double a = 3.98, s = 1.0e-3;
     const Pt n = cross({a, 0, 0}, {0, 1, s});
     const double nl = std::sqrt(dot(n, n));
@@ -255,10 +282,11 @@ TEST(HullVolume, FourthCornerIsTheFirstOfEqualDistances) {
     const double h4 = std::fabs(dot(n, p4));
     ASSERT_GT(h4, h3);
     ASSERT_EQ(h4 / nl, h3 / nl);
-    expect_same_bits({{0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4, {-1, -0.5, 0.1}}, "equal distances");
+    expect_same_hull({{0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4, {-1, -0.5, 0.1}}, "equal distances");
+    expect_same_hull({{-1, -0.5, 0.1}, {0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4}, "equal distances, the first point last");
 }
 
-TEST(HullVolume, SameBitsAsThePlainHullOnRandomPoints) {
+TEST(HullVolume, SameHullAsThePlainHullOnRandomPoints) {
     Lcg g;
     for (int t = 0; t < 3000; ++t) {
         const int n = 4 + t % (qm::MAXHULL - 3);
@@ -270,7 +298,7 @@ TEST(HullVolume, SameBitsAsThePlainHullOnRandomPoints) {
         if (t % 11 == 0)
             for (Pt& x : P) x[2] = 0.5 * x[0] + 0.25 * x[1];
         if (t % 13 == 0) P[n - 1] = P[1];
-        expect_same_bits(P, "random case " + std::to_string(t));
+        expect_same_hull(P, "random case " + std::to_string(t));
     }
 }
 
