@@ -439,8 +439,10 @@ constexpr PackTable PACK = make_pack_table();
 // whole number from 0 to 254), or whose bond run is shorter than its count,
 // takes the plain form.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,665 M -> 1,606 M
-// instructions with the runs of pairs of one bond; at 1.8-2.2, 598.7 M the
-// same.
+// instructions with the runs of pairs of one bond (at 1.8-2.2, 598.7 M the
+// same); one list of pairs, 1,476.5 M -> 1,356.1 M (the angle store 250.9 M
+// -> 123.4 M, and 4.8 M of copies of its columns); at 1.8-2.2, 471.5 M ->
+// 460.8 M (49.2 M -> 36.0 M and 1.6 M).
 __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                const ExactForm& form) {
     if (n < 2) {
