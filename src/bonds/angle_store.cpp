@@ -413,15 +413,22 @@ constexpr PairTable make_pair_table() {
 constexpr PairTable PAIRS = make_pair_table();
 
 // For each mask of eight lanes, the lanes set in order (then lane 0): the
-// permutation that packs the kept lanes of a group to its front.
+// permutation that packs the kept lanes of a group to its front; and the
+// same for eight 16-bit words, as the bytes a byte shuffle takes.
 struct PackTable {
     uint8_t lane[256][8];
+    alignas(16) uint8_t word_bytes[256][16];
 };
 constexpr PackTable make_pack_table() {
     PackTable t{};
     for (int mask = 0; mask < 256; ++mask)
         for (int l = 0, at = 0; l < 8; ++l)
-            if ((mask >> l) & 1) t.lane[mask][at++] = static_cast<uint8_t>(l);
+            if ((mask >> l) & 1) {
+                t.lane[mask][at] = static_cast<uint8_t>(l);
+                t.word_bytes[mask][2 * at] = static_cast<uint8_t>(2 * l);
+                t.word_bytes[mask][2 * at + 1] = static_cast<uint8_t>(2 * l + 1);
+                ++at;
+            }
     return t;
 }
 constexpr PackTable PACK = make_pack_table();
@@ -440,9 +447,9 @@ constexpr PackTable PACK = make_pack_table();
 // takes the plain form.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,665 M -> 1,606 M
 // instructions with the runs of pairs of one bond (at 1.8-2.2, 598.7 M the
-// same); one list of pairs, 1,476.5 M -> 1,356.1 M (the angle store 250.9 M
-// -> 123.4 M, and 4.8 M of copies of its columns); at 1.8-2.2, 471.5 M ->
-// 460.8 M (49.2 M -> 36.0 M and 1.6 M).
+// same); one list of pairs, 1,476.5 M -> 1,354.7 M (the angle store 250.9 M
+// -> 122.0 M, and 4.8 M of copies of its columns); at 1.8-2.2, 471.5 M ->
+// 460.7 M (49.2 M -> 36.0 M and 1.6 M).
 __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                const ExactForm& form) {
     if (n < 2) {
@@ -484,7 +491,10 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
     }
 #undef whole
     static_assert(AngleRecord::ESCAPE == 0xffu, "halves of a byte");
-    const __m256 H[2] = {_mm256_castsi256_ps(H0), _mm256_castsi256_ps(H1)};
+    // The sixteen halves as bytes, in bond order.
+    const __m128i halves = _mm_packus_epi16(
+        _mm_packus_epi32(_mm256_castsi256_si128(H0), _mm256_extracti128_si256(H0, 1)),
+        _mm_packus_epi32(_mm256_castsi256_si128(H1), _mm256_extracti128_si256(H1, 1)));
     alignas(32) float bx[16], by[16], bz[16];
     _mm256_store_ps(bx, X[0]), _mm256_store_ps(bx + 8, X[1]);
     _mm256_store_ps(by, Y[0]), _mm256_store_ps(by + 8, Y[1]);
@@ -508,16 +518,17 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
     for (int g = PairTable::groups(n); g > 0; --g, pk += 8, pm += 8) {
         // Field values of each lane's bonds k and m: the bond number's low
         // three bits pick the lane, its fourth bit the register.
-        const __m256i ik = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pk)));
-        const __m256i im = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pm)));
+        const __m128i k8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pk));
+        const __m128i m8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pm));
+        const __m256i ik = _mm256_cvtepu8_epi32(k8), im = _mm256_cvtepu8_epi32(m8);
         const __m256 sk = _mm256_castsi256_ps(_mm256_slli_epi32(ik, 28)), sm = _mm256_castsi256_ps(_mm256_slli_epi32(im, 28));
 #define pick(R, i, s) _mm256_blendv_ps(_mm256_permutevar8x32_ps(R[0], i), _mm256_permutevar8x32_ps(R[1], i), s)
         const __m256 hx = _mm256_sub_ps(pick(X, ik, sk), pick(X, im, sm));
         const __m256 hy = _mm256_sub_ps(pick(Y, ik, sk), pick(Y, im, sm));
         const __m256 hz = _mm256_sub_ps(pick(Z, ik, sk), pick(Z, im, sm));
         const __m256 dk = pick(D, ik, sk), dm = pick(D, im, sm);
-        const __m256i outer = _mm256_or_si256(
-            _mm256_castps_si256(pick(H, ik, sk)), _mm256_slli_epi32(_mm256_castps_si256(pick(H, im, sm)), 8));
+        // The halves of bonds k and m as one 16-bit word each (k's the low byte).
+        const __m128i outer = _mm_shuffle_epi8(halves, _mm_unpacklo_epi8(k8, m8));
 #undef pick
 #define sum(t)                                                         \
     (lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm256_castps256_ps128(t))), \
@@ -557,9 +568,8 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
         const __m256i to = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PACK.lane[keep])));
         _mm256_storeu_ps(theta_of + na, _mm256_permutevar8x32_ps(theta, to));
         _mm256_storeu_ps(edge_of + na, _mm256_permutevar8x32_ps(e, to));
-        const __m256i packed = _mm256_permutevar8x32_epi32(outer, to);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outer_of + na),
-                         _mm_packus_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1)));
+                         _mm_shuffle_epi8(outer, _mm_load_si128(reinterpret_cast<const __m128i*>(PACK.word_bytes[keep]))));
         na += __builtin_popcount(static_cast<unsigned>(keep));
     }
     const float* const columns[2] = {theta_of, edge_of};
