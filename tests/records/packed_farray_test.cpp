@@ -240,7 +240,9 @@ TEST(PackedFArray, ColumnsOfARunAsEntryByEntry) {
     for (int pass = 0; pass < 3; ++pass)
         for (int i = 1; i <= 8; ++i)
             for (int j = 1; j <= 60; ++j) {
-                const int n = static_cast<int>(rng() % 13);
+                // The first pass in runs of 11, so that one (entries 4093 to
+                // 4103) crosses into the second block.
+                const int n = pass == 0 ? 11 : static_cast<int>(rng() % 13);
                 if (pass == 1 && rng() % 2 == 0) {
                     // Entry by entry, through the fields.
                     for (int k = 1; k <= n; ++k)
