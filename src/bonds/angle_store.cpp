@@ -175,6 +175,17 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm
     DNANGLES(ib, i) = na;
 }
 
+// The plain form of WORKING_CELL_ANGLES for the N bonds of atom I of block IB.
+void plain_form(int32_t ib, int32_t i, int32_t n, const RealCellLength& length, const ExactForm& form) {
+    store_angles(
+        ib, i, n,
+        [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
+            length.many(np, vx, vy, vz, e);
+            for (int q = 0; q < np; ++q) e2[q] = e[q] * e[q];
+        },
+        form);
+}
+
 #if defined(__SSE2__)
 // One atom's bonds as the lanes forms read them, with room for a group of
 // eight read past the last bond (no length there, so no angle).
@@ -369,98 +380,202 @@ __attribute__((target("avx"))) void fused_avx(int32_t ib, int32_t i, int32_t n, 
 #endif
 
 #if defined(QM_AVX_FORM) && defined(QM_ARC_COS8)
-// The same in groups of eight pairs, with the AVX2 instructions (where the
-// processor has them): the runs of pairs of one bond fill fewer groups. Each
-// pair's values are formed by the same operations in the same order as in
-// the groups of four (the squared edge's doubles four lanes to a register).
+// The pairs (k, m) of the bonds of an atom with N bonds, in entry order,
+// from FIRST[N] to FIRST[N + 1] in whole groups of eight, the last group
+// filled up with the pair (15, 15) of the lane past every bond (no length
+// there, so no angle).
+constexpr int pair_groups(int n) { return (n * (n - 1) / 2 + 7) / 8; }
+constexpr int all_pair_groups() {
+    int t = 0;
+    for (int n = 0; n <= MAXBOND; ++n) t += pair_groups(n);
+    return t;
+}
+struct PairTable {
+    static constexpr int PAD = 15;
+    static constexpr int groups(int n) { return pair_groups(n); }
+    uint8_t k[8 * all_pair_groups()], m[8 * all_pair_groups()];
+    int16_t first[MAXBOND + 2];
+};
+static_assert(MAXBOND <= PairTable::PAD, "a lane past every bond among sixteen");
+constexpr PairTable make_pair_table() {
+    PairTable t{};
+    int at = 0;
+    for (int n = 0; n <= MAXBOND; ++n) {
+        t.first[n] = static_cast<int16_t>(at);
+        const int end = at + 8 * PairTable::groups(n);
+        for (int a = 0; a + 1 < n; ++a)
+            for (int b = a + 1; b < n; ++b, ++at) t.k[at] = static_cast<uint8_t>(a), t.m[at] = static_cast<uint8_t>(b);
+        for (; at < end; ++at) t.k[at] = t.m[at] = PairTable::PAD;
+    }
+    t.first[MAXBOND + 1] = static_cast<int16_t>(at);
+    return t;
+}
+constexpr PairTable PAIRS = make_pair_table();
+
+// For each mask of eight lanes, the lanes set in order (then lane 0): the
+// permutation that packs the kept lanes of a group to its front; and the
+// same for eight 16-bit words, as the bytes a byte shuffle takes.
+struct PackTable {
+    uint8_t lane[256][8];
+    alignas(16) uint8_t word_bytes[256][16];
+};
+constexpr PackTable make_pack_table() {
+    PackTable t{};
+    for (int mask = 0; mask < 256; ++mask)
+        for (int l = 0, at = 0; l < 8; ++l)
+            if ((mask >> l) & 1) {
+                t.lane[mask][at] = static_cast<uint8_t>(l);
+                t.word_bytes[mask][2 * at] = static_cast<uint8_t>(2 * l);
+                t.word_bytes[mask][2 * at + 1] = static_cast<uint8_t>(2 * l + 1);
+                ++at;
+            }
+    return t;
+}
+constexpr PackTable PACK = make_pack_table();
+
+// The same angles in groups of eight pairs, with the AVX2 instructions
+// (where the processor has them): the pairs of all bonds one list in entry
+// order (PAIRS), so the groups are full, each pair's bonds taken from the
+// sixteen lanes of each field by its bond numbers; each pair's values formed
+// by the same operations in the same order as in store_angles_fused (the
+// squared edge's doubles four lanes to a register, its first term taken as
+// it is: it is never a negative zero, so adding it to 0 changes nothing).
+// The bonds are read from the run of DBONDS at once, the kept lanes packed
+// to the front of each group and the angles' columns copied into DANGLES
+// once. An atom with a partner the angle record cannot hold as a half (no
+// whole number from 0 to 254), or whose bond run is shorter than its count,
+// takes the plain form.
 // callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 1,665 M -> 1,606 M
-// instructions; at 1.8-2.2, 598.7 M the same.
+// instructions with the runs of pairs of one bond (at 1.8-2.2, 598.7 M the
+// same); one list of pairs, 1,476.5 M -> 1,354.7 M (the angle store 250.9 M
+// -> 122.0 M, and 4.8 M of copies of its columns); at 1.8-2.2, 471.5 M ->
+// 460.7 M (49.2 M -> 36.0 M and 1.6 M).
 __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                const ExactForm& form) {
-    AtomBonds B;
-    if (!load_pairs(ib, i, n, B)) return;
+    if (n < 2) {
+        DANGLES.clear_side_entries(ib, i, 0);
+        DNANGLES(ib, i) = 0;
+        return;
+    }
+    const float* run = DBONDS.run_or_null(ib, i, n);
+    if (run == nullptr) {
+        plain_form(ib, i, n, length, form);
+        return;
+    }
+    // Fields 1, 2, 4, 5, 6 of bonds 0..15 (none past N), eight to a register.
+    constexpr int F = BondRecord::FIELDS;
+    static_assert(F == 5, "partner, length and vector as entry() lays them out");
+    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i at0 = _mm256_mullo_epi32(lane, _mm256_set1_epi32(F)), at1 = _mm256_add_epi32(at0, _mm256_set1_epi32(8 * F));
+    const __m256 in0 = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane));
+    const __m256 in1 = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lane));
+    const __m256 zero = _mm256_setzero_ps();
+#define field(f, at, in) _mm256_mask_i32gather_ps(zero, run + (f), (at), (in), 4)
+    const __m256 P0 = field(0, at0, in0), P1 = field(0, at1, in1);
+    const __m256 D[2] = {field(1, at0, in0), field(1, at1, in1)};
+    const __m256 X[2] = {field(2, at0, in0), field(2, at1, in1)};
+    const __m256 Y[2] = {field(3, at0, in0), field(3, at1, in1)};
+    const __m256 Z[2] = {field(4, at0, in0), field(4, at1, in1)};
+#undef field
+    // The partners as halves (AngleRecord::half_of): whole numbers from 0
+    // to 254, not a negative zero.
+    const __m256 top = _mm256_set1_ps(254.0f);
+    const __m256i H0 = _mm256_cvttps_epi32(P0), H1 = _mm256_cvttps_epi32(P1);
+#define whole(p, h)                                                                                      \
+    _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(p, zero, _CMP_GE_OQ), _mm256_cmp_ps(p, top, _CMP_LE_OQ)), \
+                  _mm256_cmp_ps(_mm256_cvtepi32_ps(h), p, _CMP_EQ_OQ))
+    if (_mm256_movemask_ps(_mm256_and_ps(whole(P0, H0), whole(P1, H1))) != 0xff ||
+        _mm256_movemask_ps(_mm256_or_ps(P0, P1)) != 0) {
+        plain_form(ib, i, n, length, form);
+        return;
+    }
+#undef whole
+    static_assert(AngleRecord::ESCAPE == 0xffu, "halves of a byte");
+    // The sixteen halves as bytes, in bond order.
+    const __m128i halves = _mm_packus_epi16(
+        _mm_packus_epi32(_mm256_castsi256_si128(H0), _mm256_extracti128_si256(H0, 1)),
+        _mm_packus_epi32(_mm256_castsi256_si128(H1), _mm256_extracti128_si256(H1, 1)));
+    alignas(32) float bx[16], by[16], bz[16];
+    _mm256_store_ps(bx, X[0]), _mm256_store_ps(bx + 8, X[1]);
+    _mm256_store_ps(by, Y[0]), _mm256_store_ps(by + 8, Y[1]);
+    _mm256_store_ps(bz, Z[0]), _mm256_store_ps(bz + 8, Z[1]);
+
     const __m256 len0 = _mm256_set1_ps(length.len[0]), len1 = _mm256_set1_ps(length.len[1]),
                  len2 = _mm256_set1_ps(length.len[2]);
     const __m256 cos0 = _mm256_set1_ps(length.cosang[0]), cos1 = _mm256_set1_ps(length.cosang[1]),
                  cos2 = _mm256_set1_ps(length.cosang[2]), two = _mm256_set1_ps(2.0f);
     const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 limit = _mm256_set1_ps(1.001f), near_line = _mm256_set1_ps(NEAR_LINE);
-    const __m256 minus_one = _mm256_set1_ps(-1.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256 minus_one = _mm256_set1_ps(-1.0f), one = _mm256_set1_ps(1.0f);
     const __m256 deg45 = _mm256_set1_ps(45.0f), quarter_pi = _mm256_set1_ps(0.7853982f);
-    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    // The kept angles' columns, with room for a group written past the last.
+    alignas(32) float theta_of[MAXANGLE + 8], edge_of[MAXANGLE + 8];
+    alignas(16) uint16_t outer_of[MAXANGLE + 8];
+    static_assert(8 * PairTable::groups(MAXBOND) <= MAXANGLE + 8, "room for every group");
     int32_t na = 0;
-    Kept K;
-    for (int32_t k = 0; k + 1 < n; ++k) {
-        const __m256 xk = _mm256_set1_ps(B.bx[k]), yk = _mm256_set1_ps(B.by[k]), zk = _mm256_set1_ps(B.bz[k]);
-        const __m256 dsqk = _mm256_set1_ps(B.dsq[k]), dtwicek = _mm256_set1_ps(B.dtwice[k]);
-        const __m256i sizedk = _mm256_set1_epi32(B.sized[k]), halfk = _mm256_set1_epi32(static_cast<int32_t>(B.half[k]));
-        for (int32_t m = k + 1; m < n; m += 8) {
-            const __m256 hx = _mm256_sub_ps(xk, _mm256_loadu_ps(B.bx + m));
-            const __m256 hy = _mm256_sub_ps(yk, _mm256_loadu_ps(B.by + m));
-            const __m256 hz = _mm256_sub_ps(zk, _mm256_loadu_ps(B.bz + m));
-            __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
+    const uint8_t* pk = PAIRS.k + PAIRS.first[n];
+    const uint8_t* pm = PAIRS.m + PAIRS.first[n];
+    for (int g = PairTable::groups(n); g > 0; --g, pk += 8, pm += 8) {
+        // Field values of each lane's bonds k and m: the bond number's low
+        // three bits pick the lane, its fourth bit the register.
+        const __m128i k8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pk));
+        const __m128i m8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pm));
+        const __m256i ik = _mm256_cvtepu8_epi32(k8), im = _mm256_cvtepu8_epi32(m8);
+        const __m256 sk = _mm256_castsi256_ps(_mm256_slli_epi32(ik, 28)), sm = _mm256_castsi256_ps(_mm256_slli_epi32(im, 28));
+#define pick(R, i, s) _mm256_blendv_ps(_mm256_permutevar8x32_ps(R[0], i), _mm256_permutevar8x32_ps(R[1], i), s)
+        const __m256 hx = _mm256_sub_ps(pick(X, ik, sk), pick(X, im, sm));
+        const __m256 hy = _mm256_sub_ps(pick(Y, ik, sk), pick(Y, im, sm));
+        const __m256 hz = _mm256_sub_ps(pick(Z, ik, sk), pick(Z, im, sm));
+        const __m256 dk = pick(D, ik, sk), dm = pick(D, im, sm);
+        // The halves of bonds k and m as one 16-bit word each (k's the low byte).
+        const __m128i outer = _mm_shuffle_epi8(halves, _mm_unpacklo_epi8(k8, m8));
+#undef pick
 #define sum(t)                                                         \
     (lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm256_castps256_ps128(t))), \
      hi = _mm256_add_pd(hi, _mm256_cvtps_pd(_mm256_extractf128_ps((t), 1))))
-            const __m256 t0 = _mm256_mul_ps(hx, len0), t1 = _mm256_mul_ps(hy, len1), t2 = _mm256_mul_ps(hz, len2);
-            sum(_mm256_mul_ps(t0, t0));
-            sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hy, hz), cos0), two), len1), len2));
-            sum(_mm256_mul_ps(t1, t1));
-            sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hz, hx), cos1), two), len2), len0));
-            sum(_mm256_mul_ps(t2, t2));
-            sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hx, hy), cos2), two), len0), len1));
+        const __m256 t0 = _mm256_mul_ps(hx, len0), t1 = _mm256_mul_ps(hy, len1), t2 = _mm256_mul_ps(hz, len2);
+        const __m256 s0 = _mm256_mul_ps(t0, t0);
+        __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(s0)), hi = _mm256_cvtps_pd(_mm256_extractf128_ps(s0, 1));
+        sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hy, hz), cos0), two), len1), len2));
+        sum(_mm256_mul_ps(t1, t1));
+        sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hz, hx), cos1), two), len2), len0));
+        sum(_mm256_mul_ps(t2, t2));
+        sum(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(hx, hy), cos2), two), len0), len1));
 #undef sum
-            const __m256 e = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sqrt_pd(lo))),
-                                                  _mm256_cvtpd_ps(_mm256_sqrt_pd(hi)), 1);
-            const __m256 c = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(dsqk, _mm256_loadu_ps(B.dsq + m)), _mm256_mul_ps(e, e)),
-                                           _mm256_mul_ps(dtwicek, _mm256_loadu_ps(B.d + m)));
-            const __m256 ac = _mm256_and_ps(c, abs_mask);
-            const __m256 both = _mm256_castsi256_ps(
-                _mm256_and_si256(sizedk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.sized + m))));
-            const __m256 take = _mm256_and_ps(both, _mm256_cmp_ps(ac, limit, _CMP_LT_OQ));
-            const __m256 clamped = _mm256_min_ps(_mm256_max_ps(c, minus_one), one);
-            __m256 theta = _mm256_div_ps(_mm256_mul_ps(arc_cos8_in_range(clamped), deg45), quarter_pi);
-            alignas(32) float th[8], ed[8];
-            int near = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(ac, near_line, _CMP_GT_OQ)));
-            if (near != 0) {
-                _mm256_store_ps(th, theta);
-                for (; near != 0; near &= near - 1) {
-                    const int l = __builtin_ctz(static_cast<unsigned>(near));
-                    const float u[3] = {B.bx[k], B.by[k], B.bz[k]}, v[3] = {B.bx[m + l], B.by[m + l], B.bz[m + l]};
-                    th[l] = exact_angle(form, u, v);
-                }
-                theta = _mm256_load_ps(th);
-            }
-            const int keep = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(theta, zero, _CMP_GT_OQ)));
-            if (keep == 0) continue;
-            const __m256i ou = _mm256_or_si256(
-                halfk, _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.half + m)), 16));
-            const __m256i pa =
-                _mm256_or_si256(_mm256_set1_epi32(k), _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(m), lane), 8));
-            if ((keep & (keep + 1)) == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(K.outer + na), ou);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(K.pair + na), pa);
-                const __m256 a = _mm256_unpacklo_ps(theta, e), b = _mm256_unpackhi_ps(theta, e);
-                _mm256_storeu_ps(&K.rest[na][0], _mm256_permute2f128_ps(a, b, 0x20));
-                _mm256_storeu_ps(&K.rest[na + 4][0], _mm256_permute2f128_ps(a, b, 0x31));
-                na += 32 - __builtin_clz(static_cast<unsigned>(keep));
-                continue;
-            }
-            alignas(32) uint32_t o8[8], p8[8];
+        const __m256 e = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sqrt_pd(lo))),
+                                              _mm256_cvtpd_ps(_mm256_sqrt_pd(hi)), 1);
+        const __m256 c = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(dk, dk), _mm256_mul_ps(dm, dm)), _mm256_mul_ps(e, e)),
+                                       _mm256_mul_ps(_mm256_add_ps(dk, dk), dm));
+        const __m256 ac = _mm256_and_ps(c, abs_mask);
+        const __m256 both = _mm256_and_ps(_mm256_cmp_ps(dk, zero, _CMP_GT_OQ), _mm256_cmp_ps(dm, zero, _CMP_GT_OQ));
+        const __m256 take = _mm256_and_ps(both, _mm256_cmp_ps(ac, limit, _CMP_LT_OQ));
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(c, minus_one), one);
+        __m256 theta = _mm256_div_ps(_mm256_mul_ps(arc_cos8_in_range(clamped), deg45), quarter_pi);
+        int near = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(ac, near_line, _CMP_GT_OQ)));
+        if (near != 0) {
+            alignas(32) float th[8];
             _mm256_store_ps(th, theta);
-            _mm256_store_ps(ed, e);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(o8), ou);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(p8), pa);
-            for (int l = 0; l < 8; ++l) {
-                K.outer[na] = o8[l];
-                K.pair[na] = p8[l];
-                K.rest[na][0] = th[l];
-                K.rest[na][1] = ed[l];
-                na += (keep >> l) & 1;
+            for (; near != 0; near &= near - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(near));
+                const int k = pk[l], m = pm[l];
+                const float u[3] = {bx[k], by[k], bz[k]}, v[3] = {bx[m], by[m], bz[m]};
+                th[l] = exact_angle(form, u, v);
             }
+            theta = _mm256_load_ps(th);
         }
+        // The kept lanes (angle above 0) packed to the front, in order.
+        const int keep = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(theta, zero, _CMP_GT_OQ)));
+        const __m256i to = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PACK.lane[keep])));
+        _mm256_storeu_ps(theta_of + na, _mm256_permutevar8x32_ps(theta, to));
+        _mm256_storeu_ps(edge_of + na, _mm256_permutevar8x32_ps(e, to));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outer_of + na),
+                         _mm_shuffle_epi8(outer, _mm_load_si128(reinterpret_cast<const __m128i*>(PACK.word_bytes[keep]))));
+        na += __builtin_popcount(static_cast<unsigned>(keep));
     }
-    store_kept(ib, i, na, B, K);
+    const float* const columns[2] = {theta_of, edge_of};
+    DANGLES.set_entries_columns(ib, i, na, outer_of, columns);
+    DANGLES.clear_side_entries(ib, i, na);
+    DNANGLES(ib, i) = na;
 }
 #endif
 
@@ -524,13 +639,7 @@ void WORKING_CELL_ANGLES(int32_t ib, int32_t i, const RealCellLength& length, co
 }
 
 void WORKING_CELL_ANGLES_PLAIN(int32_t ib, int32_t i, const RealCellLength& length, const ExactForm& form) {
-    store_angles(
-        ib, i, DNBONDS(ib, i),
-        [&length](int np, const float* vx, const float* vy, const float* vz, float* e2, float* e) {
-            length.many(np, vx, vy, vz, e);
-            for (int q = 0; q < np; ++q) e2[q] = e[q] * e[q];
-        },
-        form);
+    plain_form(ib, i, DNBONDS(ib, i), length, form);
 }
 
 void ANGLE_CALCS(int32_t IB, int32_t I) {

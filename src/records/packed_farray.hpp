@@ -21,15 +21,20 @@
 // in field order.
 //
 // Half fields (the two bits of HALF) hold small whole numbers, such as atom
-// numbers: both lie in one main word, 16 bits each, while each is a whole
-// number from 0 to 65534; any other value of either (a fraction, a negative
-// zero, a NaN, ...) is kept exactly in the side record instead, its half of
-// the word then marking it so. Such a record takes 4 bytes less per entry.
+// numbers: both lie in one 16-bit word, a byte each, while each is a whole
+// number from 0 to 254; any other value of either (a fraction, a negative
+// zero, a NaN, ...) is kept exactly in the side record instead, its byte of
+// the word then marking it so. A record with half fields lays its pool out
+// in blocks of BLOCK entries, each block a column per main word (the 16-bit
+// words of the half fields, then each other main field in field order), so
+// that an entry takes 2 bytes for both half fields and the columns of a run
+// are written a group of entries at a time.
 //
 // Reads through a const object return the value; through a non-const one
 // operator() returns a reference object that reads without taking room and
 // takes it only when a nonzero value (or a negative zero) is written.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -57,6 +62,12 @@ class PackedFArray {
     static constexpr std::size_t SLOTS = static_cast<std::size_t>(E1) * E2;
     static constexpr std::size_t POOL_ENTRIES = 2 * SLOTS * E3;  // every slot's run, and one left behind
     static_assert(POOL_ENTRIES < (std::size_t{1} << 31), "entry numbers fit an int32_t");
+    // The columned pool of a record with half fields: blocks of BLOCK entries,
+    // each the 16-bit half words, then NCOL columns of T.
+    static constexpr int NCOL = NMAIN - 1;  // main fields of T beside the half word
+    static constexpr std::size_t BLOCK = 4096;
+    static constexpr std::size_t BLOCK_BYTES = BLOCK * (sizeof(uint16_t) + NCOL * sizeof(T));
+    static constexpr std::size_t NBLOCKS = (POOL_ENTRIES + 1 + BLOCK - 1) / BLOCK;
 
     static constexpr bool is_side(int f) { return ((SIDE >> (f - 1)) & 1u) != 0; }
     static constexpr bool is_half(int f) { return ((HALF >> (f - 1)) & 1u) != 0; }
@@ -76,6 +87,8 @@ class PackedFArray {
         for (int g = 1; g < f; ++g) p += is_side(g) || is_half(g) ? 1 : 0;
         return p;
     }
+    // The main word of both half fields (the first's place).
+    static constexpr int HALF_WORD = HALF != 0u ? place_of(std::countr_zero(HALF) + 1) : -1;
     struct NoSide {};
     // The side fields: a chunked record of their own, in chunks of 8 entries.
     using SideRecord = ChunkedFArray<T, E1, E2, E3, (NSTORE > 0 ? NSTORE : 1), 8>;
@@ -132,14 +145,14 @@ public:
     T* entry(int i1, int i2, int k) {
         static_assert(HALF == 0u, "entry() lays out plain fields only");
         check(i1, i2, k);
-        return entry_for_write(slot_of(i1, i2), k);
+        return pool_ + entry_for_write(slot_of(i1, i2), k) * NMAIN;
     }
     // Entries 1..N of slot (I1, I2) for writing, each as entry() gives it,
     // one after another from the pointer returned (the run grows once).
     T* entries(int i1, int i2, int n) {
         static_assert(HALF == 0u, "entries() lays out plain fields only");
         check(i1, i2, n);
-        return run_for_write(slot_of(i1, i2), n);
+        return pool_ + run_for_write(slot_of(i1, i2), n) * NMAIN;
     }
 
     // Writes the fields of entry K of slot (I1, I2) that are not side fields,
@@ -148,12 +161,12 @@ public:
     void set_entry(int i1, int i2, int k, const T* v) {
         check(i1, i2, k);
         const std::size_t slot = slot_of(i1, i2);
-        T* p = entry_for_write(slot, k);
+        const std::size_t e = entry_for_write(slot, k);
         uint32_t halves = 0;
-        put_fields(p, v, halves, std::make_integer_sequence<int, E4>{});
+        put_fields(e, v, halves, std::make_integer_sequence<int, E4>{});
         if constexpr (HALF != 0u) {
-            p[place_of(std::countr_zero(HALF) + 1)] = std::bit_cast<T>(halves);
-            if ((halves & 0xFFFFu) == ESCAPE || (halves >> 16) == ESCAPE) put_halves(slot, i1, i2, k, p, v);
+            half_word(e) = static_cast<uint16_t>(halves);
+            if ((halves & 0xFFu) == ESCAPE || (halves >> 8) == ESCAPE) put_halves(slot, i1, i2, k, e, v);
         }
     }
 
@@ -166,20 +179,41 @@ public:
         static_assert(HALF != 0u, "a record with half fields");
         if (n < 1) return;
         check(i1, i2, n);
-        T* p = run_for_write(slot_of(i1, i2), n);
-        constexpr int WORD = place_of(std::countr_zero(HALF) + 1);
-        for (int e = 0; e < n; ++e, p += NMAIN, rest += NMAIN - 1) {
-            for (int w = 0, at = 0; w < NMAIN; ++w)
-                if (w != WORD) p[w] = rest[at++];
-            p[WORD] = std::bit_cast<T>(halves[e]);
+        const std::size_t first = run_for_write(slot_of(i1, i2), n);
+        for (int e = 0; e < n; ++e, rest += NCOL) {
+            const std::size_t at = first + static_cast<std::size_t>(e);
+            half_word(at) = static_cast<uint16_t>((halves[e] & 0xFFFFu) | (halves[e] >> 16) << 8);
+            for (int c = 0; c < NCOL; ++c) column(at, c) = rest[c];
+        }
+    }
+    // The same from columns: HALVES(k) the word of both half fields (half_of
+    // the first field in the low byte, of the second in the high byte,
+    // neither ESCAPE) and COLS[c](k) the c-th other main field, in field
+    // order; each column copied as a run of words.
+    [[gnu::always_inline]] void set_entries_columns(int i1, int i2, int n, const uint16_t* halves,
+                                                    const T* const* cols) {
+        static_assert(HALF != 0u, "a record with half fields");
+        if (n < 1) return;
+        check(i1, i2, n);
+        std::size_t at = run_for_write(slot_of(i1, i2), n);
+        for (std::size_t done = 0, left = static_cast<std::size_t>(n); left > 0;) {
+            // The part of the run within one block.
+            const std::size_t piece = std::min(left, BLOCK - at % BLOCK);
+            uint16_t* h = &half_word(at);
+            for (std::size_t e = 0; e < piece; ++e) h[e] = halves[done + e];
+            for (int c = 0; c < NCOL; ++c) {
+                T* col = &column(at, c);
+                for (std::size_t e = 0; e < piece; ++e) col[e] = cols[c][done + e];
+            }
+            at += piece, done += piece, left -= piece;
         }
     }
     // The half a half field holds for V: V itself when it is a whole number
-    // from 0 to 65534 (not a negative zero), else ESCAPE (the value is then
+    // from 0 to 254 (not a negative zero), else ESCAPE (the value is then
     // kept in the side record).
-    static constexpr uint32_t ESCAPE = 0xFFFFu;
+    static constexpr uint32_t ESCAPE = 0xFFu;
     static uint32_t half_of(T v) {
-        if (!(v >= T{0} && v <= T{65534}) || std::signbit(v)) return ESCAPE;
+        if (!(v >= T{0} && v <= T{254}) || std::signbit(v)) return ESCAPE;
         const uint32_t h = static_cast<uint32_t>(v);
         return static_cast<T>(h) == v ? h : ESCAPE;
     }
@@ -193,6 +227,15 @@ public:
         const Run& r = runs_[slot_of(i1, i2)];
         const std::size_t at = k <= r.length ? static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1) : 0;
         return pool_ + at * NMAIN;
+    }
+    // Entries 1..N of slot (I1, I2) as entry_or_zero gives each, one after
+    // another from the pointer returned, when the slot's run holds all N;
+    // else nullptr. Valid until the next write.
+    const T* run_or_null(int i1, int i2, int n) const {
+        static_assert(HALF == 0u, "run_or_null() lays out plain fields only");
+        check(i1, i2, n);
+        const Run& r = runs_[slot_of(i1, i2)];
+        return n <= r.length ? pool_ + static_cast<std::size_t>(r.start) * NMAIN : nullptr;
     }
 
     // Sets the side fields of entry K of slot (I1, I2) to zero, writing only
@@ -239,10 +282,12 @@ public:
     // small pages, so that a small store keeps a small footprint, unless
     // FIRST_TOO (for a store known to fill more than that).
     void advise_large_pages(bool first_too = false) {
+        void* const pool = HALF != 0u ? static_cast<void*>(blocks_) : static_cast<void*>(pool_);
+        const std::size_t size = HALF != 0u ? sizeof blocks_ : sizeof pool_;
         if (first_too)
-            qm::advise_large_pages(pool_, sizeof pool_);
+            qm::advise_large_pages(pool, size);
         else
-            advise_beyond_first(pool_, sizeof pool_);
+            advise_beyond_first(pool, size);
         if constexpr (NSTORE > 0) side_.advise_large_pages();
     }
     // Entries of the pool handed out so far (the runs left behind included).
@@ -270,14 +315,37 @@ private:
         return static_cast<std::size_t>(i1 - 1) * E2 + static_cast<std::size_t>(i2 - 1);
     }
 
-    // Entries 1..N of SLOT, the run grown to N: its first entry.
-    T* run_for_write(std::size_t slot, int n) {
-        return entry_for_write(slot, n) - static_cast<std::size_t>(n - 1) * NMAIN;
+    // Entries 1..N of SLOT, the run grown to N: the pool entry of its first.
+    std::size_t run_for_write(std::size_t slot, int n) {
+        return entry_for_write(slot, n) - static_cast<std::size_t>(n - 1);
     }
-    T* entry_for_write(std::size_t slot, int k) {
+    // The pool entry of entry K of SLOT, the run grown to K.
+    std::size_t entry_for_write(std::size_t slot, int k) {
         Run& r = runs_[slot];
         if (k > r.length) grow(slot, k);
-        return pool_ + (static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1)) * NMAIN;
+        return static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1);
+    }
+    // Main word W (from 0, as place_of) of pool entry E; for a record with
+    // half fields, the words beside the half word (column(E, C), C from 0)
+    // and the half word.
+    T& word(std::size_t e, int w) {
+        if constexpr (HALF != 0u)
+            return column(e, w < HALF_WORD ? w : w - 1);
+        else
+            return pool_[e * NMAIN + static_cast<std::size_t>(w)];
+    }
+    const T& word(std::size_t e, int w) const { return const_cast<PackedFArray&>(*this).word(e, w); }
+    T& column(std::size_t e, int c) {
+        unsigned char* b = blocks_ + e / BLOCK * BLOCK_BYTES + BLOCK * sizeof(uint16_t) + c * BLOCK * sizeof(T);
+        return reinterpret_cast<T*>(b)[e % BLOCK];
+    }
+    uint16_t& half_word(std::size_t e) { return reinterpret_cast<uint16_t*>(blocks_ + e / BLOCK * BLOCK_BYTES)[e % BLOCK]; }
+    uint16_t half_word(std::size_t e) const { return const_cast<PackedFArray&>(*this).half_word(e); }
+    // Entry FROM's main words copied to entry TO.
+    void copy_entry(std::size_t from, std::size_t to) {
+        if constexpr (HALF != 0u) half_word(to) = half_word(from);
+        for (int w = 0; w < NMAIN; ++w)
+            if (HALF == 0u || w != HALF_WORD) word(to, w) = word(from, w);
     }
     // Makes the run of SLOT at least K entries long; the entries added read 0.
     void grow(std::size_t slot, int k) {
@@ -290,8 +358,13 @@ private:
             // every entry of the slot.
             const int32_t from = r.start;
             r.start = end_ + 1;
-            std::memcpy(pool_ + static_cast<std::size_t>(r.start) * NMAIN, pool_ + static_cast<std::size_t>(from) * NMAIN,
-                        sizeof(T) * NMAIN * static_cast<std::size_t>(r.length));
+            if constexpr (HALF != 0u) {
+                for (int e = 0; e < r.length; ++e)
+                    copy_entry(static_cast<std::size_t>(from + e), static_cast<std::size_t>(r.start + e));
+            } else {
+                std::memcpy(pool_ + static_cast<std::size_t>(r.start) * NMAIN, pool_ + static_cast<std::size_t>(from) * NMAIN,
+                            sizeof(T) * NMAIN * static_cast<std::size_t>(r.length));
+            }
             r.room = static_cast<int16_t>(E3);
             end_ = r.start + E3 - 1;
             last_ = 0;
@@ -321,14 +394,14 @@ private:
             if (is_side(f)) return read_side(slot, i1, i2, k, f);
         const Run& r = runs_[slot];
         if (k > r.length) return T{};
-        const T& w = pool_[(static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1)) * NMAIN + place_of(f)];
+        const std::size_t e = static_cast<std::size_t>(r.start) + static_cast<std::size_t>(k - 1);
         if constexpr (HALF != 0u) {
             if (is_half(f)) {
-                const uint32_t h = (std::bit_cast<uint32_t>(w) >> (is_upper_half(f) ? 16 : 0)) & 0xFFFFu;
+                const uint32_t h = (static_cast<uint32_t>(half_word(e)) >> (is_upper_half(f) ? 8 : 0)) & 0xFFu;
                 return h != ESCAPE ? static_cast<T>(h) : read_side(slot, i1, i2, k, f);
             }
         }
-        return w;
+        return word(e, place_of(f));
     }
     void write(int i1, int i2, int k, int f, T v) {
         const std::size_t slot = slot_of(i1, i2);
@@ -342,14 +415,14 @@ private:
         }
         // A zero beyond the run changes nothing.
         if (k > runs_[slot].length && is_zero_bits(v)) return;
-        T* p = entry_for_write(slot, k);
+        const std::size_t e = entry_for_write(slot, k);
         if constexpr (HALF != 0u) {
             if (is_half(f)) {
-                put_half(slot, i1, i2, k, f, p, v);
+                put_half(slot, i1, i2, k, f, e, v);
                 return;
             }
         }
-        p[place_of(f)] = v;
+        word(e, place_of(f)) = v;
     }
     // Place of field f among the fields that are not side fields, from 0:
     // where set_entry finds its value.
@@ -358,46 +431,53 @@ private:
         for (int g = 1; g < f; ++g) p += is_side(g) ? 0 : 1;
         return p;
     }
-    // Field F + 1 of set_entry's values V into the entry at P, a half field
+    // Field F + 1 of set_entry's values V into pool entry E, a half field
     // into HALVES; each field's kind is known when compiled.
     template <int... F>
-    static void put_fields(T* p, const T* v, uint32_t& halves, std::integer_sequence<int, F...>) {
-        (put_field<F + 1>(p, v, halves), ...);
+    void put_fields(std::size_t e, const T* v, uint32_t& halves, std::integer_sequence<int, F...>) {
+        (put_field<F + 1>(e, v, halves), ...);
     }
     template <int f>
-    static void put_field(T* p, const T* v, uint32_t& halves) {
+    void put_field(std::size_t e, const T* v, uint32_t& halves) {
         if constexpr (is_side(f)) {
             return;
         } else if constexpr (is_half(f)) {
-            halves |= half_of(v[input_of(f)]) << (is_upper_half(f) ? 16 : 0);
+            halves |= half_of(v[input_of(f)]) << (is_upper_half(f) ? 8 : 0);
         } else {
-            p[place_of(f)] = v[input_of(f)];
+            word(e, place_of(f)) = v[input_of(f)];
         }
     }
-    // The half fields of set_entry's values V into the entry at P, one of
+    // The half fields of set_entry's values V into pool entry E, one of
     // them no small whole number (so kept in the side record): apart from
     // set_entry, which stays small.
-    [[gnu::noinline]] void put_halves(std::size_t slot, int i1, int i2, int k, T* p, const T* v) {
+    [[gnu::noinline]] void put_halves(std::size_t slot, int i1, int i2, int k, std::size_t e, const T* v) {
         for (int f = 1; f <= E4; ++f)
-            if (is_half(f)) put_half(slot, i1, i2, k, f, p, v[input_of(f)]);
+            if (is_half(f)) put_half(slot, i1, i2, k, f, e, v[input_of(f)]);
     }
-    // Half field f of the entry at P (slot SLOT) set to V: in its half of the
-    // shared word when V is a whole number from 0 to 65534 (not a negative
+    // Half field f of pool entry E (slot SLOT) set to V: in its byte of the
+    // half word when V is a whole number from 0 to 254 (not a negative
     // zero), else in the side record.
-    void put_half(std::size_t slot, int i1, int i2, int k, int f, T* p, T v) {
+    void put_half(std::size_t slot, int i1, int i2, int k, int f, std::size_t e, T v) {
         const uint32_t h = half_of(v);
         const bool small = h != ESCAPE;
-        const int shift = is_upper_half(f) ? 16 : 0;
-        T& w = p[place_of(f)];
-        w = std::bit_cast<T>((std::bit_cast<uint32_t>(w) & ~(0xFFFFu << shift)) | (h << shift));
+        const int shift = is_upper_half(f) ? 8 : 0;
+        uint16_t& w = half_word(e);
+        w = static_cast<uint16_t>((w & ~(0xFFu << shift)) | (h << shift));
         if (!small) {
             mark_side(slot);
             side_(i1, i2, k, side_place_of(f)) = v;
         }
     }
     void zero(std::size_t first, std::size_t n) {
-        T* p = pool_ + first * NMAIN;
-        for (std::size_t e = 0; e < n * NMAIN; ++e) p[e] = T{};
+        if constexpr (HALF != 0u) {
+            for (std::size_t e = first; e < first + n; ++e) {
+                half_word(e) = 0;
+                for (int c = 0; c < NCOL; ++c) column(e, c) = T{};
+            }
+        } else {
+            T* p = pool_ + first * NMAIN;
+            for (std::size_t e = 0; e < n * NMAIN; ++e) p[e] = T{};
+        }
     }
     static bool is_zero_bits(const T& v) {
         static constexpr T zero{};
@@ -413,8 +493,10 @@ private:
     // (every member starts at zero, so that the record lies in zeroed storage)
     Run runs_[SLOTS] = {};
     // On a large-page boundary, so that only its first large page's worth
-    // stays in small pages (see advise_large_pages).
-    alignas(LARGE_PAGE) T pool_[(POOL_ENTRIES + 1) * NMAIN] = {};
+    // stays in small pages (see advise_large_pages): the pool of entries in
+    // field order, or the columned one of a record with half fields.
+    alignas(LARGE_PAGE) T pool_[HALF != 0u ? 1 : (POOL_ENTRIES + 1) * NMAIN] = {};
+    alignas(LARGE_PAGE) unsigned char blocks_[HALF != 0u ? NBLOCKS * BLOCK_BYTES : 1] = {};
     [[no_unique_address]] std::conditional_t<(NSTORE > 0), SideRecord, NoSide> side_;
     uint64_t side_slots_[NSTORE > 0 ? (SLOTS + 63) / 64 : 1] = {};
 };

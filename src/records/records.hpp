@@ -75,7 +75,8 @@ extern BondRecord DBONDS;
 // Per angle: 1, 2 outer atom numbers, 3 angle (deg), 4 esd, 5 edge (A), 6 edge esd.
 // The esds (fields 4 and 6) are side fields: computed angles have none, and
 // take no memory for them. The atom numbers (fields 1 and 2) are half
-// fields, both in one word: an angle takes 12 bytes.
+// fields, a byte each in one 16-bit word, beside the columns of the angle
+// and the edge: an angle takes 10 bytes.
 using AngleRecord = PackedFArray<float, MAXBLOCK, MAXATOM, MAXANGLE, 6, (1u << 3) | (1u << 5), (1u << 0) | (1u << 1)>;
 extern AngleRecord DANGLES;
 // Per atom: 1 mean bond, 2 quadratic elongation or spread, 3 angle variance,

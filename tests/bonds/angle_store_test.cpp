@@ -85,7 +85,11 @@ std::vector<Bond> bond_list(Lcg& g, int n, int kind, const qm::RealCellLength& l
         x.d = length(x.v);
         if (kind == 1 && g.next() < 0.2) x.d = 0.0f;                                 // no length
         if (kind == 2 && g.next() < 0.3) x.d *= static_cast<float>(0.9 + 0.2 * g.next());  // length not the vector's
-        if (kind == 3 && g.next() < 0.2) x.partner = g.next() < 0.5 ? 70000.0f : 2.5f;    // no small whole number
+        if (kind == 3 && g.next() < 0.2) {
+            // No small whole number, or just one (254) beside the first that is not (255).
+            const float partners[] = {70000.0f, 2.5f, 255.0f, -0.0f, 254.0f};
+            x.partner = partners[static_cast<int>(g.next() * 5)];
+        }
         if (kind == 4 && g.next() < 0.2) x.d = -x.d;
         b.push_back(x);
     }

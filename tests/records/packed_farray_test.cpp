@@ -25,8 +25,8 @@ uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // Every element of R (within its own extents) equals the model's, bit for
 // bit, read through both paths.
-template <typename R>
-void expect_elements_as_model(R& r, const Plain& model) {
+template <typename R, typename M = Plain>
+void expect_elements_as_model(R& r, const M& model) {
     const R& c = r;
     for (int i = 1; i <= R::extent(1); ++i)
         for (int j = 1; j <= R::extent(2); ++j)
@@ -152,11 +152,13 @@ TEST(PackedFArray, HalfFieldsKeepEveryValue) {
     EXPECT_EQ(Halved::FIELDS, 3);  // the shared word, fields 3 and 5
     Plain model;
     model.clear();
-    const float values[] = {0.0f,     1.0f,      200.0f,   65534.0f, 65535.0f, 65536.0f, 1.0e9f,
+    const float values[] = {0.0f,     1.0f,      200.0f,   254.0f,   255.0f,   256.0f,   65534.0f, 65535.0f, 65536.0f, 1.0e9f,
                             0.5f,     199.75f,   -1.0f,    -0.0f,    1.0e-30f, std::bit_cast<float>(0x7FC00000u),
                             -65534.0f};
     const int nv = sizeof values / sizeof values[0];
     EXPECT_EQ(Halved::half_of(200.0f), 200u);
+    EXPECT_EQ(Halved::half_of(254.0f), 254u);
+    EXPECT_EQ(Halved::half_of(255.0f), Halved::ESCAPE);
     EXPECT_EQ(Halved::half_of(65535.0f), Halved::ESCAPE);
     int n = 0;
     for (int a = 0; a < nv; ++a)
@@ -216,4 +218,88 @@ TEST(PackedFArray, HalfFieldsKeepEveryValue) {
     g_halved.clear();
     model.clear();
     expect_elements_as_model(g_halved, model);
+}
+
+namespace {
+
+// Enough slots for runs across the blocks of the columned pool.
+using Wide = qm::PackedFArray<float, 8, 60, 12, 6, (1u << 3) | (1u << 5), (1u << 0) | (1u << 1)>;
+using WidePlain = qm::FArray<float, 8, 60, 12, 6>;
+Wide g_wide;
+WidePlain g_wide_model;
+
+}  // namespace
+
+// Entries written a run at a time from columns, as the angle store writes
+// them, slot after slot (runs that cross from one block of the pool to the
+// next among them), over entries written one by one and over longer runs:
+// every element as a plain record holds it.
+TEST(PackedFArray, ColumnsOfARunAsEntryByEntry) {
+    std::mt19937 rng(2718);
+    g_wide_model.clear();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 1; i <= 8; ++i)
+            for (int j = 1; j <= 60; ++j) {
+                // The first pass in runs of 11, so that one (entries 4093 to
+                // 4103) crosses into the second block.
+                const int n = pass == 0 ? 11 : static_cast<int>(rng() % 13);
+                if (pass == 1 && rng() % 2 == 0) {
+                    // Entry by entry, through the fields.
+                    for (int k = 1; k <= n; ++k)
+                        for (int f : {1, 2, 3, 5}) {
+                            const float v = f <= 2 ? static_cast<float>(rng() % 256) : static_cast<float>(rng() % 1000) / 7.0f;
+                            g_wide(i, j, k, f) = v;
+                            g_wide_model(i, j, k, f) = v;
+                        }
+                    continue;
+                }
+                uint16_t halves[12];
+                float angle[12], edge[12];
+                for (int k = 0; k < n; ++k) {
+                    const uint32_t a = rng() % 255, b = rng() % 255;
+                    halves[k] = static_cast<uint16_t>(a | b << 8);
+                    angle[k] = static_cast<float>(rng() % 18000) / 100.0f;
+                    edge[k] = std::bit_cast<float>(static_cast<uint32_t>(rng() % 0x7f800000u));
+                    g_wide_model(i, j, k + 1, 1) = static_cast<float>(a);
+                    g_wide_model(i, j, k + 1, 2) = static_cast<float>(b);
+                    g_wide_model(i, j, k + 1, 3) = angle[k];
+                    g_wide_model(i, j, k + 1, 5) = edge[k];
+                }
+                const float* const cols[2] = {angle, edge};
+                g_wide.set_entries_columns(i, j, n, halves, cols);
+            }
+    EXPECT_GT(g_wide.entries_in_use(), 4096);
+    expect_elements_as_model(g_wide, g_wide_model);
+}
+
+// The run of a slot read at once is its entries as entry_or_zero gives
+// them, while the run holds them all; a run shorter than asked for gives
+// nothing.
+TEST(PackedFArray, RunReadAtOnceAsEntryByEntry) {
+    static Packed runs;
+    const int counts[3][4] = {{0, 10, 1, 7}, {5, 2, 9, 4}, {6, 8, 10, 3}};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            const int n = counts[i - 1][j - 1];
+            float* e = n > 0 ? runs.entries(i, j, n) : nullptr;
+            for (int q = 0; q < n * Packed::FIELDS; ++q) e[q] = static_cast<float>(1000 * i + 100 * j + q) + 0.5f;
+        }
+    runs(1, 4, 9, 1) = 2.0f;  // slot (1,4) moves, with a run of 9
+    const Packed& c = runs;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            const int length = i == 1 && j == 4 ? 9 : counts[i - 1][j - 1];
+            for (int n = 1; n <= 10; ++n) {
+                const float* run = c.run_or_null(i, j, n);
+                if (n > length) {
+                    EXPECT_EQ(run, nullptr) << i << ' ' << j << ' ' << n;
+                    continue;
+                }
+                ASSERT_NE(run, nullptr) << i << ' ' << j << ' ' << n;
+                for (int k = 1; k <= n; ++k)
+                    for (int p = 0; p < Packed::FIELDS; ++p)
+                        ASSERT_EQ(bits(run[(k - 1) * Packed::FIELDS + p]), bits(c.entry_or_zero(i, j, k)[p]))
+                            << i << ' ' << j << ' ' << k << ' ' << p;
+            }
+        }
 }
