@@ -159,15 +159,15 @@ inline void put_F_scaled_short(char* dst, bool neg, uint32_t Q) {
     if (neg) *--p = '-';
 }
 
-// round(x) with ties to even, for a whole or fractional 0 <= x < 2^52: the
-// sum x + 2^52 has no bits below the units, so the addition rounds x as the
-// default rounding mode (to nearest, ties to even; the program never changes
-// it) rounds, and the whole number is left in the low bits of the sum.
-inline uint64_t round_to_even(double x) {
+// round(x) with ties to even, for 0 <= x < 2^32: the sum x + 2^52 has no
+// bits below the units, so the addition rounds x as the default rounding
+// mode (to nearest, ties to even; the program never changes it) rounds, and
+// the whole number is left in the low bits of the sum's significand.
+inline uint32_t round_to_even(double x) {
     const double t = x + 4503599627370496.0;
     uint64_t bits = 0;
     std::memcpy(&bits, &t, sizeof bits);
-    return bits & ((1ULL << 52) - 1);
+    return static_cast<uint32_t>(bits);
 }
 
 // The two characters of "00" to "99" for R as a little-endian word, the
@@ -218,14 +218,15 @@ inline constexpr FieldParts FIELD_PARTS = make_field_parts();
 // The field put_F_scaled_short writes, for W <= 8 and D <= 4 with one to
 // three digits before the point, as one little-endian word (character k of
 // the field in byte k): the sign place and the whole part of Q < 10^(W - 2)
-// and the D decimals from FIELD_PARTS, with the point between them.
+// and the D decimals from FIELD_PARTS, with the point between them; NEG is 1
+// for a negative value, else 0.
 template <int W, int D>
-inline uint64_t F_field_word(bool neg, uint32_t Q) {
+inline uint64_t F_field_word(uint32_t neg, uint32_t Q) {
     constexpr int LEAD = W - 2 - D;  // digits before the point
     static_assert(W <= 8 && D <= 4 && LEAD >= 1 && LEAD <= 3, "one word, one to three digits before the point");
     constexpr uint32_t SCALE = static_cast<uint32_t>(POW10[D]);
     const uint32_t ip = Q / SCALE, fp = Q - ip * SCALE;
-    const uint64_t head = FIELD_PARTS.heads[2 * ip + (neg ? 1 : 0)] >> (8 * (3 - LEAD));
+    const uint64_t head = FIELD_PARTS.heads[2 * ip + neg] >> (8 * (3 - LEAD));
     const uint64_t decimals = FIELD_PARTS.decimals[fp] >> (8 * (4 - D));
     return head | uint64_t{'.'} << (8 * (LEAD + 1)) | decimals << (8 * (LEAD + 2));
 }
@@ -246,8 +247,7 @@ template <int W, int D>
         // the test.
         const double x = std::fabs(static_cast<double>(v)) * digits::DPOW10[D];
         if (x < static_cast<double>(digits::POW10[W - 2]) - 0.5) {
-            const uint64_t word =
-                digits::F_field_word<W, D>(std::signbit(v), static_cast<uint32_t>(digits::round_to_even(x)));
+            const uint64_t word = digits::F_field_word<W, D>(std::bit_cast<uint32_t>(v) >> 31, digits::round_to_even(x));
             std::memcpy(p, &word, W);
             return p + W;
         }

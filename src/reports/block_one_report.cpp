@@ -226,15 +226,16 @@ void make_centre(Centre& c, int32_t IATOM, bool esd) {
 
 // The shown columns of centre C in the row of block IB, whose atom J has NJ
 // bonds: HIT(m) the bond shown in column m (from 0) of those shown, 0 for a
-// gap. A column whose partner is an atom of block 1 takes the first bond not
+// gap, and LENGTH(l) the length of bond l. A column whose partner is an atom of block 1 takes the first bond not
 // taken by a column before it whose partner's label reads as that of the
 // column's. Labels compared as texts.
-void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit) {
+void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit, float* length) {
     const int32_t natom = DNATOM(ib);
     int32_t partner[MAXBOND + 1];  // atom numbers, 0: not an atom of the block
     for (int32_t l = 1; l <= nj; ++l) {
         const int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
         partner[l] = p >= 1 && p <= natom ? p : 0;
+        length[l] = DBONDS(ib, j, l, 2);
     }
     uint32_t used = 0;  // bit l: bond l taken by a column
     int32_t m = 0;
@@ -259,12 +260,19 @@ void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, 
 // (make_slots), so that a column takes the first bond marked in its slot
 // (callgrind, CALC BONDS on 500 x 200, less READ, scanning the bonds for each
 // column instead: write_row at 0.01-3.0 ... M -> ... M).
-void match_columns_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit) {
-    const int32_t natom = DNATOM(ib);
+[[gnu::always_inline]] inline void match_columns_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit, float* length) {
+    // The partner field holds an atom of the block (report::atom_index of it
+    // from 1 to DNATOM) exactly when it lies in [1, DNATOM + 1).
+    const float past = static_cast<float>(DNATOM(ib)) + 1.0f;
+    const int32_t* named = &g_block1_named(ib, 1);  // named[p - 1]: g_block1_named(IB, p)
     uint32_t marks[NSLOTS] = {};  // bit l: bond l
     for (int32_t l = 1; l <= nj; ++l) {
-        const int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
-        const int32_t slot = p >= 1 && p <= natom ? c.slot_of_number[g_block1_named(ib, p)] : OTHER_SLOT;
+        // Fields 1, 2, 4, 5, 6 of the bond (the esd, field 3, by itself).
+        const float* bond = DBONDS.entry_or_zero(ib, j, l);
+        length[l] = bond[1];
+        const float partner = bond[0];
+        const int32_t slot =
+            partner >= 1.0f && partner < past ? c.slot_of_number[named[static_cast<int32_t>(partner) - 1]] : OTHER_SLOT;
         marks[slot] |= 1u << l;
     }
     for (int32_t m = 0; m < c.nshown; ++m) {
@@ -295,39 +303,41 @@ std::size_t row_length(const Centre& c, bool has_atom, bool esd) {
 
 // The row of block IB in the report of centre C at OUT, as the line the
 // channels take (the carriage control dropped) with its line end, its atom J
-// (atom_of); returns its end.
-char* write_row(char* out, const Centre& c, int32_t ib, int32_t j, bool esd) {
+// (atom_of), with esd columns when ESD; returns its end.
+template <bool ESD>
+char* write_row(char* out, const Centre& c, int32_t ib, int32_t j) {
     [[maybe_unused]] char* const line = out;
     *out++ = ' ';
-    if (g_first_named_ready && !esd) {
+    if (g_first_named_ready && !ESD) {
         std::memcpy(out, g_conditions[ib].data(), CONDITIONS_WIDTH);
         out += CONDITIONS_WIDTH;
     } else {
         out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 1));
-        if (esd) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 2));
+        if (ESD) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 2));
         out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 1));
-        if (esd) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 2));
+        if (ESD) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 2));
     }
 
     if (j == 0) {
         *out++ = '\n';
-        assert(static_cast<std::size_t>(out - line) == row_length(c, false, esd));
+        assert(static_cast<std::size_t>(out - line) == row_length(c, false, ESD));
         return out;
     }
 
     const int32_t nj = bond_loop_count(ib, j);
     int32_t hit[MAXBOND];
-    if (g_first_named_ready) match_columns_by_number(c, ib, j, nj, hit);
-    else match_columns_by_label(c, ib, j, nj, hit);
+    float length[MAXBOND + 1];
+    if (g_first_named_ready) match_columns_by_number(c, ib, j, nj, hit, length);
+    else match_columns_by_label(c, ib, j, nj, hit, length);
     for (int32_t m = 0; m < c.nshown; ++m) {
         const int32_t l = hit[m];
         if (l == 0) {
             std::memcpy(out, "                ", 16);  // within the row also when the gap is 8
-            out += esd ? 16 : 8;
+            out += ESD ? 16 : 8;
             continue;
         }
-        out = fmt::put_F<8, 4>(out, DBONDS.entry_or_zero(ib, j, l)[1]);
-        if (esd) out = fmt::put_F<8, 4>(out, DBONDS(ib, j, l, 3));
+        out = fmt::put_F<8, 4>(out, length[l]);
+        if (ESD) out = fmt::put_F<8, 4>(out, DBONDS(ib, j, l, 3));
     }
     out = fmt::put_I<3>(out, DNBONDS(ib, j));
     out = fmt::put_F<8, 4>(out, POLYHEDRON(ib, j, 1));
@@ -335,7 +345,7 @@ char* write_row(char* out, const Centre& c, int32_t ib, int32_t j, bool esd) {
     out = fmt::put_F<8, 3>(out, POLYHEDRON(ib, j, 3));
     out = fmt::put_F<8, 3>(out, POLYHEDRON(ib, j, 4));
     *out++ = '\n';
-    assert(static_cast<std::size_t>(out - line) == row_length(c, true, esd));
+    assert(static_cast<std::size_t>(out - line) == row_length(c, true, ESD));
     return out;
 }
 
@@ -391,7 +401,9 @@ void write_bonds1(int32_t first, int32_t n, const int32_t* units, int nunits) {
         const int32_t ib = IPOINT(i);
         for (int32_t c = 0; c < n; ++c) {
             Centre& ce = centres[c];
-            if (ce.nshown > 0) ce.end = write_row(ce.end, ce, ib, atom_of(ce, ib), esd);
+            if (ce.nshown == 0) continue;
+            const int32_t j = atom_of(ce, ib);
+            ce.end = esd ? write_row<true>(ce.end, ce, ib, j) : write_row<false>(ce.end, ce, ib, j);
         }
     }
     const Centre& last = centres[n - 1];
