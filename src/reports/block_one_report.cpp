@@ -123,9 +123,13 @@ void make_first_named() {
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
         // A block with the labels of block 1 in the same order (as a series
-        // mostly has) takes block 1's answers.
+        // mostly has) takes block 1's answers. Labels of the same bytes read
+        // the same (callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ,
+        // comparing the labels as read alone: WRITE_BONDS1_ALL 7.7 M -> ... M).
         bool same = n == n1;
-        for (int32_t a = 1; a <= n && same; ++a) same = key_of(ib, a).first == label1[a];
+        for (int32_t a = 1; a <= n && same; ++a)
+            same = std::memcmp(DATOM_NAME(ib, a).raw(), DATOM_NAME(1, a).raw(), 10) == 0 ||
+                   key_of(ib, a).first == label1[a];
         if (same) {
             for (int32_t a = 1; a <= n; ++a) g_block1_named(ib, a) = g_first_named(ib, a) = first1[a];
             continue;
