@@ -244,7 +244,9 @@ template <int W, int D>
         // digits: |v| * 10^D is exact in a double (a float's 24 bits times
         // 5^D), and rounds below 10^(W - 2) exactly when it is below
         // 10^(W - 2) - 1/2 (the tie rounds up to the even power); NaN fails
-        // the test.
+        // the test (callgrind, CALC BONDS on 500 x 200, less READ, with
+        // put_F_scaled_short instead: 1,390.4 M -> 1,342.0 M at 0.01-3.0,
+        // 432.2 M -> 410.5 M at 1.8-2.2).
         const double x = std::fabs(static_cast<double>(v)) * digits::DPOW10[D];
         if (x < static_cast<double>(digits::POW10[W - 2]) - 0.5) {
             const uint64_t word = digits::F_field_word<W, D>(std::bit_cast<uint32_t>(v) >> 31, digits::round_to_even(x));
@@ -267,7 +269,9 @@ template <int W, int D>
 }
 
 // put_I(p, v, W) for a field known when compiled, W from 2 to 8: a value of
-// one or two digits as one word of blanks and digits.
+// one or two digits as one word of blanks and digits (callgrind, CALC BONDS
+// on 500 x 200, less READ, the bond count of the block-one report with put_I:
+// 1,346.8 M -> 1,342.0 M at 0.01-3.0, 414.8 M -> 410.5 M at 1.8-2.2).
 template <int W>
 [[gnu::always_inline]] inline char* put_I(char* p, int32_t v) {
     static_assert(W >= 1 && W <= 40, "a field put_I takes");

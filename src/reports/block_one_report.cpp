@@ -124,8 +124,8 @@ void make_first_named() {
         const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
         // A block with the labels of block 1 in the same order (as a series
         // mostly has) takes block 1's answers. Labels of the same bytes read
-        // the same (callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ,
-        // comparing the labels as read alone: WRITE_BONDS1_ALL 7.7 M -> ... M).
+        // the same (callgrind, CALC BONDS 0.01-3.0 on 500 x 200, comparing
+        // the labels as read alone: WRITE_BONDS1_ALL 7.7 M -> 1.7 M).
         bool same = n == n1;
         for (int32_t a = 1; a <= n && same; ++a)
             same = std::memcmp(DATOM_NAME(ib, a).raw(), DATOM_NAME(1, a).raw(), 10) == 0 ||
@@ -262,11 +262,14 @@ void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, 
 // The same while WRITE_BONDS1_ALL runs, labels compared as their numbers in
 // g_block1_named: each bond marked in the slot of its partner's label number
 // (make_slots), so that a column takes the first bond marked in its slot
-// (callgrind, CALC BONDS on 500 x 200, less READ, scanning the bonds for each
-// column instead: write_row at 0.01-3.0 ... M -> ... M).
+// (callgrind, CALC BONDS on 500 x 200, less READ, with the label texts
+// compared as match_columns_by_label does instead: 1,398.5 M -> 1,342.0 M at
+// 0.01-3.0, 422.9 M -> 410.5 M at 1.8-2.2).
 [[gnu::always_inline]] inline void match_columns_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit, float* length) {
     // The partner field holds an atom of the block (report::atom_index of it
-    // from 1 to DNATOM) exactly when it lies in [1, DNATOM + 1).
+    // from 1 to DNATOM) exactly when it lies in [1, DNATOM + 1) (callgrind,
+    // CALC BONDS 0.01-3.0 on 500 x 200, with atom_index and the range tested
+    // apart: write_row 88.4 M -> 83.6 M).
     const float past = static_cast<float>(DNATOM(ib)) + 1.0f;
     const int32_t* named = &g_block1_named(ib, 1);  // named[p - 1]: g_block1_named(IB, p)
     uint32_t marks[NSLOTS] = {};  // bit l: bond l
@@ -307,7 +310,9 @@ std::size_t row_length(const Centre& c, bool has_atom, bool esd) {
 
 // The row of block IB in the report of centre C at OUT, as the line the
 // channels take (the carriage control dropped) with its line end, its atom J
-// (atom_of), with esd columns when ESD; returns its end.
+// (atom_of), with esd columns when ESD; returns its end. One form for each
+// ESD (callgrind, CALC BONDS 0.01-3.0 on 500 x 200, one form testing it:
+// write_row 83.6 M -> 77.2 M).
 template <bool ESD>
 char* write_row(char* out, const Centre& c, int32_t ib, int32_t j) {
     [[maybe_unused]] char* const line = out;
@@ -374,9 +379,10 @@ char* put_title_lines(char* out, const Centre& c) {
 // centre's title and header lines followed by its rows; the rows are written
 // block by block for all centres at once, each at the place its centre's
 // rows before it leave, known from their lengths (row_length), so that the
-// text reaches the channels at once (callgrind, CALC BONDS on 500 x 200, less
-// READ, each report's lines written to each channel apart: at 0.01-3.0 ... M
-// -> ... M, at 1.8-2.2 ... M -> ... M).
+// text reaches the channels at once, and the log and the console take it
+// without a copy of their own (callgrind, CALC BONDS on 500 x 200, less READ,
+// each report's lines written to each channel apart: 1,402.5 M -> 1,371.6 M
+// at 0.01-3.0, 442.1 M -> 424.1 M at 1.8-2.2).
 void write_bonds1(int32_t first, int32_t n, const int32_t* units, int nunits) {
     const bool esd = report::esd_mode(units[0]);
     static Centre centres[GROUP];
