@@ -397,7 +397,12 @@ void write_bonds1(int32_t first, int32_t n, const int32_t* units, int nunits) {
         if (ce.nshown > 0) size += static_cast<std::size_t>(nblock) * row_length(ce, true, esd);
     }
     if (text_size < size) {
-        text_size = size;
+        // Room at once for the longest rows of the store as it is, so that
+        // the text is not made again for a later group (a new text's pages
+        // are cleared as they are first written).
+        constexpr std::size_t LONGEST_ROW = 1 + 4 * 9 + MAXBOND * 16 + 3 + 4 * 8 + 1;
+        constexpr std::size_t LONGEST_TITLES = 3 + 4 + 100 + 1 + 2 + 4 * 9 + MAXBOND * 16 + 40 + 1;
+        text_size = std::max(size, GROUP * (LONGEST_TITLES + static_cast<std::size_t>(nblock) * LONGEST_ROW));
         text.reset(new char[text_size]);
     }
     char* at = text.get();
