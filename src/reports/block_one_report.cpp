@@ -265,7 +265,8 @@ void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, 
 // (callgrind, CALC BONDS on 500 x 200, less READ, with the label texts
 // compared as match_columns_by_label does instead: 1,398.5 M -> 1,342.0 M at
 // 0.01-3.0, 422.9 M -> 410.5 M at 1.8-2.2).
-[[gnu::always_inline]] inline void match_columns_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit, float* length) {
+[[gnu::always_inline]] inline void match_columns_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit,
+                                                           float* length) {
     // The partner field holds an atom of the block (report::atom_index of it
     // from 1 to DNATOM) exactly when it lies in [1, DNATOM + 1) (callgrind,
     // CALC BONDS 0.01-3.0 on 500 x 200, with atom_index and the range tested
