@@ -1,7 +1,8 @@
 // The digits of the in-place F and I writers (put_F, put_I in
 // fortran_format.hpp), inline so that a field whose width and decimals are
-// known when compiled is written by straight code: put_F<W, D> for the long
-// reports that write many such fields of floats.
+// known when compiled is written by straight code: put_F<W, D> and put_I<W>
+// for the long reports that write many such fields (the F fields with room
+// for all their digits as one word, from the tables of FIELD_PARTS).
 #pragma once
 #include <bit>
 #include <cmath>
