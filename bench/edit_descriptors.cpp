@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/fields_in_place.hpp"
 #include "common/fortran_format.hpp"
 #include "console/console.hpp"
 #include "records/records.hpp"
@@ -117,6 +118,31 @@ void BM_ReportRowAppended(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReportRowAppended);
+
+// The same row written in place, as the block-one report writes it: the
+// fields known when compiled (put_F<W, D>, put_I<W>), into one buffer.
+void BM_ReportRowInPlace(benchmark::State& state) {
+    using namespace qm::fmt;
+    const std::vector<float> v = values();
+    std::size_t k = 0;
+    char row[160];
+    for (auto _ : state) {
+        char* out = row;
+        *out++ = ' ';
+        out = put_F<9, 3>(out, v[k & 4095]);
+        out = put_F<9, 3>(out, v[(k + 1) & 4095]);
+        for (int b = 0; b < 6; ++b) out = put_F<8, 4>(out, v[(k + 2 + b) & 4095]);
+        out = put_I<3>(out, 6);
+        out = put_F<8, 4>(out, v[(k + 8) & 4095]);
+        out = put_F<8, 4>(out, v[(k + 9) & 4095]);
+        out = put_F<8, 3>(out, v[(k + 10) & 4095]);
+        out = put_F<8, 3>(out, v[(k + 11) & 4095]);
+        k += 12;
+        benchmark::DoNotOptimize(row);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ReportRowInPlace);
 
 // WRITE_OUT of report rows: the console (to /dev/null) and the user log held
 // open, as the central-atom reports keep it.

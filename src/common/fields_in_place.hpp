@@ -1,8 +1,10 @@
 // The digits of the in-place F and I writers (put_F, put_I in
 // fortran_format.hpp), inline so that a field whose width and decimals are
-// known when compiled is written by straight code: put_F<W, D> for the long
-// reports that write many such fields of floats.
+// known when compiled is written by straight code: put_F<W, D> and put_I<W>
+// for the long reports that write many such fields (the F fields with room
+// for all their digits as one word, from the tables of FIELD_PARTS).
 #pragma once
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -158,6 +160,78 @@ inline void put_F_scaled_short(char* dst, bool neg, uint32_t Q) {
     if (neg) *--p = '-';
 }
 
+// round(x) with ties to even, for 0 <= x < 2^32: the sum x + 2^52 has no
+// bits below the units, so the addition rounds x as the default rounding
+// mode (to nearest, ties to even; the program never changes it) rounds, and
+// the whole number is left in the low bits of the sum's significand.
+inline uint32_t round_to_even(double x) {
+    const double t = x + 4503599627370496.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &t, sizeof bits);
+    return static_cast<uint32_t>(bits);
+}
+
+// The two characters of "00" to "99" for R as a little-endian word, the
+// first character in the low byte.
+inline uint64_t digit_pair(uint32_t r) {
+    uint16_t w = 0;
+    std::memcpy(&w, DIGIT_PAIRS + 2 * r, 2);
+    return w;
+}
+
+// The places before the point of an F field for a whole part IP < 1000,
+// four characters as a little-endian word (the first in the low byte): IP
+// without zeros in front (0 as "0") behind blanks, and the minus sign before
+// it in HEADS[2 * IP + 1] (HEADS[2 * IP] without it). And the four digits of
+// each FP < 10000, zeros in front, as DECIMALS[FP].
+struct FieldParts {
+    uint32_t heads[2000];
+    uint32_t decimals[10000];
+};
+constexpr uint32_t word_of(const char (&c)[4]) {
+    uint32_t w = 0;
+    for (int k = 3; k >= 0; --k) w = w << 8 | static_cast<unsigned char>(c[k]);
+    return w;
+}
+constexpr FieldParts make_field_parts() {
+    FieldParts t{};
+    for (int ip = 0; ip < 1000; ++ip)
+        for (int neg = 0; neg <= 1; ++neg) {
+            char c[4] = {' ', ' ', ' ', ' '};
+            int at = 3;
+            int rest = ip;
+            do {
+                c[at--] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            if (neg) c[at] = '-';
+            t.heads[2 * ip + neg] = word_of(c);
+        }
+    for (int fp = 0; fp < 10000; ++fp) {
+        const char c[4] = {static_cast<char>('0' + fp / 1000), static_cast<char>('0' + fp / 100 % 10),
+                           static_cast<char>('0' + fp / 10 % 10), static_cast<char>('0' + fp % 10)};
+        t.decimals[fp] = word_of(c);
+    }
+    return t;
+}
+inline constexpr FieldParts FIELD_PARTS = make_field_parts();
+
+// The field put_F_scaled_short writes, for W <= 8 and D <= 4 with one to
+// three digits before the point, as one little-endian word (character k of
+// the field in byte k): the sign place and the whole part of Q < 10^(W - 2)
+// and the D decimals from FIELD_PARTS, with the point between them; NEG is 1
+// for a negative value, else 0.
+template <int W, int D>
+inline uint64_t F_field_word(uint32_t neg, uint32_t Q) {
+    constexpr int LEAD = W - 2 - D;  // digits before the point
+    static_assert(W <= 8 && D <= 4 && LEAD >= 1 && LEAD <= 3, "one word, one to three digits before the point");
+    constexpr uint32_t SCALE = static_cast<uint32_t>(POW10[D]);
+    const uint32_t ip = Q / SCALE, fp = Q - ip * SCALE;
+    const uint64_t head = FIELD_PARTS.heads[2 * ip + neg] >> (8 * (3 - LEAD));
+    const uint64_t decimals = FIELD_PARTS.decimals[fp] >> (8 * (4 - D));
+    return head | uint64_t{'.'} << (8 * (LEAD + 1)) | decimals << (8 * (LEAD + 2));
+}
+
 }  // namespace digits
 
 // put_F(p, v, W, D) for a float V in a field known when compiled; inlined
@@ -166,9 +240,24 @@ inline void put_F_scaled_short(char* dst, bool neg, uint32_t Q) {
 template <int W, int D>
 [[gnu::always_inline]] inline char* put_F(char* p, float v) {
     static_assert(W >= 1 && W <= 40 && D >= 0 && D <= 12, "a field the float shortcut takes");
+    if constexpr (W <= 8 && D <= 4 && W >= D + 3 && W <= D + 5 && std::endian::native == std::endian::little) {
+        // The field as one word when it has room for the sign and all the
+        // digits: |v| * 10^D is exact in a double (a float's 24 bits times
+        // 5^D), and rounds below 10^(W - 2) exactly when it is below
+        // 10^(W - 2) - 1/2 (the tie rounds up to the even power); NaN fails
+        // the test (callgrind, CALC BONDS on 500 x 200, less READ, with
+        // put_F_scaled_short instead: 1,390.4 M -> 1,342.0 M at 0.01-3.0,
+        // 432.2 M -> 410.5 M at 1.8-2.2).
+        const double x = std::fabs(static_cast<double>(v)) * digits::DPOW10[D];
+        if (x < static_cast<double>(digits::POW10[W - 2]) - 0.5) {
+            const uint64_t word = digits::F_field_word<W, D>(std::bit_cast<uint32_t>(v) >> 31, digits::round_to_even(x));
+            std::memcpy(p, &word, W);
+            return p + W;
+        }
+    }
     uint64_t Q = 0;
     if (digits::float_scaled_round(std::fabs(static_cast<double>(v)), D, Q)) {
-        if constexpr (W >= D + 2 && W - 2 <= 9) {
+        if constexpr (W >= D + 3 && W - 2 <= 9) {
             if (Q < digits::POW10[W - 2]) {
                 digits::put_F_scaled_short<W, D>(p, std::signbit(v), static_cast<uint32_t>(Q));
                 return p + W;
@@ -178,6 +267,26 @@ template <int W, int D>
         return p + W;
     }
     return put_F(p, static_cast<double>(v), W, D);
+}
+
+// put_I(p, v, W) for a field known when compiled, W from 2 to 8: a value of
+// one or two digits as one word of blanks and digits (callgrind, CALC BONDS
+// on 500 x 200, less READ, the bond count of the block-one report with put_I:
+// 1,346.8 M -> 1,342.0 M at 0.01-3.0, 414.8 M -> 410.5 M at 1.8-2.2).
+template <int W>
+[[gnu::always_inline]] inline char* put_I(char* p, int32_t v) {
+    static_assert(W >= 1 && W <= 40, "a field put_I takes");
+    if constexpr (W >= 2 && W <= 8 && std::endian::native == std::endian::little) {
+        if (v >= 0 && v < 100) {
+            uint64_t pair = digits::digit_pair(static_cast<uint32_t>(v));
+            pair ^= static_cast<uint64_t>(v < 10 ? '0' ^ ' ' : 0);  // no zero in front
+            constexpr int AT = 8 * (W - 2);
+            const uint64_t word = (0x2020202020202020ULL & ~(0xFFFFULL << AT)) | pair << AT;
+            std::memcpy(p, &word, W);
+            return p + W;
+        }
+    }
+    return put_I(p, static_cast<long long>(v), W);
 }
 
 }  // namespace qm::fmt

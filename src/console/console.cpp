@@ -74,15 +74,26 @@ void emit(std::string_view s) {
 // every line the console showed.
 void hold_console(std::string_view s) { g_console_held.append(s); }
 
+// The size of TEXT up to its last non-blank character.
+std::size_t trimmed_size(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && is_text_blank(text[n - 1])) --n;
+    return n;
+}
+
+// The zero bytes of the N bytes at P as blanks.
+void zero_bytes_as_blanks(char* p, std::size_t n) {
+    if (n == 0 || std::memchr(p, '\0', n) == nullptr) return;
+    for (std::size_t k = 0; k < n; ++k) p[k] = text_char(p[k]);
+}
+
 // Appends TEXT up to its last non-blank character to OUT, zero bytes as
 // blanks.
 void append_trimmed(std::string& out, std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && is_text_blank(text[n - 1])) --n;
+    const std::size_t n = trimmed_size(text);
     const std::size_t start = out.size();
     out.append(text.substr(0, n));
-    if (n == 0 || std::memchr(text.data(), '\0', n) == nullptr) return;
-    for (std::size_t k = start; k < out.size(); ++k) out[k] = text_char(out[k]);
+    zero_bytes_as_blanks(out.data() + start, n);
 }
 
 // One line of a file: TEXT trimmed and its line end, in one write. The
@@ -508,6 +519,34 @@ void CHANNEL_OUT_LINES(int unit, std::string_view lines) {
     }
     FILE* f = channel_file(unit);
     if (f) std::fwrite(lines.data(), 1, lines.size(), f);
+}
+
+void CHANNEL_OUT_LINES(const int* units, int nunits, std::string_view lines) {
+    bool console = false, log = false;
+    for (int u = 0; u < nunits; ++u) {
+        if (units[u] == CONSOLE_UNIT) console = true;
+        else if (units[u] == LOG_UNIT) log = true;
+        else CHANNEL_OUT_LINES(units[u], lines);
+    }
+    if (console && log && g_held.fd >= 0 && !lines.empty()) {
+        // The log first: the console then shows the lines at once, after
+        // what it held for the log (and a line end behind a prompt).
+        held_append(lines.data(), lines.size());
+        if (g_after_prompt && input_is_piped()) emit("\n");
+        g_after_prompt = false;
+        emit(lines);
+        return;
+    }
+    if (console) CHANNEL_OUT_LINES(CONSOLE_UNIT, lines);
+    if (log) CHANNEL_OUT_LINES(LOG_UNIT, lines);
+}
+
+char* put_record_line(char* out, std::string_view text) {
+    const std::size_t n = trimmed_size(text);
+    if (n > 0) std::memcpy(out, text.data(), n);
+    zero_bytes_as_blanks(out, n);
+    out[n] = '\n';
+    return out + n + 1;
 }
 
 void end_console() {

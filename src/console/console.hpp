@@ -83,6 +83,16 @@ void CHANNEL_OUT(int unit, std::string_view text);
 // one: LINES holds each record's line up to its last non-blank character,
 // without zero bytes, ended by '\n'.
 void CHANNEL_OUT_LINES(int unit, std::string_view lines);
+// The same to each of the NUNITS channels UNITS, as one call per channel in
+// their order writes them; when the console and the held user log are both
+// among them the log takes the lines first, so the console shows them at
+// once instead of holding a copy back for the log (CHANNEL_OUT_LINES to the
+// console while the log is held).
+void CHANNEL_OUT_LINES(const int* units, int nunits, std::string_view lines);
+// The line that CHANNEL_OUT writes for the record TEXT, at OUT: TEXT up to
+// its last non-blank character, zero bytes as blanks, and '\n' (at most
+// TEXT's size + 1 bytes); returns its end.
+char* put_record_line(char* out, std::string_view text);
 // Opens a file on a channel with an fopen mode ("r", "a", "w", or "wx" to
 // create a new file only). Only regular files are opened for reading.
 bool channel_open(int unit, const std::string& name, const char* mode);

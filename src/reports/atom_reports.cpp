@@ -40,16 +40,6 @@ std::string atom_name(int32_t ib, int32_t iatom) {
     return DATOM_NAME(ib, iatom).str();
 }
 
-int32_t atom_index(float field) {
-    if (!(field > -1.0e6f && field < 1.0e6f)) return 0;
-    return static_cast<int32_t>(field);
-}
-
-int32_t loop_count(int32_t n, int32_t maxn) {
-    if (n < 0) return 0;
-    return n > maxn ? maxn : n;
-}
-
 void append_conditions(std::string& rec, int32_t ib, bool esd) {
     fmt::append_F(rec, DCONDITIONS(ib, 2, 1), 9, 3);
     if (esd) fmt::append_F(rec, DCONDITIONS(ib, 2, 2), 9, 3);

@@ -68,11 +68,18 @@ void title(int32_t iunit, std::string_view text);
 // DATOM_NAME(IB, IATOM), ten characters; blanks when the atom number lies
 // outside 1..DNATOM(IB).
 std::string atom_name(int32_t ib, int32_t iatom);
-// The atom number held in a real field of a bond or angle entry.
-int32_t atom_index(float field);
+// The atom number held in a real field of a bond or angle entry (inline:
+// the block-one report reads one for every bond of its rows).
+inline int32_t atom_index(float field) {
+    if (!(field > -1.0e6f && field < 1.0e6f)) return 0;
+    return static_cast<int32_t>(field);
+}
 // A stored count as a loop bound over a record of MAXN entries: a negative
 // count (a duplicate mark) is none.
-int32_t loop_count(int32_t n, int32_t maxn);
+inline int32_t loop_count(int32_t n, int32_t maxn) {
+    if (n < 0) return 0;
+    return n > maxn ? maxn : n;
+}
 // Pressure and temperature of block IB, each F9.3, with its esd (F9.3)
 // behind it in esd mode.
 std::string conditions(int32_t ib, bool esd);

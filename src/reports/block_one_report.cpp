@@ -3,6 +3,7 @@
 #include "reports/block_one_report.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -122,9 +123,13 @@ void make_first_named() {
     for (int32_t ib = 1; ib <= NBLOCK; ++ib) {
         const int32_t n = std::clamp(DNATOM(ib), 0, MAXATOM);
         // A block with the labels of block 1 in the same order (as a series
-        // mostly has) takes block 1's answers.
+        // mostly has) takes block 1's answers. Labels of the same bytes read
+        // the same (callgrind, CALC BONDS 0.01-3.0 on 500 x 200, comparing
+        // the labels as read alone: WRITE_BONDS1_ALL 7.7 M -> 1.7 M).
         bool same = n == n1;
-        for (int32_t a = 1; a <= n && same; ++a) same = key_of(ib, a).first == label1[a];
+        for (int32_t a = 1; a <= n && same; ++a)
+            same = std::memcmp(DATOM_NAME(ib, a).raw(), DATOM_NAME(1, a).raw(), 10) == 0 ||
+                   key_of(ib, a).first == label1[a];
         if (same) {
             for (int32_t a = 1; a <= n; ++a) g_block1_named(ib, a) = g_first_named(ib, a) = first1[a];
             continue;
@@ -139,14 +144,6 @@ void make_first_named() {
     }
 }
 
-// Writes REC to each of the NUNITS channels UNITS.
-void put_all(const int32_t* units, int nunits, const std::string& rec) {
-    for (int u = 0; u < nunits; ++u) report::put(units[u], rec);
-}
-
-// Longest row of the report, as a line with its line end.
-constexpr std::size_t ROW_MAX = 1 + 4 * 9 + MAXBOND * 16 + 3 + 4 * 8 + 1;
-
 // The report of one centre of block 1: its title, its header and the columns
 // of its rows.
 struct Centre {
@@ -158,10 +155,40 @@ struct Centre {
     int32_t partner_first[MAXBOND + 1] = {};  // first atom of block 1 with the partner's label
     Label partner_label[MAXBOND + 1];
     Label cname;
+    // While WRITE_BONDS1_ALL runs: the label numbers (g_block1_named) of the
+    // shown columns' partners, each a slot of its own; column m (from 0) of
+    // those shown takes its bonds from slot shown_slot[m] (NO_SLOT when its
+    // partner is not an atom of block 1), and a bond from the slot of its
+    // partner's label number (OTHER_SLOT when no column has it).
+    int32_t shown_slot[MAXBOND] = {};
+    uint8_t slot_of_number[MAXATOM + 1] = {};
     std::string title, header;
-    char* rows = nullptr;  // the rows written so far, as lines
-    char* end = nullptr;
+    char* end = nullptr;  // where its next row goes
 };
+
+// Slots of the bonds of a row: one for each label number of a shown column,
+// and the two below, which no label number takes.
+constexpr int32_t NO_SLOT = MAXBOND;         // a column that never has a bond
+constexpr int32_t OTHER_SLOT = MAXBOND + 1;  // the bonds that no column takes
+constexpr int32_t NSLOTS = MAXBOND + 2;
+static_assert(NSLOTS <= 255, "a slot number in a byte");
+
+// The slots of centre C's shown columns (make_centre, while WRITE_BONDS1_ALL
+// runs).
+void make_slots(Centre& c) {
+    std::fill(std::begin(c.slot_of_number), std::end(c.slot_of_number), static_cast<uint8_t>(OTHER_SLOT));
+    int32_t nslot = 0, m = 0;
+    for (int32_t k = 1; k <= c.ncen; ++k) {
+        if (!c.iprt[k]) continue;
+        int32_t slot = NO_SLOT;
+        if (c.partner_no[k] >= 1 && c.partner_no[k] <= DNATOM(1)) {
+            uint8_t& of = c.slot_of_number[c.partner_first[k]];
+            if (of == OTHER_SLOT) of = static_cast<uint8_t>(nslot++);
+            slot = of;
+        }
+        c.shown_slot[m++] = slot;
+    }
+}
 
 void make_centre(Centre& c, int32_t IATOM, bool esd) {
     c.iatom = IATOM;
@@ -198,91 +225,138 @@ void make_centre(Centre& c, int32_t IATOM, bool esd) {
     }
     rec += "  N AVERAGE   QE      AV     VOLUME";
     c.cname = label_of(DATOM_NAME(1, IATOM).str());
+    if (g_first_named_ready) make_slots(c);
+}
+
+// The shown columns of centre C in the row of block IB, whose atom J has NJ
+// bonds: HIT(m) the bond shown in column m (from 0) of those shown, 0 for a
+// gap, and LENGTH(l) the length of bond l. A column whose partner is an atom of block 1 takes the first bond not
+// taken by a column before it whose partner's label reads as that of the
+// column's. Labels compared as texts.
+void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit, float* length) {
+    const int32_t natom = DNATOM(ib);
+    int32_t partner[MAXBOND + 1];  // atom numbers, 0: not an atom of the block
+    for (int32_t l = 1; l <= nj; ++l) {
+        const int32_t p = report::atom_index(DBONDS(ib, j, l, 1));
+        partner[l] = p >= 1 && p <= natom ? p : 0;
+        length[l] = DBONDS(ib, j, l, 2);
+    }
+    uint32_t used = 0;  // bit l: bond l taken by a column
+    int32_t m = 0;
+    for (int32_t k = 1; k <= c.ncen; ++k) {
+        if (!c.iprt[k]) continue;
+        int32_t& h = hit[m++];
+        h = 0;
+        if (c.partner_no[k] < 1 || c.partner_no[k] > DNATOM(1)) continue;
+        for (int32_t l = 1; l <= nj; ++l) {
+            if ((used >> l) & 1u || partner[l] == 0) continue;
+            if (name_is(DATOM_NAME(ib, partner[l]), c.partner_label[k])) {
+                h = l;
+                used |= 1u << l;
+                break;
+            }
+        }
+    }
+}
+
+// The same while WRITE_BONDS1_ALL runs, labels compared as their numbers in
+// g_block1_named: each bond marked in the slot of its partner's label number
+// (make_slots), so that a column takes the first bond marked in its slot
+// (callgrind, CALC BONDS on 500 x 200, less READ, with the label texts
+// compared as match_columns_by_label does instead: 1,398.5 M -> 1,342.0 M at
+// 0.01-3.0, 422.9 M -> 410.5 M at 1.8-2.2).
+[[gnu::always_inline]] inline void match_columns_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj, int32_t* hit,
+                                                           float* length) {
+    // The partner field holds an atom of the block (report::atom_index of it
+    // from 1 to DNATOM) exactly when it lies in [1, DNATOM + 1) (callgrind,
+    // CALC BONDS 0.01-3.0 on 500 x 200, with atom_index and the range tested
+    // apart: write_row 88.4 M -> 83.6 M).
+    const float past = static_cast<float>(DNATOM(ib)) + 1.0f;
+    const int32_t* named = &g_block1_named(ib, 1);  // named[p - 1]: g_block1_named(IB, p)
+    uint32_t marks[NSLOTS] = {};  // bit l: bond l
+    for (int32_t l = 1; l <= nj; ++l) {
+        // Fields 1, 2, 4, 5, 6 of the bond (the esd, field 3, by itself).
+        const float* bond = DBONDS.entry_or_zero(ib, j, l);
+        length[l] = bond[1];
+        const float partner = bond[0];
+        const int32_t slot =
+            partner >= 1.0f && partner < past ? c.slot_of_number[named[static_cast<int32_t>(partner) - 1]] : OTHER_SLOT;
+        marks[slot] |= 1u << l;
+    }
+    for (int32_t m = 0; m < c.nshown; ++m) {
+        uint32_t& mark = marks[c.shown_slot[m]];
+        hit[m] = mark == 0 ? 0 : __builtin_ctz(mark);
+        mark &= mark - 1;
+    }
+}
+
+// The atom of block IB with the name of centre C, the first in atom order
+// (0: none).
+int32_t atom_of(const Centre& c, int32_t ib) {
+    if (g_first_named_ready) return g_first_named(ib, c.iatom);
+    for (int32_t a = 1; a <= DNATOM(ib); ++a)
+        if (name_is(DATOM_NAME(ib, a), c.cname)) return a;
+    return 0;
+}
+
+// The length of the row that write_row writes for centre C, with its line
+// end: the conditions alone when the block has no atom of the centre's name.
+// Every row ends with an F field, whose last character is never a blank, so
+// no row loses trailing blanks and its length is known before it is written.
+std::size_t row_length(const Centre& c, bool has_atom, bool esd) {
+    const std::size_t conditions = esd ? 4 * 9 : 2 * 9;
+    const std::size_t columns = static_cast<std::size_t>(c.nshown) * (esd ? 16 : 8);
+    return 1 + conditions + (has_atom ? columns + 3 + 4 * 8 : 0) + 1;
 }
 
 // The row of block IB in the report of centre C at OUT, as the line the
-// channels take (the carriage control dropped, trailing blanks cut) with its
-// line end; returns its end.
-char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
-    char* const line = out;
-    // Ends the row written up to OUT.
-    auto end_row = [line](char* at) {
-        while (at > line && at[-1] == ' ') --at;
-        *at++ = '\n';
-        return at;
-    };
+// channels take (the carriage control dropped) with its line end, its atom J
+// (atom_of), with esd columns when ESD; returns its end. One form for each
+// ESD (callgrind, CALC BONDS 0.01-3.0 on 500 x 200, one form testing it:
+// write_row 83.6 M -> 77.2 M).
+template <bool ESD>
+char* write_row(char* out, const Centre& c, int32_t ib, int32_t j) {
+    [[maybe_unused]] char* const line = out;
     *out++ = ' ';
-    if (g_first_named_ready && !esd) {
+    if (g_first_named_ready && !ESD) {
         std::memcpy(out, g_conditions[ib].data(), CONDITIONS_WIDTH);
         out += CONDITIONS_WIDTH;
     } else {
         out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 1));
-        if (esd) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 2));
+        if (ESD) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 2, 2));
         out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 1));
-        if (esd) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 2));
+        if (ESD) out = fmt::put_F<9, 3>(out, DCONDITIONS(ib, 1, 2));
     }
 
-    // The atom of the same name, the first in atom order.
-    int32_t j = 0;
-    if (g_first_named_ready) j = g_first_named(ib, c.iatom);
-    for (int32_t a = 1; a <= DNATOM(ib) && !g_first_named_ready; ++a) {
-        if (name_is(DATOM_NAME(ib, a), c.cname)) {
-            j = a;
-            break;
-        }
+    if (j == 0) {
+        *out++ = '\n';
+        assert(static_cast<std::size_t>(out - line) == row_length(c, false, ESD));
+        return out;
     }
-    if (j == 0) return end_row(out);
 
-    // The partners of J's bonds: atom numbers (0: not an atom of the block)
-    // and, while WRITE_BONDS1_ALL runs, the first atom of block 1 with the
-    // same label.
     const int32_t nj = bond_loop_count(ib, j);
-    const int32_t natom = DNATOM(ib);
-    int32_t partner_of[MAXBOND + 1];
-    int32_t named_of[MAXBOND + 1];
-    float length_of[MAXBOND + 1];
-    for (int32_t l = 1; l <= nj; ++l) {
-        // Fields 1, 2, 4, 5, 6 of the bond (the esd, field 3, by itself).
-        const float* bond = DBONDS.entry_or_zero(ib, j, l);
-        length_of[l] = bond[1];
-        int32_t p = report::atom_index(bond[0]);
-        if (p < 1 || p > natom) p = 0;
-        partner_of[l] = p;
-        named_of[l] = p != 0 && g_first_named_ready ? g_block1_named(ib, p) : -1;
-    }
-    const int gap = esd ? 16 : 8;
-    uint32_t used = 0;      // bit l: entry l taken by a column
-    int32_t free_from = 1;  // entries before it are all used
-    for (int32_t k = 1; k <= c.ncen; ++k) {
-        if (!c.iprt[k]) continue;
-        int32_t hit = 0;
-        if (c.partner_no[k] >= 1 && c.partner_no[k] <= DNATOM(1)) {
-            for (int32_t l = free_from; l <= nj; ++l) {
-                if ((used >> l) & 1u || partner_of[l] == 0) continue;
-                const bool same = g_first_named_ready ? named_of[l] == c.partner_first[k]
-                                                      : name_is(DATOM_NAME(ib, partner_of[l]), c.partner_label[k]);
-                if (same) {
-                    hit = l;
-                    break;
-                }
-            }
-        }
-        if (hit == 0) {
-            std::memcpy(out, "                ", 16);  // within ROW_MAX also when GAP is 8
-            out += gap;
+    int32_t hit[MAXBOND];
+    float length[MAXBOND + 1];
+    if (g_first_named_ready) match_columns_by_number(c, ib, j, nj, hit, length);
+    else match_columns_by_label(c, ib, j, nj, hit, length);
+    for (int32_t m = 0; m < c.nshown; ++m) {
+        const int32_t l = hit[m];
+        if (l == 0) {
+            std::memcpy(out, "                ", 16);  // within the row also when the gap is 8
+            out += ESD ? 16 : 8;
             continue;
         }
-        out = fmt::put_F<8, 4>(out, length_of[hit]);
-        if (esd) out = fmt::put_F<8, 4>(out, DBONDS(ib, j, hit, 3));
-        used |= 1u << hit;
-        while (free_from <= nj && ((used >> free_from) & 1u)) ++free_from;
+        out = fmt::put_F<8, 4>(out, length[l]);
+        if (ESD) out = fmt::put_F<8, 4>(out, DBONDS(ib, j, l, 3));
     }
-    out = fmt::put_I(out, DNBONDS(ib, j), 3);
+    out = fmt::put_I<3>(out, DNBONDS(ib, j));
     out = fmt::put_F<8, 4>(out, POLYHEDRON(ib, j, 1));
     out = fmt::put_F<8, 4>(out, POLYHEDRON(ib, j, 2));
     out = fmt::put_F<8, 3>(out, POLYHEDRON(ib, j, 3));
     out = fmt::put_F<8, 3>(out, POLYHEDRON(ib, j, 4));
-    return end_row(out);
+    *out++ = '\n';
+    assert(static_cast<std::size_t>(out - line) == row_length(c, true, ESD));
+    return out;
 }
 
 // Centres reported together: their rows are made block by block, so each
@@ -290,36 +364,67 @@ char* write_row(char* out, const Centre& c, int32_t ib, bool esd) {
 // centre.
 constexpr int32_t GROUP = 8;
 
+// The title and header lines of centre C at OUT, as report::title and
+// report::put write them (three empty records, the title, the header when
+// bonds are shown); returns their end.
+char* put_title_lines(char* out, const Centre& c) {
+    for (int k = 0; k < 3; ++k) *out++ = '\n';
+    out = put_record_line(out, fmt::X(4) + c.title);
+    if (c.nshown > 0) out = put_record_line(out, std::string_view(c.header).substr(1));
+    return out;
+}
+
 // The reports of WRITE_BONDS1 for the N (<= GROUP) centres from FIRST, each
 // built once and written to each of the NUNITS channels UNITS, which take the
-// same layout (the esd mode of the first).
+// same layout (the esd mode of the first). The reports are one text, each
+// centre's title and header lines followed by its rows; the rows are written
+// block by block for all centres at once, each at the place its centre's
+// rows before it leave, known from their lengths (row_length), so that the
+// text reaches the channels at once, and the log and the console take it
+// without a copy of their own (callgrind, CALC BONDS on 500 x 200, less READ,
+// each report's lines written to each channel apart: 1,402.5 M -> 1,371.6 M
+// at 0.01-3.0, 442.1 M -> 424.1 M at 1.8-2.2).
 void write_bonds1(int32_t first, int32_t n, const int32_t* units, int nunits) {
     const bool esd = report::esd_mode(units[0]);
     static Centre centres[GROUP];
-    static std::unique_ptr<char[]> rows;
-    static std::size_t rows_size = 0;
-    const std::size_t per_centre = static_cast<std::size_t>(std::max(NBLOCK, 0)) * ROW_MAX;
-    if (rows_size < per_centre * GROUP) {
-        rows_size = per_centre * GROUP;
-        rows.reset(new char[rows_size]);
-    }
+    static std::unique_ptr<char[]> text;
+    static std::size_t text_size = 0;
+    const int32_t nblock = std::max(NBLOCK, 0);
+    std::size_t size = 0;  // at most the text's
     for (int32_t c = 0; c < n; ++c) {
-        make_centre(centres[c], first + c, esd);
-        centres[c].rows = centres[c].end = rows.get() + per_centre * static_cast<std::size_t>(c);
+        Centre& ce = centres[c];
+        make_centre(ce, first + c, esd);
+        size += 3 + 4 + ce.title.size() + 1 + ce.header.size() + 1;
+        if (ce.nshown > 0) size += static_cast<std::size_t>(nblock) * row_length(ce, true, esd);
     }
-    for (int32_t i = 1; i <= NBLOCK; ++i) {
+    if (text_size < size) {
+        // Room at once for the longest rows of the store as it is, so that
+        // the text is not made again for a later group (a new text's pages
+        // are cleared as they are first written).
+        constexpr std::size_t LONGEST_ROW = 1 + 4 * 9 + MAXBOND * 16 + 3 + 4 * 8 + 1;
+        constexpr std::size_t LONGEST_TITLES = 3 + 4 + 100 + 1 + 2 + 4 * 9 + MAXBOND * 16 + 40 + 1;
+        text_size = std::max(size, GROUP * (LONGEST_TITLES + static_cast<std::size_t>(nblock) * LONGEST_ROW));
+        text.reset(new char[text_size]);
+    }
+    char* at = text.get();
+    for (int32_t c = 0; c < n; ++c) {
+        Centre& ce = centres[c];
+        at = ce.end = put_title_lines(at, ce);
+        if (ce.nshown == 0 || c == n - 1) continue;
+        for (int32_t i = 1; i <= nblock; ++i) at += row_length(ce, atom_of(ce, IPOINT(i)) != 0, esd);
+    }
+    for (int32_t i = 1; i <= nblock; ++i) {
         const int32_t ib = IPOINT(i);
-        for (int32_t c = 0; c < n; ++c)
-            if (centres[c].nshown > 0) centres[c].end = write_row(centres[c].end, centres[c], ib, esd);
+        for (int32_t c = 0; c < n; ++c) {
+            Centre& ce = centres[c];
+            if (ce.nshown == 0) continue;
+            const int32_t j = atom_of(ce, ib);
+            ce.end = esd ? write_row<true>(ce.end, ce, ib, j) : write_row<false>(ce.end, ce, ib, j);
+        }
     }
-    for (int32_t c = 0; c < n; ++c) {
-        const Centre& ce = centres[c];
-        for (int u = 0; u < nunits; ++u) report::title(units[u], ce.title);
-        if (ce.nshown == 0) continue;
-        put_all(units, nunits, ce.header);
-        const std::string_view lines(ce.rows, static_cast<std::size_t>(ce.end - ce.rows));
-        for (int u = 0; u < nunits; ++u) CHANNEL_OUT_LINES(units[u], lines);
-    }
+    const Centre& last = centres[n - 1];
+    if (last.nshown > 0) at = last.end;
+    CHANNEL_OUT_LINES(units, nunits, std::string_view(text.get(), static_cast<std::size_t>(at - text.get())));
 }
 
 }  // namespace

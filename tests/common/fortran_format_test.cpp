@@ -162,28 +162,111 @@ TEST(EditDescriptors, InPlaceFAgreesWithF) {
 
 // The fields known when compiled give the text of the same fields given at
 // run time, on floats of every size, the special values and field overflow.
+// What put_F<W, D> writes for V, checking that it writes exactly W
+// characters.
+template <int W, int D>
+std::string fixed_text(float v) {
+    char buf[48];
+    std::memset(buf, '#', sizeof buf);
+    char* end = put_F<W, D>(buf, v);
+    EXPECT_EQ(end - buf, W);
+    EXPECT_EQ(buf[W], '#') << "nothing written past the field";
+    return std::string(buf, end);
+}
+
+// put_F<W, D> (the fields of the block-one report, written as one word from
+// the tables of whole parts and decimals when they have room for all digits)
+// against F: a table of the values where the word could part from it (ties
+// of dyadic values, rounding up to one more digit before the point or out of
+// the field, the sign of zero, values too wide, NaN and the infinities),
+// every float of [1, 2) and every 251st float below 1000, of both signs,
+// against the in-place F of a width given at run time, and random floats of
+// every size.
 TEST(EditDescriptors, FixedInPlaceFAgreesWithInPlaceF) {
-    auto fixed_text = [](float v, auto put) {
-        char buf[48];
-        std::memset(buf, '#', sizeof buf);
-        return std::string(buf, put(buf, v));
-    };
     auto check = [&](float v) {
-        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<8, 4>(p, x); }), F(v, 8, 4)) << v;
-        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<8, 3>(p, x); }), F(v, 8, 3)) << v;
-        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<9, 3>(p, x); }), F(v, 9, 3)) << v;
-        ASSERT_EQ(fixed_text(v, [](char* p, float x) { return put_F<1, 0>(p, x); }), F(v, 1, 0)) << v;
+        ASSERT_EQ((fixed_text<8, 4>(v)), F(v, 8, 4)) << v;
+        ASSERT_EQ((fixed_text<8, 3>(v)), F(v, 8, 3)) << v;
+        ASSERT_EQ((fixed_text<9, 3>(v)), F(v, 9, 3)) << v;
+        ASSERT_EQ((fixed_text<1, 0>(v)), F(v, 1, 0)) << v;
+        ASSERT_EQ((fixed_text<7, 3>(v)), F(v, 7, 3)) << v;
+        ASSERT_EQ((fixed_text<6, 4>(v)), F(v, 6, 4)) << v;
+        ASSERT_EQ((fixed_text<5, 1>(v)), F(v, 5, 1)) << v;
     };
-    for (float v : {0.0f, -0.0f, 0.00005f, -0.00005f, 0.99995f, 999.99995f, 9999.9995f, -99.99995f, 99.99994f, 99.99996f, 1.0e8f,
-                    std::nanf(""), INFINITY, -INFINITY, 3.4028235e38f})
+    // The report's fields against the in-place F of a width given at run
+    // time (itself held against F above), for the long sweeps.
+    auto check_report_fields = [](float v) {
+        char fixed[8], plain[8];
+        put_F<8, 4>(fixed, v);
+        put_F(plain, v, 8, 4);
+        ASSERT_EQ(std::string(fixed, 8), std::string(plain, 8)) << v;
+        put_F<8, 3>(fixed, v);
+        put_F(plain, v, 8, 3);
+        ASSERT_EQ(std::string(fixed, 8), std::string(plain, 8)) << v;
+    };
+    const RealCase table[] = {
+        {1.03125f, 8, 4, "  1.0312"}, {1.03135f, 8, 4, "  1.0314"}, {0.00015625f, 8, 4, "  0.0002"},
+        {0.00005f, 8, 4, "  0.0000"}, {-0.00004f, 8, 4, " -0.0000"}, {-0.0f, 8, 4, " -0.0000"}, {0.0f, 8, 4, "  0.0000"},
+        {9.99995f, 8, 4, " 10.0000"}, {-9.99995f, 8, 4, "-10.0000"}, {99.99994f, 8, 4, " 99.9999"},
+        {99.99996f, 8, 4, "100.0000"}, {-99.99996f, 8, 4, "********"}, {-99.9999f, 8, 4, "-99.9999"},
+        {999.9999f, 8, 4, "999.9999"}, {2.75390625f, 8, 4, "  2.7539"}, {16.3125f, 8, 3, "  16.312"},
+        {16.3135f, 8, 3, "  16.313"}, {999.9995f, 8, 3, "1000.000"}, {-999.9995f, 8, 3, "********"},
+        {-999.999f, 8, 3, "-999.999"}, {680.8135f, 8, 3, " 680.813"}, {-0.0005f, 8, 3, "  -0.001"},
+        {0.0625f, 8, 3, "   0.062"}, {-0.0625f, 8, 3, "  -0.062"}, {9999.999f, 8, 3, "9999.999"},
+        {std::nanf(""), 8, 4, "     NaN"}, {INFINITY, 8, 3, "Infinity"}, {-INFINITY, 8, 4, "    -Inf"},
+        {3.4028235e38f, 8, 4, "********"}, {1.0e-30f, 8, 4, "  0.0000"}, {-1.0e-30f, 8, 3, "  -0.000"},
+        {0.99995f, 6, 4, "0.9999"}, {-0.5f, 6, 4, "-.5000"}, {-0.99995f, 6, 4, "-.9999"}, {-9.9996f, 7, 3, "-10.000"},
+    };
+    for (const RealCase& c : table) {
+        const float v = static_cast<float>(c.v);
+        const std::string got = c.w == 8 && c.d == 4   ? fixed_text<8, 4>(v)
+                                : c.w == 8 && c.d == 3 ? fixed_text<8, 3>(v)
+                                : c.w == 6             ? fixed_text<6, 4>(v)
+                                                       : fixed_text<7, 3>(v);
+        EXPECT_EQ(got, c.out) << c.v << " F" << c.w << "." << c.d;
         check(v);
+    }
+    auto float_of = [](uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; };
+    for (uint32_t u = 0x3F800000u; u < 0x40000000u; ++u) {
+        check_report_fields(float_of(u));
+        check_report_fields(float_of(u | 0x80000000u));
+    }
+    for (uint32_t u = 0; u < 0x447A0000u; u += 251) {
+        check_report_fields(float_of(u));
+        check_report_fields(float_of(u | 0x80000000u));
+    }
+    for (uint32_t u = 0; u < 0x447A0000u; u += 100003) check(float_of(u));
     std::mt19937 g(11);
     for (int k = 0; k < 200000; ++k) {
         const uint32_t r = g();
-        float v;
         const uint32_t u = k % 2 ? r : (r & 0x807FFFFFu) | ((110u + r % 30u) << 23);
-        std::memcpy(&v, &u, 4);
-        check(v);
+        check(float_of(u));
+    }
+}
+
+// put_I<3> (the bond count of the block-one report, one or two digits as one
+// word) against put_I.
+TEST(EditDescriptors, FixedInPlaceIAgreesWithInPlaceI) {
+    auto check = [](int32_t v) {
+        char fixed[16], plain[16];
+        std::memset(fixed, '#', sizeof fixed);
+        std::memset(plain, '#', sizeof plain);
+        ASSERT_EQ(put_I<3>(fixed, v) - fixed, 3) << v;
+        put_I(plain, v, 3);
+        ASSERT_EQ(std::string(fixed, sizeof fixed), std::string(plain, sizeof plain)) << v;
+        std::memset(fixed, '#', sizeof fixed);
+        std::memset(plain, '#', sizeof plain);
+        put_I<8>(fixed, v);
+        put_I(plain, v, 8);
+        ASSERT_EQ(std::string(fixed, sizeof fixed), std::string(plain, sizeof plain)) << v;
+    };
+    for (int32_t v = -1200; v <= 1200; ++v) check(v);
+    for (int32_t v : {2147483647, -2147483647 - 1, 99999999, -9999999, 100000000}) check(v);
+    const IntCase table[] = {{0, 3, "  0"}, {7, 3, "  7"}, {10, 3, " 10"}, {15, 3, " 15"}, {99, 3, " 99"},
+                             {100, 3, "100"}, {-1, 3, " -1"}, {-99, 3, "-99"}, {-100, 3, "***"}, {1000, 3, "***"}};
+    for (const IntCase& c : table) {
+        char buf[4] = {};
+        put_I<3>(buf, static_cast<int32_t>(c.v));
+        EXPECT_EQ(std::string(buf, 3), c.out) << c.v;
     }
 }
 

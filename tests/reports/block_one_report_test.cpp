@@ -1,6 +1,8 @@
 // The block-one bond report: columns by partner name, gaps, window, esds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "reports/block_one_report.hpp"
 #include "report_fixture.hpp"
 
@@ -110,7 +112,7 @@ TEST(BlockOneReport, AtomMatchedByItsFullNameNotByNumber) {
 }
 
 TEST(BlockOneReport, ReportOfEveryAtomMatchesAtomsAsTheOneAtomReportDoes) {
-    silicate_series(6);
+    silicate_series(7);
     // Block 2: a second SI1 after the first and the atoms in another order;
     // block 3: SI1 written with zero bytes for its blanks, O1 missing and
     // named twice as O3; block 4: no atoms; block 5: the labels of block 1
@@ -142,9 +144,22 @@ TEST(BlockOneReport, ReportOfEveryAtomMatchesAtomsAsTheOneAtomReportDoes) {
     for (int b : {1, 5, 6})
         for (const char* name : {"X1", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9", "O2"}) add_atom(b, name, 0, 0, 0);
     add_atom(6, "O2", 0, 0, 0);
+    // Block 7: partner fields that are no atom of the block (fractions below
+    // 1, negative, past its atoms, too large, NaN) among fractions of its
+    // atoms, which stand for the atom below them.
+    test::set_block(7, "ODD_PARTNERS", 7.0f, 310.0f);
+    for (const char* name : {"SI1", "O1", "O2", "O3", "O4"}) add_atom(7, name, 0, 0, 0);
+    const float partners[] = {0.5f, 2.5f, std::nanf(""), -3.0f, 6.0f, 1.0e7f, 5.99f, -0.5f, 3.0f, 0.0f, 4.999f};
+    for (const float partner : partners) {
+        add_bond(7, 1, 0, 1.6f);
+        DBONDS(7, 1, DNBONDS(7, 1), 1) = partner;
+    }
     std::string one_by_one;
     for (int32_t i = 1; i <= DNATOM(1); ++i) one_by_one += test::console_of([i] { WRITE_BONDS1(i, 6); });
     EXPECT_NE(one_by_one.find("     1.000  300.000"), std::string::npos) << one_by_one;
+    // Block 7's SI1: O1 from 2.5, O2 from 3.0, O3 from 4.999, O4 from 5.99.
+    EXPECT_NE(one_by_one.find("     7.000  310.000  1.6000  1.6000  1.6000  1.6000 11"), std::string::npos)
+        << one_by_one;
     EXPECT_EQ(test::console_of([] { WRITE_BONDS1_ALL(false); }), one_by_one) << one_by_one;
 }
 
