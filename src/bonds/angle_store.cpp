@@ -66,6 +66,12 @@ float exact_angle(const ExactForm& f, const float U[3], const float V[3]) {
     return static_cast<float>(std::acos(c) * (180.0 / 3.14159265358979323846));
 }
 
+// The NA angles stored for atom I of block IB counted, their esds zero.
+inline void end_angles(int32_t ib, int32_t i, int32_t na) {
+    DANGLES.clear_side_entries(ib, i, na);
+    DNANGLES(ib, i) = na;
+}
+
 // Angles between the stored bonds 1..N of atom I of block IB, pairs (k, m)
 // in entry order, into DANGLES with DNANGLES the number kept (an angle must
 // be above 0). EDGES(np, vx, vy, vz, e2, e) gives, for each of the NP
@@ -171,8 +177,7 @@ void store_angles(int32_t ib, int32_t i, int32_t n, Edges edges, const ExactForm
             DANGLES.set_entry(ib, i, a + 1, fields);
         }
     }
-    DANGLES.clear_side_entries(ib, i, na);
-    DNANGLES(ib, i) = na;
+    end_angles(ib, i, na);
 }
 
 // The plain form of WORKING_CELL_ANGLES for the N bonds of atom I of block IB.
@@ -235,16 +240,14 @@ struct Kept {
             DANGLES.set_entry(ib, i, a + 1, fields);
         }
     }
-    DANGLES.clear_side_entries(ib, i, na);
-    DNANGLES(ib, i) = na;
+    end_angles(ib, i, na);
 }
 
 // The bonds of atom I of block IB into B when it has a pair of them; with
 // fewer than two bonds it stores that the atom has no angle and returns false.
 [[gnu::always_inline]] inline bool load_pairs(int32_t ib, int32_t i, int32_t n, AtomBonds& B) {
     if (n < 2) {
-        DANGLES.clear_side_entries(ib, i, 0);
-        DNANGLES(ib, i) = 0;
+        end_angles(ib, i, 0);
         return false;
     }
     load_bonds(ib, i, n, B);
@@ -453,8 +456,7 @@ constexpr PackTable PACK = make_pack_table();
 __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                const ExactForm& form) {
     if (n < 2) {
-        DANGLES.clear_side_entries(ib, i, 0);
-        DNANGLES(ib, i) = 0;
+        end_angles(ib, i, 0);
         return;
     }
     const float* run = DBONDS.run_or_null(ib, i, n);
@@ -574,8 +576,7 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
     }
     const float* const columns[2] = {theta_of, edge_of};
     DANGLES.set_entries_columns(ib, i, na, outer_of, columns);
-    DANGLES.clear_side_entries(ib, i, na);
-    DNANGLES(ib, i) = na;
+    end_angles(ib, i, na);
 }
 #endif
 

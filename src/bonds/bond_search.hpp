@@ -57,12 +57,11 @@ void NEW_BOND_INDEX(int32_t NXATOM, float DMAX);
 void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 // NEW_BONDS_ALL for a caller that has changed none of the working symmetry
 // (SYM, TRANS, ALAT, NOP, NLAT, SYMINV_STATE) since its last NEW_BOND_INDEX,
-// NEW_BONDS_ALL or NEW_BOND, as CALC BONDS over one block: the symmetry is
-// not compared again with the snapshot those took of it.
-void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
-// NEW_BONDS_ALL_SAME_SYMMETRY for a caller that takes centre I's list from
-// NEAREST_DISTINCT_BONDS right after: the images are saved for it as that
-// search saves them, and the list in the work area is left undefined.
+// NEW_BONDS_ALL or NEW_BOND, and takes centre I's list from
+// NEAREST_DISTINCT_BONDS right after, as CALC BONDS over one block: the
+// symmetry is not compared again with the snapshot those took of it, the
+// images are saved as that search saves them, and the list in the work area
+// is left undefined.
 void NEW_BOND_CANDIDATES_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX);
 
 // Rewrites atom I's list in the work area from every image saved for centre

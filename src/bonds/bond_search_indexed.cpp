@@ -770,12 +770,7 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     }
     CANDIDATES.resize(used);
     restart_call();
-    NewBondSave& S = NEW_BOND_SAVE;
-    S.count += saved_here;
-    if (S.count > MAXSAVED && !S.warned) {
-        S.warned = true;
-        overflow_warning(I);
-    }
+    count_saved(I, saved_here);
 }
 
 // NEW_BONDS_ALL once the symmetry snapshot is current.
@@ -826,17 +821,9 @@ void NEW_BONDS_ALL(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
 }
 
 // The caller's symmetry is the snapshot's: one comparison per block (in
-// NEW_BOND_INDEX) rather than one per centre (callgrind, CALC BONDS 1.8-2.2 on 500 x 200, less READ: 490 M -> 475 M;
-// 0.01-3.0: 1502 M -> 1487 M).
-void NEW_BONDS_ALL_SAME_SYMMETRY(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
-    if (SYMINV_STATE != 1) {
-        SYMINV(1);
-        check_symmetry_snapshot();
-    }
-    bonds_all_checked<true>(I, NXATOM, DMIN, DMAX);
-}
-
-// The list that NEAREST_DISTINCT_BONDS rewrites is not kept on the way
+// NEW_BOND_INDEX) rather than one per centre (callgrind, CALC BONDS 1.8-2.2
+// on 500 x 200, less READ: 490 M -> 475 M; 0.01-3.0: 1502 M -> 1487 M). The
+// list that NEAREST_DISTINCT_BONDS rewrites is not kept on the way
 // (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0:
 // 466.4 M / 1,480.7 M -> 462.8 M / 1,444.3 M against the list kept by
 // take_measured).

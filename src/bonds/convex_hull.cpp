@@ -58,15 +58,6 @@ inline Plane plane_of(const double* X, const double* Y, const double* Z, double 
     return {nx, ny, nz, d, d + tol * (std::fabs(nx) + std::fabs(ny) + std::fabs(nz))};
 }
 
-// The first tetrahedron of the N points X, Y, Z: point 0, the first point
-// farthest from it, the first farthest from their line, the first farthest
-// from their plane. The first distance is the extent of the points.
-struct Start {
-    int i2, i3, i4;  // the other three corners
-    double tol;      // points within tol of a plane lie in it
-    bool above;      // point i4 lies on the side of the normal of 0, i2, i3
-};
-
 // Points in the order the hull takes them, relative to point 0 of P: 1, ...,
 // N-1, then 0 (at the origin), into X, Y, Z; the entries up to the next
 // multiple of 4 copy point 1 (at no distance from the first point).
@@ -89,7 +80,9 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
     double X[MAXHULL + 3], Y[MAXHULL + 3], Z[MAXHULL + 3];
     points_in_order(P, N, X, Y, Z);
-    // The first tetrahedron.
+    // The first tetrahedron: point 0, the first point farthest from it, the
+    // first farthest from their line, the first farthest from their plane;
+    // the first distance is the extent of the points.
     double dx[MAXHULL], dy[MAXHULL], dz[MAXHULL];
     for (int i = 0; i < N; ++i) dx[i] = X[i] - X[0], dy[i] = Y[i] - Y[0], dz[i] = Z[i] - Z[0];
     int i2 = -1, i3 = -1, i4 = -1;

@@ -175,11 +175,11 @@ inline void keep_nearest(int32_t I, int32_t J, float D, const float v[3]) {
     store_entry(I, n, J, D, v);
 }
 
-// One more image saved for centre I: counted, and past 100 counted for the
-// warning.
-inline void count_saved(int32_t I) {
+// N more images (one by default) saved for centre I: counted, and past 100
+// counted for the warning.
+inline void count_saved(int32_t I, int32_t N = 1) {
     NewBondSave& S = NEW_BOND_SAVE;
-    ++S.count;
+    S.count += N;
     if (S.count > MAXSAVED && !S.warned) {
         S.warned = true;
         overflow_warning(I);

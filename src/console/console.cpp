@@ -96,13 +96,19 @@ void append_trimmed(std::string& out, std::string_view text) {
     zero_bytes_as_blanks(out.data() + start, n);
 }
 
-// One line of a file: TEXT trimmed and its line end, in one write. The
-// buffer is kept between records.
-void file_line(FILE* f, std::string_view text) {
+// The line of the record TEXT: TEXT trimmed and its line end, in a buffer
+// kept between records (valid until the next call).
+std::string_view record_line(std::string_view text) {
     static std::string line;
     line.clear();
     append_trimmed(line, text);
     line += '\n';
+    return line;
+}
+
+// One line of a file, in one write.
+void file_line(FILE* f, std::string_view text) {
+    const std::string_view line = record_line(text);
     std::fwrite(line.data(), 1, line.size(), f);
 }
 
@@ -353,10 +359,7 @@ bool hold_current_log() {
 
 // One line to the held log: TEXT trimmed and its line end, as one record.
 void held_line(std::string_view text) {
-    static std::string line;
-    line.clear();
-    append_trimmed(line, text);
-    line += '\n';
+    const std::string_view line = record_line(text);
     held_append(line.data(), line.size());
 }
 
@@ -371,10 +374,7 @@ void USERLOG(std::string_view text) {
     const std::string name = user_log_name();
     const int fd = open_user_log(name);
     if (fd < 0) return;
-    static std::string line;
-    line.clear();
-    append_trimmed(line, text);
-    line += '\n';
+    const std::string_view line = record_line(text);
     const bool wrote = write_all(fd, line.data(), line.size());
     int err = errno;
     const bool closed = ::close(fd) == 0;
@@ -593,10 +593,7 @@ void SIDE_LISTING(std::string_view text) {
     // record; the first record is written at once, so that a listing that
     // cannot be written is named where it starts. (READ + CALC BONDS 1.8-2.2
     // on 500 x 200 blocks: 10,281 write calls with one a record, 287 so.)
-    static std::string line;
-    line.clear();
-    append_trimmed(line, text);
-    line += '\n';
+    const std::string_view line = record_line(text);
     int err = 0;
     if (!append(g_side, line.data(), line.size(), err) || (first && !write_out(g_side, err)))
         warn_file_not_written(SIDE_LISTING_NAME, err, "lines are missing from the side listing.");

@@ -458,11 +458,8 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
             if (I == 1) qm::NEW_BOND_INDEX(qm::NX, c.dmax);
             both(I,
                  [&] {
-                     // Every other centre as CALC BONDS searches it, the
-                     // symmetry not compared again after the index.
                      qm::NEW_BOND_START(1, I);
-                     if (I % 2 == 0) qm::NEW_BONDS_ALL_SAME_SYMMETRY(I, qm::NX, c.dmin, c.dmax);
-                     else qm::NEW_BONDS_ALL(I, qm::NX, c.dmin, c.dmax);
+                     qm::NEW_BONDS_ALL(I, qm::NX, c.dmin, c.dmax);
                  },
                  [&] {
                      plain.start(I);
@@ -470,9 +467,9 @@ TEST_P(AgainstPlainLoops, SameListsBitForBit) {
                          if (qm::DATOM_USE(J) != 0) plain.new_bond(I, J, c.dmin, c.dmax);
                  });
             if (HasFatalFailure()) break;
-            // CALC BONDS' own way: the images saved as candidates alone, then
-            // the nearest distinct 14, against the literal calls and the same
-            // cut.
+            // CALC BONDS' own way: the images saved as candidates alone (the
+            // symmetry not compared again after the index), then the nearest
+            // distinct 14, against the literal calls and the same cut.
             int32_t distinct_fast = 0, distinct_plain = 0;
             both(I,
                  [&] {
