@@ -64,7 +64,6 @@ void polyhedron_of_atom(int32_t ib, int32_t i) {
 }  // namespace
 
 void BONDS_ALLPHASES() {
-    expect_bond_records();
     Overflow overflow;
     ShiftLimit shift_limit;
     IMAGE_LIMIT_START();

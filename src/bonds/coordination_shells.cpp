@@ -213,7 +213,6 @@ int32_t store_shell(int32_t ir, int32_t ic, const float xc[3], const ShellPositi
 }  // namespace
 
 void POLY_ALLPHASES() {
-    expect_bond_records();
     DNBONDS.clear();
     DNANGLES.clear();
     g_claimed_by.clear();

@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "common/farray.hpp"
-#include "records/large_pages.hpp"
 
 namespace qm {
 
@@ -96,15 +95,6 @@ public:
     // Sets every element to zero, writing only the chunks in use.
     void clear() {
         for (int32_t n = 1; n <= used_; ++n) zero_chunk(n);
-    }
-    // Chunks are handed out from the start of the pool in order, and the
-    // index fills with the slots, block by block, so both can be backed by
-    // large pages without making much untouched memory resident. The first
-    // large page's worth of each stays in small pages, so that a small store
-    // keeps a small footprint.
-    void advise_large_pages() {
-        advise_beyond_first(pool_, sizeof pool_);
-        advise_beyond_first(index_, sizeof index_);
     }
     // Chunks handed out so far.
     int32_t chunks_in_use() const { return used_; }

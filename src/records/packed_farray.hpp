@@ -45,7 +45,6 @@
 
 #include "records/chunked_farray.hpp"
 #include "common/farray.hpp"
-#include "records/large_pages.hpp"
 
 namespace qm {
 
@@ -276,20 +275,6 @@ public:
         if (end_ > 0) zero(1, static_cast<std::size_t>(end_));
         if constexpr (NSTORE > 0) side_.clear();
     }
-    // Runs are handed out from the start of the pool in order, so the pool
-    // can be backed by large pages without making much untouched memory
-    // resident (large_pages.hpp). The first large page's worth stays in
-    // small pages, so that a small store keeps a small footprint, unless
-    // FIRST_TOO (for a store known to fill more than that).
-    void advise_large_pages(bool first_too = false) {
-        void* const pool = HALF != 0u ? static_cast<void*>(blocks_) : static_cast<void*>(pool_);
-        const std::size_t size = HALF != 0u ? sizeof blocks_ : sizeof pool_;
-        if (first_too)
-            qm::advise_large_pages(pool, size);
-        else
-            advise_beyond_first(pool, size);
-        if constexpr (NSTORE > 0) side_.advise_large_pages();
-    }
     // Entries of the pool handed out so far (the runs left behind included).
     int32_t entries_in_use() const { return end_; }
 
@@ -492,11 +477,10 @@ private:
     std::size_t last_ = 0;     // 1 + the slot whose run ends at end_ and may grow there; 0 none
     // (every member starts at zero, so that the record lies in zeroed storage)
     Run runs_[SLOTS] = {};
-    // On a large-page boundary, so that only its first large page's worth
-    // stays in small pages (see advise_large_pages): the pool of entries in
-    // field order, or the columned one of a record with half fields.
-    alignas(LARGE_PAGE) T pool_[HALF != 0u ? 1 : (POOL_ENTRIES + 1) * NMAIN] = {};
-    alignas(LARGE_PAGE) unsigned char blocks_[HALF != 0u ? NBLOCKS * BLOCK_BYTES : 1] = {};
+    // The pool of entries in field order, or the columned one of a record
+    // with half fields.
+    alignas(64) T pool_[HALF != 0u ? 1 : (POOL_ENTRIES + 1) * NMAIN] = {};
+    alignas(64) unsigned char blocks_[HALF != 0u ? NBLOCKS * BLOCK_BYTES : 1] = {};
     [[no_unique_address]] std::conditional_t<(NSTORE > 0), SideRecord, NoSide> side_;
     uint64_t side_slots_[NSTORE > 0 ? (SLOTS + 63) / 64 : 1] = {};
 };

@@ -2,8 +2,6 @@
 // the large ones cost resident memory only where a command touches them.
 #include "records/records.hpp"
 
-#include "records/large_pages.hpp"
-
 #include "records/flow.hpp"
 
 namespace qm {
@@ -34,8 +32,7 @@ FArray<int32_t, MAXBLOCK, MAXATOM> DNBONDS;
 FArray<int32_t, MAXBLOCK, MAXATOM> DNANGLES;
 BondRecord DBONDS;
 AngleRecord DANGLES;
-// On a large-page boundary (see init_records).
-alignas(LARGE_PAGE) FArray<float, MAXBLOCK, MAXATOM, 15> POLYHEDRON;
+FArray<float, MAXBLOCK, MAXATOM, 15> POLYHEDRON;
 
 float BONDMIN;
 float BONDMAX;
@@ -99,25 +96,6 @@ void init_records() {
     BONDMAX = 2.0f;
     for (int i = 1; i <= MAXBLOCK; ++i) IPOINT(i) = i;
     IREF = IPOINT(1);
-    // The bond and angle pools fill from their start (a full window over a
-    // full store writes tens of megabytes of them), and the polyhedron
-    // record block by block: large pages cut the cost of taking that memory
-    // (large_pages.hpp).
-    DBONDS.advise_large_pages();
-    DANGLES.advise_large_pages();
-    advise_beyond_first(POLYHEDRON.data(), sizeof(float) * POLYHEDRON.size());
-}
-
-void expect_bond_records() {
-    int64_t atoms = 0;
-    for (int32_t ib = 1; ib <= NBLOCK; ++ib) atoms += DNATOM(ib);
-    // 10 000 atoms of up to 14 bonds and their angles fill several large
-    // pages of the bond and angle pools, and 50 blocks or more one of the
-    // polyhedron record. Advice already given is given again harmlessly.
-    if (atoms < 10000) return;
-    DBONDS.advise_large_pages(true);
-    DANGLES.advise_large_pages(true);
-    advise_large_pages(POLYHEDRON.data(), sizeof(float) * POLYHEDRON.size());
 }
 
 }  // namespace qm

@@ -154,9 +154,5 @@ extern FArray<float, 6> CPARS;                  // a*^2 b*^2 c*^2 b*c*cos(al*) c
 // Sets the start values of the start-up: IFLOW 0, the bond window 0.01..2.0,
 // IPOINT(i) = i, IREF = IPOINT(1). Everything else stays zero.
 void init_records();
-// Before a command computes bonds for the atoms of the store: when their
-// bond, angle and polyhedron records will fill more than a large page, the
-// first large page of each is taken in large pages too.
-void expect_bond_records();
 
 }  // namespace qm
