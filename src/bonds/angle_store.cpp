@@ -452,7 +452,13 @@ constexpr PackTable PACK = make_pack_table();
 // instructions with the runs of pairs of one bond (at 1.8-2.2, 598.7 M the
 // same); one list of pairs, 1,476.5 M -> 1,354.7 M (the angle store 250.9 M
 // -> 122.0 M, and 4.8 M of copies of its columns); at 1.8-2.2, 471.5 M ->
-// 460.7 M (49.2 M -> 36.0 M and 1.6 M).
+// 460.7 M (49.2 M -> 36.0 M and 1.6 M). The bonds copied into columns
+// rather than gathered, and the groups taken in two passes (edges and
+// cosines, then angles): 118.4 M -> 133.0 M instructions, but CPU time of
+// READ + CALC BONDS 0.01-3.0 0.338 s -> 0.329 s (medians of 15 runs; perf:
+// this function from 1.13 to 0.88 times the time of the hull), since the
+// processor no longer waits on each group's chain of roots and divisions
+// or on the gathers.
 __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n, const RealCellLength& length,
                                                const ExactForm& form) {
     if (n < 2) {
@@ -467,17 +473,19 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
     // Fields 1, 2, 4, 5, 6 of bonds 0..15 (none past N), eight to a register.
     constexpr int F = BondRecord::FIELDS;
     static_assert(F == 5, "partner, length and vector as entry() lays them out");
-    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m256i at0 = _mm256_mullo_epi32(lane, _mm256_set1_epi32(F)), at1 = _mm256_add_epi32(at0, _mm256_set1_epi32(8 * F));
-    const __m256 in0 = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane));
-    const __m256 in1 = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lane));
+    // The fields laid out as columns by plain copies, which cost less time
+    // than ten gathers.
+    alignas(32) float col[F][16];
+    for (int f = 0; f < F; ++f) _mm256_store_ps(&col[f][0], _mm256_setzero_ps()), _mm256_store_ps(&col[f][8], _mm256_setzero_ps());
+    for (int b = 0; b < n; ++b)
+        for (int f = 0; f < F; ++f) col[f][b] = run[b * F + f];
     const __m256 zero = _mm256_setzero_ps();
-#define field(f, at, in) _mm256_mask_i32gather_ps(zero, run + (f), (at), (in), 4)
-    const __m256 P0 = field(0, at0, in0), P1 = field(0, at1, in1);
-    const __m256 D[2] = {field(1, at0, in0), field(1, at1, in1)};
-    const __m256 X[2] = {field(2, at0, in0), field(2, at1, in1)};
-    const __m256 Y[2] = {field(3, at0, in0), field(3, at1, in1)};
-    const __m256 Z[2] = {field(4, at0, in0), field(4, at1, in1)};
+#define field(f, h) _mm256_load_ps(&col[f][8 * (h)])
+    const __m256 P0 = field(0, 0), P1 = field(0, 1);
+    const __m256 D[2] = {field(1, 0), field(1, 1)};
+    const __m256 X[2] = {field(2, 0), field(2, 1)};
+    const __m256 Y[2] = {field(3, 0), field(3, 1)};
+    const __m256 Z[2] = {field(4, 0), field(4, 1)};
 #undef field
     // The partners as halves (AngleRecord::half_of): whole numbers from 0
     // to 254, not a negative zero.
@@ -497,10 +505,7 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
     const __m128i halves = _mm_packus_epi16(
         _mm_packus_epi32(_mm256_castsi256_si128(H0), _mm256_extracti128_si256(H0, 1)),
         _mm_packus_epi32(_mm256_castsi256_si128(H1), _mm256_extracti128_si256(H1, 1)));
-    alignas(32) float bx[16], by[16], bz[16];
-    _mm256_store_ps(bx, X[0]), _mm256_store_ps(bx + 8, X[1]);
-    _mm256_store_ps(by, Y[0]), _mm256_store_ps(by + 8, Y[1]);
-    _mm256_store_ps(bz, Z[0]), _mm256_store_ps(bz + 8, Z[1]);
+    const float *bx = col[2], *by = col[3], *bz = col[4];
 
     const __m256 len0 = _mm256_set1_ps(length.len[0]), len1 = _mm256_set1_ps(length.len[1]),
                  len2 = _mm256_set1_ps(length.len[2]);
@@ -510,14 +515,19 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
     const __m256 limit = _mm256_set1_ps(1.001f), near_line = _mm256_set1_ps(NEAR_LINE);
     const __m256 minus_one = _mm256_set1_ps(-1.0f), one = _mm256_set1_ps(1.0f);
     const __m256 deg45 = _mm256_set1_ps(45.0f), quarter_pi = _mm256_set1_ps(0.7853982f);
-    // The kept angles' columns, with room for a group written past the last.
-    alignas(32) float theta_of[MAXANGLE + 8], edge_of[MAXANGLE + 8];
-    alignas(16) uint16_t outer_of[MAXANGLE + 8];
-    static_assert(8 * PairTable::groups(MAXBOND) <= MAXANGLE + 8, "room for every group");
-    int32_t na = 0;
-    const uint8_t* pk = PAIRS.k + PAIRS.first[n];
-    const uint8_t* pm = PAIRS.m + PAIRS.first[n];
-    for (int g = PairTable::groups(n); g > 0; --g, pk += 8, pm += 8) {
+    // Two passes over the groups, each short enough that the processor
+    // works on several groups at once: the edges and cosines of every
+    // group, then the angles, packed.
+    constexpr int ROOM = 8 * PairTable::groups(MAXBOND);
+    static_assert(ROOM <= MAXANGLE + 8, "room for every group");
+    const int groups = PairTable::groups(n);
+    const uint8_t* const pk0 = PAIRS.k + PAIRS.first[n];
+    const uint8_t* const pm0 = PAIRS.m + PAIRS.first[n];
+    alignas(32) float edge_all[ROOM], cos_all[ROOM], take_all[ROOM];
+    alignas(16) uint16_t outer_all[ROOM];
+    for (int g = 0; g < groups; ++g) {
+        const uint8_t* const pk = pk0 + 8 * g;
+        const uint8_t* const pm = pm0 + 8 * g;
         // Field values of each lane's bonds k and m: the bond number's low
         // three bits pick the lane, its fourth bit the register.
         const __m128i k8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pk));
@@ -530,7 +540,7 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
         const __m256 hz = _mm256_sub_ps(pick(Z, ik, sk), pick(Z, im, sm));
         const __m256 dk = pick(D, ik, sk), dm = pick(D, im, sm);
         // The halves of bonds k and m as one 16-bit word each (k's the low byte).
-        const __m128i outer = _mm_shuffle_epi8(halves, _mm_unpacklo_epi8(k8, m8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(outer_all + 8 * g), _mm_shuffle_epi8(halves, _mm_unpacklo_epi8(k8, m8)));
 #undef pick
 #define sum(t)                                                         \
     (lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm256_castps256_ps128(t))), \
@@ -548,9 +558,19 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
                                               _mm256_cvtpd_ps(_mm256_sqrt_pd(hi)), 1);
         const __m256 c = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(dk, dk), _mm256_mul_ps(dm, dm)), _mm256_mul_ps(e, e)),
                                        _mm256_mul_ps(_mm256_add_ps(dk, dk), dm));
-        const __m256 ac = _mm256_and_ps(c, abs_mask);
         const __m256 both = _mm256_and_ps(_mm256_cmp_ps(dk, zero, _CMP_GT_OQ), _mm256_cmp_ps(dm, zero, _CMP_GT_OQ));
-        const __m256 take = _mm256_and_ps(both, _mm256_cmp_ps(ac, limit, _CMP_LT_OQ));
+        _mm256_store_ps(edge_all + 8 * g, e);
+        _mm256_store_ps(cos_all + 8 * g, c);
+        _mm256_store_ps(take_all + 8 * g, both);
+    }
+    // The kept angles' columns, with room for a group written past the last.
+    alignas(32) float theta_of[MAXANGLE + 8], edge_of[MAXANGLE + 8];
+    alignas(16) uint16_t outer_of[MAXANGLE + 8];
+    int32_t na = 0;
+    for (int g = 0; g < groups; ++g) {
+        const __m256 c = _mm256_load_ps(cos_all + 8 * g);
+        const __m256 ac = _mm256_and_ps(c, abs_mask);
+        const __m256 take = _mm256_and_ps(_mm256_load_ps(take_all + 8 * g), _mm256_cmp_ps(ac, limit, _CMP_LT_OQ));
         const __m256 clamped = _mm256_min_ps(_mm256_max_ps(c, minus_one), one);
         __m256 theta = _mm256_div_ps(_mm256_mul_ps(arc_cos8_in_range(clamped), deg45), quarter_pi);
         int near = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(ac, near_line, _CMP_GT_OQ)));
@@ -559,7 +579,7 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
             _mm256_store_ps(th, theta);
             for (; near != 0; near &= near - 1) {
                 const int l = __builtin_ctz(static_cast<unsigned>(near));
-                const int k = pk[l], m = pm[l];
+                const int k = pk0[8 * g + l], m = pm0[8 * g + l];
                 const float u[3] = {bx[k], by[k], bz[k]}, v[3] = {bx[m], by[m], bz[m]};
                 th[l] = exact_angle(form, u, v);
             }
@@ -569,9 +589,10 @@ __attribute__((target("avx2"))) void fused_avx2(int32_t ib, int32_t i, int32_t n
         const int keep = _mm256_movemask_ps(_mm256_and_ps(take, _mm256_cmp_ps(theta, zero, _CMP_GT_OQ)));
         const __m256i to = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PACK.lane[keep])));
         _mm256_storeu_ps(theta_of + na, _mm256_permutevar8x32_ps(theta, to));
-        _mm256_storeu_ps(edge_of + na, _mm256_permutevar8x32_ps(e, to));
+        _mm256_storeu_ps(edge_of + na, _mm256_permutevar8x32_ps(_mm256_load_ps(edge_all + 8 * g), to));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outer_of + na),
-                         _mm_shuffle_epi8(outer, _mm_load_si128(reinterpret_cast<const __m128i*>(PACK.word_bytes[keep]))));
+                         _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(outer_all + 8 * g)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(PACK.word_bytes[keep]))));
         na += __builtin_popcount(static_cast<unsigned>(keep));
     }
     const float* const columns[2] = {theta_of, edge_of};
