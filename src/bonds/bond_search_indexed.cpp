@@ -725,8 +725,10 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     // alone).
     const bool centre_within = images_apart(true, X1);
     // Appended within the room reserved at once (callgrind, CALC BONDS less
-    // READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: APPEND_FIGURES against
-    // the list grown by nfound zeroed entries and cut back).
+    // READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: 386.1 M -> 381.6 M /
+    // 1,033.5 M -> 1,025.6 M against the list grown by nfound zeroed entries
+    // and cut back; NEW_BOND_CANDIDATES_SAME_SYMMETRY 129.3 M -> 124.9 M /
+    // 280.9 M -> 272.9 M).
     CANDIDATES.reserve(CANDIDATES.size() + static_cast<std::size_t>(nfound));
     int32_t saved_here = 0;
     for (int32_t r = 0; r < nfound;) {
