@@ -724,12 +724,12 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     // read after it: each call restarts them; the warning names the centre
     // alone).
     const bool centre_within = images_apart(true, X1);
-    // Appended within the room reserved at once (callgrind, CALC BONDS less
-    // READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: 386.1 M -> 381.6 M /
-    // 1,033.5 M -> 1,025.6 M against the list grown by nfound zeroed entries
-    // and cut back; NEW_BOND_CANDIDATES_SAME_SYMMETRY 129.3 M -> 124.9 M /
-    // 280.9 M -> 272.9 M).
-    CANDIDATES.reserve(CANDIDATES.size() + static_cast<std::size_t>(nfound));
+    // Appended one by one (callgrind, CALC BONDS less READ CIF on 500 x 200,
+    // 1.8-2.2 / 0.01-3.0: 386.1 M -> 381.6 M / 1,033.5 M -> 1,025.6 M with
+    // the room reserved first, against the list grown by nfound zeroed
+    // entries and cut back; without the reserve 380.1 M -> 378.3 M /
+    // 1,022.0 M -> 1,020.8 M; NEW_BOND_CANDIDATES_SAME_SYMMETRY in all
+    // 129.3 M -> 123.1 M / 280.9 M -> 271.7 M).
     int32_t saved_here = 0;
     for (int32_t r = 0; r < nfound;) {
         const int32_t partner = jx[at(r)];
