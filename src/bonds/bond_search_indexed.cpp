@@ -724,15 +724,18 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     // read after it: each call restarts them; the warning names the centre
     // alone).
     const bool centre_within = images_apart(true, X1);
-    std::size_t used = CANDIDATES.size();
-    CANDIDATES.resize(used + static_cast<std::size_t>(nfound));
+    // Appended one by one (callgrind, CALC BONDS less READ CIF on 500 x 200,
+    // 1.8-2.2 / 0.01-3.0: 386.1 M -> 381.6 M / 1,033.5 M -> 1,025.6 M with
+    // the room reserved first, against the list grown by nfound zeroed
+    // entries and cut back; without the reserve 380.1 M -> 378.3 M /
+    // 1,022.0 M -> 1,020.8 M; NEW_BOND_CANDIDATES_SAME_SYMMETRY in all
+    // 129.3 M -> 123.1 M / 280.9 M -> 271.7 M).
     int32_t saved_here = 0;
     for (int32_t r = 0; r < nfound;) {
         const int32_t partner = jx[at(r)];
         int32_t end = r + 1;
         while (end < nfound && jx[at(end)] == partner) ++end;
         if (end - r >= SCANNED) {
-            CANDIDATES.resize(used);
             restart_call();
             call_partner_apart((partner & 1) != 0, X1);
             for (; r < end; ++r) {
@@ -740,16 +743,13 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
                 const float DX[3] = {d0[k], d1[k], d2[k]};
                 save_measured(I, partner / 2, DX, dl[k]);
             }
-            used = CANDIDATES.size();
-            CANDIDATES.resize(used + static_cast<std::size_t>(nfound - r));
             continue;
         }
-        Candidate* const out = CANDIDATES.data() + used;
-        Candidate* next = out;
+        const std::size_t first = CANDIDATES.size();
         if ((partner & 1) != 0 && centre_within) {
             for (; r < end; ++r) {
                 const int32_t k = at(r);
-                *next++ = Candidate{partner / 2, dl[k], {-d0[k], -d1[k], -d2[k]}};
+                CANDIDATES.push_back(Candidate{partner / 2, dl[k], {-d0[k], -d1[k], -d2[k]}});
             }
         } else {
             for (; r < end; ++r) {
@@ -757,18 +757,16 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
                 const float DX[3] = {d0[k], d1[k], d2[k]};
                 bool seen = false;
                 // The saved vector is minus the candidate's.
-                for (const Candidate* c = out; c < next && !seen; ++c) {
-                    const float s[3] = {-c->v[0], -c->v[1], -c->v[2]};
-                    seen = matches(s, DX);
+                const Candidate* const next = CANDIDATES.data() + CANDIDATES.size();
+                for (const Candidate* c = CANDIDATES.data() + first; c < next && !seen; ++c) {
+                    const float sv[3] = {-c->v[0], -c->v[1], -c->v[2]};
+                    seen = matches(sv, DX);
                 }
-                if (!seen) *next++ = Candidate{partner / 2, dl[k], {-DX[0], -DX[1], -DX[2]}};
+                if (!seen) CANDIDATES.push_back(Candidate{partner / 2, dl[k], {-DX[0], -DX[1], -DX[2]}});
             }
         }
-        const int32_t nsaved = static_cast<int32_t>(next - out);
-        used += static_cast<std::size_t>(nsaved);
-        saved_here += nsaved;
+        saved_here += static_cast<int32_t>(CANDIDATES.size() - first);
     }
-    CANDIDATES.resize(used);
     restart_call();
     count_saved(I, saved_here);
 }

@@ -5,9 +5,14 @@
 #include "bonds/bond_search.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bonds/saved_images.hpp"
 #include "geometry/working_cell.hpp"
@@ -22,6 +27,32 @@ namespace {
 bool close(const Candidate& a, const Candidate& b) {
     const float margin = 0.001f + 1.0e-5f * (a.dist + b.dist) + 1.0e-4f;
     return std::fabs(a.dist - b.dist) <= margin;
+}
+
+// Bit k set for each of the first N lengths KEPT[k] that close() finds close
+// to a candidate of length D (lane by lane the float operations of close();
+// KEPT holds a length or NaN in every lane of its groups of four up to N, N
+// at most 16).
+uint32_t close_lanes(const float* kept, int32_t n, float d) {
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    uint32_t bits = 0;
+    for (int32_t k = 0; k < n; k += 4) {
+        F4 a;
+        std::memcpy(&a, kept + k, sizeof(a));
+        const F4 margin = 0.001f + 1.0e-5f * (a + d) + 1.0e-4f;
+        const F4 diff = a - d;
+        const F4 size = reinterpret_cast<F4>(reinterpret_cast<I4>(diff) & 0x7FFFFFFF);
+        const I4 is_close = size <= margin;
+#if defined(__SSE2__)
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(is_close)));
+#else
+        const uint32_t mask = (is_close[0] ? 1u : 0u) | (is_close[1] ? 2u : 0u) | (is_close[2] ? 4u : 0u) |
+                              (is_close[3] ? 8u : 0u);
+#endif
+        bits |= mask << k;
+    }
+    return bits;
 }
 
 // The order of a length D at position K, ties in position order: the
@@ -129,6 +160,67 @@ bool drop_by_bins(int32_t n) {
     }
     return true;
 }
+
+// Candidate of each stored entry. Grown only (callgrind, CALC BONDS less
+// READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: 465.0 M -> 463.7 M / 1,468.1 M
+// -> 1,466.6 M against a resize for each centre).
+std::vector<int32_t> stored;
+
+// The N candidates, less those within 0.001 A of an earlier one that stays,
+// stored as entries 1.. of atom I's list in search order; their count.
+int32_t store_distinct(int32_t I, int32_t n) {
+    const RealCellLength length;
+    if (stored.size() < static_cast<std::size_t>(n)) stored.resize(static_cast<std::size_t>(n));
+    int32_t nstored = 0;
+    for (int32_t m = 0; m < n; ++m) {
+        const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
+        bool drop = false;
+        for (int32_t k = 0; k < nstored && !drop; ++k) {
+            const Candidate& ck = CANDIDATES[static_cast<std::size_t>(stored[static_cast<std::size_t>(k)])];
+            if (!close(ck, cm)) continue;
+            float v[3];
+            for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
+            drop = length(v) < 0.001f;
+        }
+        if (drop) continue;
+        stored[static_cast<std::size_t>(nstored)] = m;
+        ++nstored;
+        store_entry(I, nstored, cm.partner, cm.dist, cm.v);
+    }
+    return nstored;
+}
+
+// store_distinct for N at most LANED: the lengths of the stored entries four
+// at a time (the lanes past them not a number, close to none), close() of a
+// candidate with each of them at once, and only those close measured, in
+// the order of the entries.
+// callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0:
+// 387.2 M -> 386.1 M / 1,066.5 M -> 1,033.5 M against store_distinct
+// (NEAREST_DISTINCT_BONDS 14.8 M -> 13.7 M / 83.0 M -> 50.1 M).
+constexpr int32_t LANED = 16;
+int32_t store_distinct_laned(int32_t I, int32_t n) {
+    const RealCellLength length;
+    alignas(16) float kept_dist[LANED];
+    int32_t at[LANED];
+    std::fill(kept_dist, kept_dist + LANED, std::numeric_limits<float>::quiet_NaN());
+    int32_t nstored = 0;
+    for (int32_t m = 0; m < n; ++m) {
+        const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
+        bool drop = false;
+        for (uint32_t lanes = close_lanes(kept_dist, nstored, cm.dist); lanes != 0 && !drop; lanes &= lanes - 1) {
+            const Candidate& ck = CANDIDATES[static_cast<std::size_t>(at[std::countr_zero(lanes)])];
+            float v[3];
+            for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
+            drop = length(v) < 0.001f;
+        }
+        if (drop) continue;
+        at[nstored] = m;
+        kept_dist[nstored] = cm.dist;
+        ++nstored;
+        store_entry(I, nstored, cm.partner, cm.dist, cm.v);
+    }
+    return nstored;
+}
 }  // namespace
 
 void NEAREST_LENGTHS(const float* D, int32_t N, int32_t KEEP, std::vector<int32_t>& KEPT) {
@@ -162,31 +254,10 @@ void NEAREST_LENGTHS(const float* D, int32_t N, int32_t KEEP, std::vector<int32_
 }
 
 int32_t NEAREST_DISTINCT_BONDS(int32_t I, int32_t NKEEP) {
-    const RealCellLength length;
     const int32_t n = static_cast<int32_t>(CANDIDATES.size());
     if (n <= NKEEP) {
         // Room for all: only the coincidence drop, in search order.
-        NBONDS(I) = 0;
-        static std::vector<int32_t> stored;  // candidate of each stored entry
-        // Grown only (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2
-        // / 0.01-3.0: 465.0 M -> 463.7 M / 1,468.1 M -> 1,466.6 M against a
-        // resize for each centre).
-        if (stored.size() < static_cast<std::size_t>(n)) stored.resize(static_cast<std::size_t>(n));
-        for (int32_t m = 0; m < n; ++m) {
-            const Candidate& cm = CANDIDATES[static_cast<std::size_t>(m)];
-            bool drop = false;
-            for (int32_t k = 0; k < NBONDS(I) && !drop; ++k) {
-                const Candidate& ck = CANDIDATES[static_cast<std::size_t>(stored[static_cast<std::size_t>(k)])];
-                if (!close(ck, cm)) continue;
-                float v[3];
-                for (int c = 0; c < 3; ++c) v[c] = ck.v[c] - cm.v[c];
-                drop = length(v) < 0.001f;
-            }
-            if (drop) continue;
-            stored[static_cast<std::size_t>(NBONDS(I))] = m;
-            ++NBONDS(I);
-            store_entry(I, NBONDS(I), cm.partner, cm.dist, cm.v);
-        }
+        NBONDS(I) = n <= LANED ? store_distinct_laned(I, n) : store_distinct(I, n);
         return NBONDS(I);
     }
     if (!drop_by_bins(n)) drop_by_sort(n);

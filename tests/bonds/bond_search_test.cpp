@@ -567,71 +567,84 @@ INSTANTIATE_TEST_SUITE_P(
 // then the NKEEP nearest (lengths within 1.0E-4 A of each other in search
 // order), in search order.
 // The images come from a few sites, some repeated, some moved by less and by
-// more than 0.001 A, with their signs changed (equal lengths).
+// more than 0.001 A, with their signs changed (equal lengths). Lists of every
+// size: long ones (cut to the nearest), short ones within the kept count (the
+// coincidence drop alone, with the stored lengths compared four at a time up
+// to 16 entries, and one at a time past that).
 TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
     namespace bs = qm::bondsearch;
     reset_work();
     set_cell(1, 5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f);
     const qm::RealCellLength length;
-    Lcg rng{31};
-    for (int round = 0; round < 40; ++round) {
-        const int nsite = 2 + static_cast<int>(rng.next() * 30);
-        std::vector<bs::Candidate> sites;
-        for (int k = 0; k < nsite; ++k) {
-            bs::Candidate c{1 + static_cast<int32_t>(rng.next() * 9), 0.0f, {}};
-            for (float& x : c.v) x = static_cast<float>(rng.next() * 0.8 - 0.4);
-            sites.push_back(c);
-        }
-        qm::NEW_BOND_START(1, 1);
-        const int n = 10 + static_cast<int>(rng.next() * 200);
-        for (int m = 0; m < n; ++m) {
-            bs::Candidate c = sites[static_cast<std::size_t>(rng.next() * nsite)];
-            const double r = rng.next();
-            if (r < 0.3) {
-                for (float& x : c.v) x = -x;
-            } else if (r < 0.5) {
-                // Moved by up to about 0.0006 A or 0.006 A.
-                const double step = rng.next() < 0.5 ? 1.0e-4 : 1.0e-3;
-                for (float& x : c.v) x += static_cast<float>((rng.next() - 0.5) * step / 5.0);
+    struct Lists {
+        uint64_t seed;
+        int fewest, more;        // images per round: fewest + up to more - 1
+        std::vector<int> keeps;
+    };
+    const Lists lists[] = {{31, 10, 200, {14, 5}}, {32, 1, 16, {14, 16, 5}}, {33, 17, 32, {48, 20}}};
+    for (const Lists& l : lists) {
+        Lcg rng{l.seed};
+        for (int round = 0; round < 40; ++round) {
+            const int nsite = 2 + static_cast<int>(rng.next() * 30);
+            std::vector<bs::Candidate> sites;
+            for (int k = 0; k < nsite; ++k) {
+                bs::Candidate c{1 + static_cast<int32_t>(rng.next() * 9), 0.0f, {}};
+                for (float& x : c.v) x = static_cast<float>(rng.next() * 0.8 - 0.4);
+                sites.push_back(c);
             }
-            c.dist = length(c.v);
-            bs::CANDIDATES.push_back(c);
-        }
-        const std::vector<bs::Candidate> all = bs::CANDIDATES;
-        // The plain rule.
-        std::vector<int> stay;
-        for (int m = 0; m < n; ++m) {
-            bool drop = false;
-            for (int k : stay) {
-                float v[3];
-                for (int c = 0; c < 3; ++c) v[c] = all[k].v[c] - all[m].v[c];
-                drop = drop || length(v) < 0.001f;
+            qm::NEW_BOND_START(1, 1);
+            const int n = l.fewest + static_cast<int>(rng.next() * l.more);
+            for (int m = 0; m < n; ++m) {
+                bs::Candidate c = sites[static_cast<std::size_t>(rng.next() * nsite)];
+                const double r = rng.next();
+                if (r < 0.3) {
+                    for (float& x : c.v) x = -x;
+                } else if (r < 0.5) {
+                    // Moved by up to about 0.0006 A or 0.006 A.
+                    const double step = rng.next() < 0.5 ? 1.0e-4 : 1.0e-3;
+                    for (float& x : c.v) x += static_cast<float>((rng.next() - 0.5) * step / 5.0);
+                }
+                c.dist = length(c.v);
+                bs::CANDIDATES.push_back(c);
             }
-            if (!drop) stay.push_back(m);
-        }
-        for (int keep : {14, 5}) {
-            // The shells of equal lengths (each within 1.0E-4 A of the next
-            // longer), nearest shell first, each in search order.
-            std::vector<int> by_length = stay;
-            std::stable_sort(by_length.begin(), by_length.end(),
-                             [&](int a, int b) { return all[a].dist < all[b].dist; });
-            std::vector<int> shell(all.size(), 0);
-            for (std::size_t r = 1; r < by_length.size(); ++r)
-                shell[by_length[r]] = shell[by_length[r - 1]] +
-                                      (double(all[by_length[r]].dist) - double(all[by_length[r - 1]].dist) > 1.0e-4);
-            std::vector<int> want = stay;
-            std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return shell[a] < shell[b]; });
-            if (static_cast<int>(want.size()) > keep) want.resize(static_cast<std::size_t>(keep));
-            std::sort(want.begin(), want.end());
-            bs::CANDIDATES = all;
-            ASSERT_EQ(qm::NEAREST_DISTINCT_BONDS(1, keep), static_cast<int32_t>(stay.size())) << "round " << round;
-            ASSERT_EQ(qm::NBONDS(1), static_cast<int32_t>(want.size())) << "round " << round;
-            for (int e = 1; e <= qm::NBONDS(1); ++e) {
-                const bs::Candidate& c = all[static_cast<std::size_t>(want[static_cast<std::size_t>(e - 1)])];
-                const float expect[6] = {static_cast<float>(c.partner), c.dist, 0.0f, c.v[0], c.v[1], c.v[2]};
-                for (int f = 1; f <= 6; ++f)
-                    ASSERT_EQ(std::memcmp(&expect[f - 1], &qm::BONDS(1, e, f), sizeof(float)), 0)
-                        << "round " << round << " keep " << keep << " entry " << e << " field " << f;
+            const std::vector<bs::Candidate> all = bs::CANDIDATES;
+            // The plain rule.
+            std::vector<int> stay;
+            for (int m = 0; m < n; ++m) {
+                bool drop = false;
+                for (int k : stay) {
+                    float v[3];
+                    for (int c = 0; c < 3; ++c) v[c] = all[k].v[c] - all[m].v[c];
+                    drop = drop || length(v) < 0.001f;
+                }
+                if (!drop) stay.push_back(m);
+            }
+            for (int keep : l.keeps) {
+                // The shells of equal lengths (each within 1.0E-4 A of the next
+                // longer), nearest shell first, each in search order.
+                std::vector<int> by_length = stay;
+                std::stable_sort(by_length.begin(), by_length.end(),
+                                 [&](int a, int b) { return all[a].dist < all[b].dist; });
+                std::vector<int> shell(all.size(), 0);
+                for (std::size_t r = 1; r < by_length.size(); ++r)
+                    shell[by_length[r]] = shell[by_length[r - 1]] +
+                                          (double(all[by_length[r]].dist) - double(all[by_length[r - 1]].dist) > 1.0e-4);
+                std::vector<int> want = stay;
+                std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return shell[a] < shell[b]; });
+                if (static_cast<int>(want.size()) > keep) want.resize(static_cast<std::size_t>(keep));
+                std::sort(want.begin(), want.end());
+                bs::CANDIDATES = all;
+                ASSERT_EQ(qm::NEAREST_DISTINCT_BONDS(1, keep), static_cast<int32_t>(stay.size()))
+                    << "seed " << l.seed << " round " << round;
+                ASSERT_EQ(qm::NBONDS(1), static_cast<int32_t>(want.size())) << "seed " << l.seed << " round " << round;
+                for (int e = 1; e <= qm::NBONDS(1); ++e) {
+                    const bs::Candidate& c = all[static_cast<std::size_t>(want[static_cast<std::size_t>(e - 1)])];
+                    const float expect[6] = {static_cast<float>(c.partner), c.dist, 0.0f, c.v[0], c.v[1], c.v[2]};
+                    for (int f = 1; f <= 6; ++f)
+                        ASSERT_EQ(std::memcmp(&expect[f - 1], &qm::BONDS(1, e, f), sizeof(float)), 0)
+                            << "seed " << l.seed << " round " << round << " keep " << keep << " entry " << e
+                            << " field " << f;
+                }
             }
         }
     }
