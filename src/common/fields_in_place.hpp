@@ -239,6 +239,13 @@ inline uint64_t F_field_word(uint32_t neg, uint32_t Q) {
         return FIELD_PARTS.point_heads[2 * ip + neg] | decimals << 32;
     }
     const uint64_t head = FIELD_PARTS.heads[2 * ip + neg] >> (8 * (3 - LEAD));
+    if constexpr (D == 3) {
+        // The point and three decimals as the four digits of FP < 1000, the
+        // zero in front made the point (callgrind, CALC BONDS 0.01-3.0 on
+        // 500 x 200, the point and the decimals put in apart: write_row
+        // 65.6 M -> 65.2 M).
+        return head | uint64_t{FIELD_PARTS.decimals[fp] ^ ('0' ^ '.')} << (8 * (LEAD + 1));
+    }
     return head | uint64_t{'.'} << (8 * (LEAD + 1)) | decimals << (8 * (LEAD + 2));
 }
 
