@@ -92,6 +92,15 @@ bool name_is(const Text10& T, const Label& L) {
 FArray<int32_t, MAXBLOCK, MAXATOM> g_first_named;
 FArray<int32_t, MAXBLOCK, MAXATOM> g_block1_named;
 bool g_first_named_ready = false;
+// The row of g_block1_named that the report's rows read for block IB
+// (element p - 1 for atom p): block 1's row for a block whose labels read as
+// block 1's in the same order, whose row holds the same, so that the rows
+// of a series read one row that stays in the cache (callgrind --cache-sim,
+// CALC BONDS 0.01-3.0 on 500 x 200, each block's own row: write_row's
+// first-level read misses 1.17 M -> 0.98 M, its instructions 65.2 M ->
+// 65.3 M; perf, write_row's samples at 20 kHz, medians of ten runs:
+// 486 -> 446).
+const int32_t* g_block1_row[MAXBLOCK + 1];
 // With it, the pressure and temperature columns of each block without esds
 // (two F9.3 fields), copied into each row at a fixed length (callgrind,
 // CALC BONDS 1.8-2.2 on 500 x 200, less READ: 475.1 M -> 473.7 M; 0.01-3.0:
@@ -122,7 +131,8 @@ int32_t first_with_label(const Key* order, int32_t n, const std::array<char, 10>
 // their atom numbers and searched for every label of block 1, and the labels
 // of block 1 sorted and searched for every label of the block (an atom
 // bearing the label of the atom of block 1 with its number takes that atom's
-// answer without a search).
+// answer without a search); and the row of g_block1_named each block's
+// report reads, g_block1_row.
 void make_first_named() {
     static Key order[MAXATOM], order1[MAXATOM];
     const int32_t n1 = NBLOCK >= 1 ? std::clamp(DNATOM(1), 0, MAXATOM) : 0;
@@ -146,8 +156,10 @@ void make_first_named() {
                    key_of(ib, a).first == label1[a];
         if (same) {
             for (int32_t a = 1; a <= n; ++a) g_block1_named(ib, a) = g_first_named(ib, a) = first1[a];
+            g_block1_row[ib] = &g_block1_named(1, 1);
             continue;
         }
+        g_block1_row[ib] = &g_block1_named(ib, 1);
         for (int32_t a = 1; a <= n; ++a) {
             order[a - 1] = key_of(ib, a);
             const std::array<char, 10>& label = order[a - 1].first;
@@ -282,7 +294,7 @@ void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, 
 [[gnu::always_inline]] inline void mark_bonds_by_number(const Centre& c, int32_t ib, int32_t j, int32_t nj,
                                                         uint32_t* marks, float* length) {
     const uint32_t natom = static_cast<uint32_t>(std::max(DNATOM(ib), 0));
-    const int32_t* named = &g_block1_named(ib, 1);  // named[p - 1]: g_block1_named(IB, p)
+    const int32_t* named = g_block1_row[ib];  // named[p - 1]: g_block1_named(IB, p)
     uint32_t bit = 2;                               // 1 << l
     for (int32_t l = 1; l <= nj; ++l, bit <<= 1) {
         // Fields 1, 2, 4, 5, 6 of the bond (the esd, field 3, by itself).
