@@ -295,7 +295,7 @@ void match_columns_by_label(const Centre& c, int32_t ib, int32_t j, int32_t nj, 
                                                         uint32_t* marks, float* length) {
     const uint32_t natom = static_cast<uint32_t>(std::max(DNATOM(ib), 0));
     const int32_t* named = g_block1_row[ib];  // named[p - 1]: g_block1_named(IB, p)
-    uint32_t bit = 2;                               // 1 << l
+    uint32_t bit = 2;  // 1 << l
     for (int32_t l = 1; l <= nj; ++l, bit <<= 1) {
         // Fields 1, 2, 4, 5, 6 of the bond (the esd, field 3, by itself).
         const float* bond = DBONDS.entry_or_zero(ib, j, l);
