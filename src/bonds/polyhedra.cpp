@@ -5,6 +5,7 @@
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,6 +62,26 @@ CartesianFrame frame_from(const Metric& G) {
     return U;
 }
 
+// frame_from(G), kept for the last metric asked for and made again when the
+// bits of the six entries it is made from differ: the polyhedra of a block
+// share one metric, and the frame's roots and divisions form one chain of
+// long waits (READ + CALC BONDS 0.01-3.0 on 500 x 200, the frame made for
+// each polyhedron: callgrind 1,312.3 M -> 1,309.4 M, frame_from 5.1 M gone
+// and polyvol_of 39.3 M -> 41.5 M; perf, frame_from and polyvol_of 229 ->
+// 142 samples at 20 kHz, medians of five runs, about 4 ms).
+const CartesianFrame& frame_of(const Metric& G) {
+    static float key[6];
+    static CartesianFrame frame;
+    static bool made = false;
+    const float now[6] = {G(1, 1), G(1, 2), G(1, 3), G(2, 2), G(2, 3), G(3, 3)};
+    if (!made || std::memcmp(key, now, sizeof key) != 0) {
+        frame = frame_from(G);
+        std::memcpy(key, now, sizeof key);
+        made = true;
+    }
+    return frame;
+}
+
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
 // between the edges; 0 when they are (nearly) coplanar.
 inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, float c23) {
@@ -108,7 +129,7 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     if (N < 4) return 0.0f;
     Metric G;
     GET_METRIC(IB, G);
-    const CartesianFrame U = frame_from(G);
+    const CartesianFrame& U = frame_of(G);
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 4][3];  // the centre, the tips, and up to 3 rows past the last written by a group
     P[0][0] = P[0][1] = P[0][2] = 0.0;

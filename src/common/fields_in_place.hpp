@@ -182,10 +182,13 @@ inline uint64_t digit_pair(uint32_t r) {
 // The places before the point of an F field for a whole part IP < 1000,
 // four characters as a little-endian word (the first in the low byte): IP
 // without zeros in front (0 as "0") behind blanks, and the minus sign before
-// it in HEADS[2 * IP + 1] (HEADS[2 * IP] without it). And the four digits of
+// it in HEADS[2 * IP + 1] (HEADS[2 * IP] without it). The same for the
+// fields with two places before the point, IP < 100, as the sign place, the
+// two places and the point: POINT_HEADS[2 * IP + NEG]. And the four digits of
 // each FP < 10000, zeros in front, as DECIMALS[FP].
 struct FieldParts {
     uint32_t heads[2000];
+    uint32_t point_heads[200];
     uint32_t decimals[10000];
 };
 constexpr uint32_t word_of(const char (&c)[4]) {
@@ -206,6 +209,7 @@ constexpr FieldParts make_field_parts() {
             } while (rest != 0);
             if (neg) c[at] = '-';
             t.heads[2 * ip + neg] = word_of(c);
+            if (ip < 100) t.point_heads[2 * ip + neg] = t.heads[2 * ip + neg] >> 8 | uint32_t{'.'} << 24;
         }
     for (int fp = 0; fp < 10000; ++fp) {
         const char c[4] = {static_cast<char>('0' + fp / 1000), static_cast<char>('0' + fp / 100 % 10),
@@ -227,8 +231,21 @@ inline uint64_t F_field_word(uint32_t neg, uint32_t Q) {
     static_assert(W <= 8 && D <= 4 && LEAD >= 1 && LEAD <= 3, "one word, one to three digits before the point");
     constexpr uint32_t SCALE = static_cast<uint32_t>(POW10[D]);
     const uint32_t ip = Q / SCALE, fp = Q - ip * SCALE;
-    const uint64_t head = FIELD_PARTS.heads[2 * ip + neg] >> (8 * (3 - LEAD));
     const uint64_t decimals = FIELD_PARTS.decimals[fp] >> (8 * (4 - D));
+    if constexpr (LEAD == 2) {
+        // The head with its point from the small table (callgrind, CALC
+        // BONDS 0.01-3.0 on 500 x 200, the point added to the head of
+        // HEADS: write_row 71.2 M -> 69.0 M).
+        return FIELD_PARTS.point_heads[2 * ip + neg] | decimals << 32;
+    }
+    const uint64_t head = FIELD_PARTS.heads[2 * ip + neg] >> (8 * (3 - LEAD));
+    if constexpr (D == 3) {
+        // The point and three decimals as the four digits of FP < 1000, the
+        // zero in front made the point (callgrind, CALC BONDS 0.01-3.0 on
+        // 500 x 200, the point and the decimals put in apart: write_row
+        // 65.6 M -> 65.2 M).
+        return head | uint64_t{FIELD_PARTS.decimals[fp] ^ ('0' ^ '.')} << (8 * (LEAD + 1));
+    }
     return head | uint64_t{'.'} << (8 * (LEAD + 1)) | decimals << (8 * (LEAD + 2));
 }
 
@@ -247,9 +264,11 @@ template <int W, int D>
         // 10^(W - 2) - 1/2 (the tie rounds up to the even power); NaN fails
         // the test (callgrind, CALC BONDS on 500 x 200, less READ, with
         // put_F_scaled_short instead: 1,390.4 M -> 1,342.0 M at 0.01-3.0,
-        // 432.2 M -> 410.5 M at 1.8-2.2).
+        // 432.2 M -> 410.5 M at 1.8-2.2). The word is the path laid out
+        // straight, the others jump (callgrind, CALC BONDS 0.01-3.0 on
+        // 500 x 200, without the hint: write_row 69.0 M -> 65.6 M).
         const double x = std::fabs(static_cast<double>(v)) * digits::DPOW10[D];
-        if (x < static_cast<double>(digits::POW10[W - 2]) - 0.5) {
+        if (x < static_cast<double>(digits::POW10[W - 2]) - 0.5) [[likely]] {
             const uint64_t word = digits::F_field_word<W, D>(std::bit_cast<uint32_t>(v) >> 31, digits::round_to_even(x));
             std::memcpy(p, &word, W);
             return p + W;

@@ -579,3 +579,41 @@ TEST(Polyhedra, PolyvolFourAtATimeAsOneAtATime) {
         ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0) << "case " << t << ": " << got << " against " << want;
     }
 }
+
+// GET_POLYVOL keeps the Cartesian frame of the last metric: polyhedra of the
+// same block one after another, of another block between them, of a block
+// whose cell changes, and of a cell whose metric has no frame, each against
+// GET_POLYVOL_PLAIN, which makes its frame for every polyhedron.
+TEST(Polyhedra, PolyvolWithTheKeptFrameAsWithAFrameMadeAnew) {
+    struct Step {
+        int block;
+        float cell[6];
+    };
+    const Step steps[] = {
+        {4, {7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f}},  {4, {7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f}},
+        {5, {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f}},  {4, {7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f}},
+        {4, {7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 104.9f}},  {4, {7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 104.9f}},
+        {5, {6.0f, 6.0f, 5.0f, 120.0f, 120.0f, 120.0f}}, {5, {6.0f, 6.0f, 5.0f, 120.0f, 120.0f, 120.0f}},
+        {4, {7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 104.9f}},  {5, {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f}},
+    };
+    uint64_t s = 11;
+    auto next = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t t = 0; t < std::size(steps); ++t) {
+            const Step& st = steps[t];
+            const float* c = st.cell;
+            set_cell(st.block, c[0], c[1], c[2], c[3], c[4], c[5]);
+            const int n = 4 + static_cast<int>(t % 9);
+            qm::DNBONDS(st.block, 9) = n;
+            for (int k = 0; k < n; ++k)
+                for (int a = 0; a < 3; ++a)
+                    qm::DBONDS(st.block, 9, k + 1, 4 + a) = static_cast<float>((next() - 0.5) * 0.6);
+            const float got = qm::GET_POLYVOL(st.block, 9), want = qm::GET_POLYVOL_PLAIN(st.block, 9);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0)
+                << "round " << round << " step " << t << ": " << got << " against " << want;
+        }
+    }
+}
