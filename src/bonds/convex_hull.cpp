@@ -238,6 +238,7 @@ template <bool WIDE>
 
 struct Work {
     alignas(32) double X[MAXHULL + 4], Y[MAXHULL + 4], Z[MAXHULL + 4];  // the points in order
+    alignas(32) double Q[MAXHULL][4];  // the same points, x, y, z and 0 each, for loads of a whole point
     alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];  // the first tetrahedron's passes
     alignas(32) double nx[FACES + 4], ny[FACES + 4], nz[FACES + 4], d[FACES + 4], e[FACES + 4];  // planes by face
     unsigned v[FACES];                                      // corners a + 256 b + 65536 c
@@ -247,14 +248,24 @@ struct Work {
 
 // The working arrays of one hull, reused from hull to hull: each entry the
 // hull uses is written before it is read (the lanes past the last face hold
-// the planes of earlier hulls and are masked out).
+// the planes of earlier hulls and are masked out; the edges past the last
+// hold corners of earlier faces, points below MAXHULL, so that a group of
+// four planes reads only points of Q).
 Work W;
 
 inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
 
-// The entries of F at the indices I[0..3] (the AVX2 gather instruction
-// takes fewer instructions but more time here).
-[[gnu::always_inline]] inline d4 gather(const double* F, const int* I) { return d4{F[I[0]], F[I[1]], F[I[2]], F[I[3]]}; }
+// The points I[0..3] of Q as their x, y and z lanes: four loads of a whole
+// point and a transpose (the AVX2 gather instruction, or the coordinates
+// fetched one by one, take more time here).
+[[gnu::always_inline]] inline void gather(const int* I, d4& x, d4& y, d4& z) {
+    const d4 p0 = at(W.Q[I[0]]), p1 = at(W.Q[I[1]]), p2 = at(W.Q[I[2]]), p3 = at(W.Q[I[3]]);
+    const d4 t0 = __builtin_shufflevector(p0, p1, 0, 4, 2, 6), t1 = __builtin_shufflevector(p0, p1, 1, 5, 3, 7);
+    const d4 t2 = __builtin_shufflevector(p2, p3, 0, 4, 2, 6), t3 = __builtin_shufflevector(p2, p3, 1, 5, 3, 7);
+    x = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    y = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    z = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+}
 
 // The planes of the faces ea[k], eb[k], c (k < n; c = ec[k], or point P
 // when P >= 0) as faces nf + k.
@@ -263,10 +274,14 @@ template <bool WIDE>
     const d4 t = all(tol);
     for (int k = 0; k < n; k += 4) {
         const int *A = W.ea + k, *B = W.eb + k, *C = W.ec + k;
-        const d4 ax = gather(W.X, A), ay = gather(W.Y, A), az = gather(W.Z, A);
-        const d4 ux = gather(W.X, B) - ax, uy = gather(W.Y, B) - ay, uz = gather(W.Z, B) - az;
-        const d4 cx = P >= 0 ? all(W.X[P]) : gather(W.X, C), cy = P >= 0 ? all(W.Y[P]) : gather(W.Y, C),
-                 cz = P >= 0 ? all(W.Z[P]) : gather(W.Z, C);
+        d4 ax, ay, az, bx, by, bz, cx, cy, cz;
+        gather(A, ax, ay, az);
+        gather(B, bx, by, bz);
+        if (P >= 0)
+            cx = all(W.X[P]), cy = all(W.Y[P]), cz = all(W.Z[P]);
+        else
+            gather(C, cx, cy, cz);
+        const d4 ux = bx - ax, uy = by - ay, uz = bz - az;
         const d4 wx = cx - ax, wy = cy - ay, wz = cz - az;
         const d4 nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
         const d4 d = nx * ax + ny * ay + nz * az;
@@ -283,6 +298,7 @@ template <bool WIDE>
 [[gnu::always_inline]] inline double fast_hull_volume(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
     points_in_order(P, N, W.X, W.Y, W.Z);
+    for (int k = 0; k < N; ++k) W.Q[k][0] = W.X[k], W.Q[k][1] = W.Y[k], W.Q[k][2] = W.Z[k], W.Q[k][3] = 0.0;
     const int G = (N + 3) & ~3;  // points in groups of 4
     // The first tetrahedron, each pass four points at a time.
     double *dx = W.dx, *dy = W.dy, *dz = W.dz, *q = W.q;
@@ -386,7 +402,6 @@ template <bool WIDE>
             nf = to;
             alive = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
         }
-        for (int k = ne; k < ne + 3; ++k) W.ea[k] = W.eb[k] = 0;
         make_planes<WIDE>(nf, ne, tol, p);
         for (int k = 0; k < ne; ++k) {
             const int a = W.ea[k], b = W.eb[k], f = nf + k;

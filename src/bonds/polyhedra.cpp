@@ -5,6 +5,7 @@
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,6 +62,34 @@ CartesianFrame frame_from(const Metric& G) {
     return U;
 }
 
+// The frame of the last metric polyvol_of was given, with the bits of the
+// six entries frame_from reads: the polyhedra of one block share one metric,
+// and the frame's chain of roots and divisions costs more time than its
+// instructions show. callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ:
+// 1,066.5 M -> 1,064.5 M instructions (frame_from's 5.1 M gone, polyvol_of
+// 39.3 M -> 42.3 M); perf, READ + CALC BONDS, three runs each: polyvol_of
+// and frame_from 1.9 % -> 1.7 % of the samples.
+struct FrameCache {
+    bool have = false;
+    uint32_t key[6] = {};
+    CartesianFrame U;
+};
+FrameCache FRAME;
+
+const CartesianFrame& frame_of(const Metric& G) {
+    const float g[6] = {G(1, 1), G(1, 2), G(1, 3), G(2, 2), G(2, 3), G(3, 3)};
+    uint32_t k[6];
+    __builtin_memcpy(k, g, sizeof k);
+    bool same = FRAME.have;
+    for (int i = 0; i < 6; ++i) same = same && k[i] == FRAME.key[i];
+    if (!same) {
+        FRAME.U = frame_from(G);
+        __builtin_memcpy(FRAME.key, k, sizeof k);
+        FRAME.have = true;
+    }
+    return FRAME.U;
+}
+
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
 // between the edges; 0 when they are (nearly) coplanar.
 inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, float c23) {
@@ -108,7 +137,7 @@ float polyvol_of(int32_t IB, const float B[][3], int N) {
     if (N < 4) return 0.0f;
     Metric G;
     GET_METRIC(IB, G);
-    const CartesianFrame U = frame_from(G);
+    const CartesianFrame& U = frame_of(G);
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 4][3];  // the centre, the tips, and up to 3 rows past the last written by a group
     P[0][0] = P[0][1] = P[0][2] = 0.0;
