@@ -41,6 +41,10 @@ constexpr double TOLERANCE = 1.0e-6;
 // The squared distances from the first point must lie below FAR (a NaN
 // does not), so that no plane overflows.
 constexpr double FAR = 1.0e200;
+// The first tetrahedron is points 0-3 when six times its volume passes
+// START times the extent cubed (points 0-2 well apart and point 3 well off
+// their plane); a set within tol of one plane has none such.
+constexpr double START = 1.0e-3;
 
 // The plane of face a, b, c of the points X, Y, Z: n and d as above, and
 // the level e = d + tol (|nx| + |ny| + |nz|) that a point x must pass
@@ -80,37 +84,52 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
     double X[MAXHULL + 3], Y[MAXHULL + 3], Z[MAXHULL + 3];
     points_in_order(P, N, X, Y, Z);
-    // The first tetrahedron: point 0, the first point farthest from it, the
-    // first farthest from their line, the first farthest from their plane;
-    // the first distance is the extent of the points.
+    // The first tetrahedron: points 0, 1, 2 and 3 when they stand well
+    // apart (START); otherwise point 0, the first point farthest from it, the
+    // first farthest from their line, the first farthest from their plane.
+    // The first distance is the extent of the points.
     double dx[MAXHULL], dy[MAXHULL], dz[MAXHULL];
     for (int i = 0; i < N; ++i) dx[i] = X[i] - X[0], dy[i] = Y[i] - Y[0], dz[i] = Z[i] - Z[0];
-    int i2 = -1, i3 = -1, i4 = -1;
     double best = 0.0;
     for (int i = 0; i < N; ++i) {
         const double q = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
         if (!(q < FAR)) return 0.0;
-        if (q > best) best = q, i2 = i;
+        if (q > best) best = q;
     }
-    if (i2 < 0) return 0.0;
-    const double tol = TOLERANCE * std::sqrt(best);
-    const Vec e{dx[i2], dy[i2], dz[i2]};
-    best = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
-        const double q = cx * cx + cy * cy + cz * cz;
-        if (q > best) best = q, i3 = i;
+    if (!(best > 0.0)) return 0.0;
+    const double extent = std::sqrt(best);
+    const double tol = TOLERANCE * extent;
+    int i2 = 1, i3 = 2, i4 = 3;
+    double hi4;
+    {
+        const Vec e{dx[1], dy[1], dz[1]};
+        const Vec n{e.y * dz[2] - e.z * dy[2], e.z * dx[2] - e.x * dz[2], e.x * dy[2] - e.y * dx[2]};
+        hi4 = n.x * dx[3] + n.y * dy[3] + n.z * dz[3];
     }
-    if (i3 < 0 || std::sqrt(best) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
-    const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
-    best = 0.0;
-    double hi4 = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double t = n.x * dx[i] + n.y * dy[i] + n.z * dz[i];
-        const double h = std::fabs(t);
-        if (h > best) best = h, i4 = i, hi4 = t;
+    if (!(std::fabs(hi4) > START * best * extent)) {
+        i2 = i3 = i4 = -1;
+        double far = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double q = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
+            if (q > far) far = q, i2 = i;
+        }
+        const Vec e{dx[i2], dy[i2], dz[i2]};
+        far = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
+            const double q = cx * cx + cy * cy + cz * cz;
+            if (q > far) far = q, i3 = i;
+        }
+        if (i3 < 0 || std::sqrt(far) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
+        const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
+        far = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double t = n.x * dx[i] + n.y * dy[i] + n.z * dz[i];
+            const double h = std::fabs(t);
+            if (h > far) far = h, i4 = i, hi4 = t;
+        }
+        if (i4 < 0 || !(far / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
     }
-    if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
 
     struct Face {
         int a, b, c;
@@ -314,26 +333,49 @@ template <bool WIDE>
         }
         if (finite != 15) return 0.0;
     }
+    // The first tetrahedron as the plain form takes it.
     double best;
-    const int i2 = first_greatest<WIDE>(q, G, best);
-    if (i2 < 0) return 0.0;
-    const double tol = TOLERANCE * std::sqrt(best);
-    const Vec e{dx[i2], dy[i2], dz[i2]};
-    for (int g = 0; g < G; g += 4) {
-        const d4 x = at(dx + g), y = at(dy + g), z = at(dz + g);
-        const d4 cx = all(e.y) * z - all(e.z) * y, cy = all(e.z) * x - all(e.x) * z, cz = all(e.x) * y - all(e.y) * x;
-        put(q + g, cx * cx + cy * cy + cz * cz);
+    {
+        d4 m = at(q);
+        for (int g = 4; g < G; g += 4) {
+            const d4 v = at(q + g);
+            m = v > m ? v : m;
+        }
+        const double a = m[0] > m[1] ? m[0] : m[1], b = m[2] > m[3] ? m[2] : m[3];
+        best = a > b ? a : b;
     }
-    const int i3 = first_greatest<WIDE>(q, G, best);
-    if (i3 < 0 || std::sqrt(best) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
-    const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
-    for (int g = 0; g < G; g += 4) {
-        const d4 t = all(n.x) * at(dx + g) + all(n.y) * at(dy + g) + all(n.z) * at(dz + g);
-        put(q + g, magnitude(t));
+    if (!(best > 0.0)) return 0.0;
+    const double extent = std::sqrt(best);
+    const double tol = TOLERANCE * extent;
+    int i2 = 1, i3 = 2, i4 = 3;
+    bool above;
+    {
+        const Vec e{dx[1], dy[1], dz[1]};
+        const Vec n{e.y * dz[2] - e.z * dy[2], e.z * dx[2] - e.x * dz[2], e.x * dy[2] - e.y * dx[2]};
+        const double t = n.x * dx[3] + n.y * dy[3] + n.z * dz[3];
+        above = t > 0.0;
+        if (!(std::fabs(t) > START * best * extent)) {
+            double far;
+            i2 = first_greatest<WIDE>(q, G, far);
+            const Vec e2{dx[i2], dy[i2], dz[i2]};
+            for (int g = 0; g < G; g += 4) {
+                const d4 x = at(dx + g), y = at(dy + g), z = at(dz + g);
+                const d4 cx = all(e2.y) * z - all(e2.z) * y, cy = all(e2.z) * x - all(e2.x) * z,
+                         cz = all(e2.x) * y - all(e2.y) * x;
+                put(q + g, cx * cx + cy * cy + cz * cz);
+            }
+            i3 = first_greatest<WIDE>(q, G, far);
+            if (i3 < 0 || std::sqrt(far) / std::sqrt(e2.x * e2.x + e2.y * e2.y + e2.z * e2.z) <= tol) return 0.0;
+            const Vec n2{e2.y * dz[i3] - e2.z * dy[i3], e2.z * dx[i3] - e2.x * dz[i3], e2.x * dy[i3] - e2.y * dx[i3]};
+            for (int g = 0; g < G; g += 4) {
+                const d4 h = all(n2.x) * at(dx + g) + all(n2.y) * at(dy + g) + all(n2.z) * at(dz + g);
+                put(q + g, magnitude(h));
+            }
+            i4 = first_greatest<WIDE>(q, G, far);
+            if (i4 < 0 || !(far / std::sqrt(n2.x * n2.x + n2.y * n2.y + n2.z * n2.z) > tol)) return 0.0;
+            above = n2.x * dx[i4] + n2.y * dy[i4] + n2.z * dz[i4] > 0.0;
+        }
     }
-    const int i4 = first_greatest<WIDE>(q, G, best);
-    if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
-    const bool above = n.x * dx[i4] + n.y * dy[i4] + n.z * dz[i4] > 0.0;
 
     // The first four faces, wound outwards; either way, point 0 is a corner
     // of faces 0, 1 and 3, i2 of 0, 1, 2, i3 of 0, 2, 3 and i4 of 1, 2, 3.
