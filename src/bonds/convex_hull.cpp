@@ -3,7 +3,8 @@
 // The points are taken relative to point 0 and in the order 1, ..., N-1, 0:
 // for a polyhedron, the ligands first and the centre last, since the centre
 // usually lies inside the ligands' hull and then only has to be tested. A
-// first tetrahedron of four points far apart, then each further point in
+// first tetrahedron (points 0-3 when they stand well apart, or else four
+// points far apart, found one after another), then each further point in
 // turn: the faces it sees are removed and the edges of the hole joined to it.
 // A point that sees no face (within the tolerance) lies inside or on the hull
 // and changes nothing. Faces are triangles a, b, c wound outwards, with the
@@ -193,6 +194,19 @@ namespace {
 // each run of 100): 31.0 ms -> 29.3 ms. Gathering the corners with the AVX2
 // gather instruction took 24 M fewer instructions and 10 % more time, and
 // the level with |n| (a square root per face) 3 % more time: both left out.
+// The corners of four planes as four loads of whole points (Q) and a
+// transpose, with no edges zeroed past the last: 1,064.5 M -> 1,059.1 M
+// (HULL_VOLUME 256.0 M -> 250.6 M), 1.8-2.2 the same; CPU the same. Points
+// 0-3 as the first tetrahedron when they stand well apart (START), with no
+// search of the farthest points and no chain of roots and divisions
+// before the faces: 1,059.1 M -> 1,043.7 M (HULL_VOLUME 250.6 M -> 235.3 M),
+// 1.8-2.2 387.2 M -> 386.9 M; CPU, the hulls 60 times over (least, on a
+// loaded machine): 55 ms -> 47 ms; perf, READ + CALC BONDS, eight runs each:
+// hull_avx 16.2 % -> 14.8 % of the samples. No gain: the farthest point
+// found without a branch and the corners' marks cleared by vector stores
+// (+0.8 M), the horizon writing the new faces' corners and marks at once
+// (+21 M), the passes over 16 points always, the centre tested apart from
+// the loop; ligands taken by distance from the centre make 2 % fewer faces.
 constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered (those in use from 0)
 
 #if defined(__GNUC__)

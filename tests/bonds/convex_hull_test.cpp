@@ -292,6 +292,24 @@ TEST(HullVolume, SameHullWhereDistancesToTheFirstPlaneAreEqual) {
     expect_same_hull({{-1, -0.5, 0.1}, {0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4}, "equal distances, the first point last");
 }
 
+TEST(HullVolume, SameHullWithTheFirstFourPointsAboutTheStartLevel) {
+    // The hull starts from its points 0-3 (here P[1..4]) when six times their
+    // volume passes 1.0E-3 of the extent cubed, and otherwise searches for
+    // the points farthest apart. P[4] lies at f times the height of that
+    // level above the plane of P[1..3] (the extent is 2, from P[1] to P[3]):
+    // just below and above it the hull starts either way, with the same
+    // volume and the centre (P[0]) inside.
+    const double level = 1.0e-3 * 8.0 / 2.0;  // 6 V = 2 h for this base
+    for (double f : {-2.0, -1.001, -0.999, 0.0, 0.5, 0.999, 1.001, 2.0, 10.0, 100.0}) {
+        const std::vector<Pt> P{{0, 0, 0.05}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, f * level},
+                                {0, 0, 1},   {0, 0, -1}, {0.5, 0.5, 0.7}, {-0.6, 0.2, -0.5}};
+        expect_same_hull(P, "height " + std::to_string(f) + " of the level");
+        std::vector<Pt> Q = P;
+        std::swap(Q[0], Q[5]);
+        expect_same_hull(Q, "height " + std::to_string(f) + " of the level, the centre among the ligands");
+    }
+}
+
 TEST(HullVolume, SameHullAsThePlainHullOnRandomPoints) {
     Lcg g;
     for (int t = 0; t < 3000; ++t) {
