@@ -62,32 +62,36 @@ CartesianFrame frame_from(const Metric& G) {
     return U;
 }
 
-// The frame of the last metric polyvol_of was given, with the bits of the
-// six entries frame_from reads: the polyhedra of one block share one metric,
-// and the frame's chain of roots and divisions costs more time than its
+// The metric and Cartesian frame of the last cell polyvol_of was given, with
+// the bits of the cell (a, b, c, alpha, beta, gamma), from which GET_METRIC
+// makes the metric: the polyhedra of one block share one cell, and the
+// frame's chain of roots and divisions costs more time than its
 // instructions show. callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ:
-// 1,066.5 M -> 1,064.5 M instructions (frame_from's 5.1 M gone, polyvol_of
-// 39.3 M -> 42.3 M); perf, READ + CALC BONDS, three runs each: polyvol_of
-// and frame_from 1.9 % -> 1.7 % of the samples.
+// 1,066.5 M -> 1,064.5 M instructions keyed on the metric (frame_from's 5.1 M
+// gone, polyvol_of 39.3 M -> 42.3 M), and keyed on the cell 1,043.7 M ->
+// 1,038.2 M (GET_METRIC not called, polyvol_of 41.6 M); perf, READ + CALC BONDS,
+// three runs each: polyvol_of and frame_from 1.9 % -> 1.7 % of the samples.
 struct FrameCache {
     bool have = false;
-    uint32_t key[6] = {};
+    uint32_t cell[6] = {};
+    Metric G;
     CartesianFrame U;
 };
 FrameCache FRAME;
 
-const CartesianFrame& frame_of(const Metric& G) {
-    const float g[6] = {G(1, 1), G(1, 2), G(1, 3), G(2, 2), G(2, 3), G(3, 3)};
-    uint32_t k[6];
-    __builtin_memcpy(k, g, sizeof k);
-    bool same = FRAME.have;
-    for (int i = 0; i < 6; ++i) same = same && k[i] == FRAME.key[i];
-    if (!same) {
-        FRAME.U = frame_from(G);
-        __builtin_memcpy(FRAME.key, k, sizeof k);
+const FrameCache& frame_of(int32_t IB) {
+    float c[6];
+    for (int i = 0; i < 6; ++i) c[i] = DCELL(IB, i + 1, 1);
+    uint32_t k[6], diff = 0;
+    __builtin_memcpy(k, c, sizeof k);
+    for (int i = 0; i < 6; ++i) diff |= k[i] ^ FRAME.cell[i];
+    if (!FRAME.have || diff != 0) {
+        GET_METRIC(IB, FRAME.G);
+        FRAME.U = frame_from(FRAME.G);
+        __builtin_memcpy(FRAME.cell, k, sizeof k);
         FRAME.have = true;
     }
-    return FRAME.U;
+    return FRAME;
 }
 
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
@@ -135,9 +139,9 @@ inline bool cartesian_tip(const Metric& G, const CartesianFrame& U, const float 
 // 0.01 A of the centre.
 float polyvol_of(int32_t IB, const float B[][3], int N) {
     if (N < 4) return 0.0f;
-    Metric G;
-    GET_METRIC(IB, G);
-    const CartesianFrame& U = frame_of(G);
+    const FrameCache& M = frame_of(IB);
+    const Metric& G = M.G;
+    const CartesianFrame& U = M.U;
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 4][3];  // the centre, the tips, and up to 3 rows past the last written by a group
     P[0][0] = P[0][1] = P[0][2] = 0.0;

@@ -548,19 +548,22 @@ TEST(Volume, FaceTableSameBitsAsThePlainFaceSearchAndTheHullAgrees) {
 
 // The hull volume of a ligand set with the vectors taken four at a time
 // against its plain twin (one at a time), bit for bit: 4 to 15 ligands in
-// three cells, with a ligand within 0.01 A of the centre, or just outside
-// that, or NaN, at any place of a group of four.
+// four cells, in turn in one block (the last two differ in alpha alone, so
+// that a frame kept for a cell is not taken for the next), with a ligand
+// within 0.01 A of the centre, or just outside that, or NaN, at any place of
+// a group of four.
 TEST(Polyhedra, PolyvolFourAtATimeAsOneAtATime) {
-    const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
+    const float cells[4][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
                                {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f},
-                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}};
+                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f},
+                               {6.0f, 6.0f, 5.0f, 97.0f, 90.0f, 120.0f}};
     uint64_t s = 7;
     auto next = [&s] {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(s >> 11) / 9007199254740992.0;
     };
     for (int t = 0; t < 1200; ++t) {
-        const float* c = cells[t % 3];
+        const float* c = cells[t % 4];
         set_cell(4, c[0], c[1], c[2], c[3], c[4], c[5]);
         const int n = 4 + t % 12;
         qm::DNBONDS(4, 9) = n;
