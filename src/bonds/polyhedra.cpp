@@ -102,6 +102,27 @@ inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, flo
     return L1 * L2 * L3 / 6.0f * std::sqrt(R);
 }
 
+// SCALAR_METRIC(A, B, IB) given the metric G of block IB.
+inline float S_in(const Metric& G, const float A[3], const float B[3]) {
+    float GB[3];
+    times_metric(G, B, GB);
+    return dot(A, GB);
+}
+
+// GET_TETVOL given the metric G of block IB: its value, with the metric
+// fetched once instead of for each of nine scalar products. callgrind, CALC
+// BONDS 1.8-2.2 on 500 x 200, less READ: 386.9 M -> 382.2 M instructions
+// (0.01-3.0: 1,038.2 M -> 1,038.0 M).
+float tetvol_in(const Metric& G, const float V1[3], const float V2[3], const float V3[3]) {
+    const float L1 = std::sqrt(S_in(G, V1, V1));
+    const float L2 = std::sqrt(S_in(G, V2, V2));
+    const float L3 = std::sqrt(S_in(G, V3, V3));
+    const float c12 = S_in(G, V1, V2) / L1 / L2;
+    const float c13 = S_in(G, V1, V3) / L1 / L3;
+    const float c23 = S_in(G, V2, V3) / L2 / L3;
+    return tetvol_from(L1, L2, L3, c12, c13, c23);
+}
+
 // Sum over the stored angles 1..n of atom I of (angle - ideal)^2.
 float angle_deviations(int32_t IB, int32_t I, int n, float ideal) {
     float s2 = 0.0f;
@@ -291,12 +312,14 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
     } else if (N == 4) {
         POLYHEDRON(IB, I, 3) = DNANGLES(IB, I) == 6 ? angle_deviations(IB, I, 6, 109.47f) / 5.0f : 0.0f;
 
+        Metric G;
+        GET_METRIC(IB, G);
         float E[3][3];
         for (int e = 0; e < 3; ++e) {
             for (int a = 0; a < 3; ++a) E[e][a] = B[e + 1][a] - B[0][a];
-            if (S(E[e], E[e], IB) < 1.0e-4f) return;
+            if (S_in(G, E[e], E[e]) < 1.0e-4f) return;
         }
-        const float V = GET_TETVOL(IB, E[0], E[1], E[2]);
+        const float V = tetvol_in(G, E[0], E[1], E[2]);
         POLYHEDRON(IB, I, 4) = V;
         // Radius of the regular tetrahedron of that volume; no elongation
         // without a volume.
