@@ -3,7 +3,8 @@
 // The points are taken relative to point 0 and in the order 1, ..., N-1, 0:
 // for a polyhedron, the ligands first and the centre last, since the centre
 // usually lies inside the ligands' hull and then only has to be tested. A
-// first tetrahedron of four points far apart, then each further point in
+// first tetrahedron (points 0-3 when they stand well apart, or else four
+// points far apart, found one after another), then each further point in
 // turn: the faces it sees are removed and the edges of the hole joined to it.
 // A point that sees no face (within the tolerance) lies inside or on the hull
 // and changes nothing. Faces are triangles a, b, c wound outwards, with the
@@ -41,6 +42,10 @@ constexpr double TOLERANCE = 1.0e-6;
 // The squared distances from the first point must lie below FAR (a NaN
 // does not), so that no plane overflows.
 constexpr double FAR = 1.0e200;
+// The first tetrahedron is points 0-3 when six times its volume passes
+// START times the extent cubed (points 0-2 well apart and point 3 well off
+// their plane); a set within tol of one plane has none such.
+constexpr double START = 1.0e-3;
 
 // The plane of face a, b, c of the points X, Y, Z: n and d as above, and
 // the level e = d + tol (|nx| + |ny| + |nz|) that a point x must pass
@@ -80,37 +85,52 @@ double HULL_VOLUME_PLAIN(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
     double X[MAXHULL + 3], Y[MAXHULL + 3], Z[MAXHULL + 3];
     points_in_order(P, N, X, Y, Z);
-    // The first tetrahedron: point 0, the first point farthest from it, the
-    // first farthest from their line, the first farthest from their plane;
-    // the first distance is the extent of the points.
+    // The first tetrahedron: points 0, 1, 2 and 3 when they stand well
+    // apart (START); otherwise point 0, the first point farthest from it, the
+    // first farthest from their line, the first farthest from their plane.
+    // The first distance is the extent of the points.
     double dx[MAXHULL], dy[MAXHULL], dz[MAXHULL];
     for (int i = 0; i < N; ++i) dx[i] = X[i] - X[0], dy[i] = Y[i] - Y[0], dz[i] = Z[i] - Z[0];
-    int i2 = -1, i3 = -1, i4 = -1;
     double best = 0.0;
     for (int i = 0; i < N; ++i) {
         const double q = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
         if (!(q < FAR)) return 0.0;
-        if (q > best) best = q, i2 = i;
+        if (q > best) best = q;
     }
-    if (i2 < 0) return 0.0;
-    const double tol = TOLERANCE * std::sqrt(best);
-    const Vec e{dx[i2], dy[i2], dz[i2]};
-    best = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
-        const double q = cx * cx + cy * cy + cz * cz;
-        if (q > best) best = q, i3 = i;
+    if (!(best > 0.0)) return 0.0;
+    const double extent = std::sqrt(best);
+    const double tol = TOLERANCE * extent;
+    int i2 = 1, i3 = 2, i4 = 3;
+    double hi4;
+    {
+        const Vec e{dx[1], dy[1], dz[1]};
+        const Vec n{e.y * dz[2] - e.z * dy[2], e.z * dx[2] - e.x * dz[2], e.x * dy[2] - e.y * dx[2]};
+        hi4 = n.x * dx[3] + n.y * dy[3] + n.z * dz[3];
     }
-    if (i3 < 0 || std::sqrt(best) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
-    const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
-    best = 0.0;
-    double hi4 = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double t = n.x * dx[i] + n.y * dy[i] + n.z * dz[i];
-        const double h = std::fabs(t);
-        if (h > best) best = h, i4 = i, hi4 = t;
+    if (!(std::fabs(hi4) > START * best * extent)) {
+        i2 = i3 = i4 = -1;
+        double far = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double q = dx[i] * dx[i] + dy[i] * dy[i] + dz[i] * dz[i];
+            if (q > far) far = q, i2 = i;
+        }
+        const Vec e{dx[i2], dy[i2], dz[i2]};
+        far = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double cx = e.y * dz[i] - e.z * dy[i], cy = e.z * dx[i] - e.x * dz[i], cz = e.x * dy[i] - e.y * dx[i];
+            const double q = cx * cx + cy * cy + cz * cz;
+            if (q > far) far = q, i3 = i;
+        }
+        if (i3 < 0 || std::sqrt(far) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
+        const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
+        far = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double t = n.x * dx[i] + n.y * dy[i] + n.z * dz[i];
+            const double h = std::fabs(t);
+            if (h > far) far = h, i4 = i, hi4 = t;
+        }
+        if (i4 < 0 || !(far / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
     }
-    if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
 
     struct Face {
         int a, b, c;
@@ -174,6 +194,19 @@ namespace {
 // each run of 100): 31.0 ms -> 29.3 ms. Gathering the corners with the AVX2
 // gather instruction took 24 M fewer instructions and 10 % more time, and
 // the level with |n| (a square root per face) 3 % more time: both left out.
+// The corners of four planes as four loads of whole points (Q) and a
+// transpose, with no edges zeroed past the last: 1,064.5 M -> 1,059.1 M
+// (HULL_VOLUME 256.0 M -> 250.6 M), 1.8-2.2 the same; CPU the same. Points
+// 0-3 as the first tetrahedron when they stand well apart (START), with no
+// search of the farthest points and no chain of roots and divisions
+// before the faces: 1,059.1 M -> 1,043.7 M (HULL_VOLUME 250.6 M -> 235.3 M),
+// 1.8-2.2 387.2 M -> 386.9 M; CPU, the hulls 60 times over (least, on a
+// loaded machine): 55 ms -> 47 ms; perf, READ + CALC BONDS, eight runs each:
+// hull_avx 16.2 % -> 14.8 % of the samples. No gain: the farthest point
+// found without a branch and the corners' marks cleared by vector stores
+// (+0.8 M), the horizon writing the new faces' corners and marks at once
+// (+21 M), the passes over 16 points always, the centre tested apart from
+// the loop; ligands taken by distance from the centre make 2 % fewer faces.
 constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered (those in use from 0)
 
 #if defined(__GNUC__)
@@ -238,6 +271,7 @@ template <bool WIDE>
 
 struct Work {
     alignas(32) double X[MAXHULL + 4], Y[MAXHULL + 4], Z[MAXHULL + 4];  // the points in order
+    alignas(32) double Q[MAXHULL][4];  // the same points, x, y, z and 0 each, for loads of a whole point
     alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];  // the first tetrahedron's passes
     alignas(32) double nx[FACES + 4], ny[FACES + 4], nz[FACES + 4], d[FACES + 4], e[FACES + 4];  // planes by face
     unsigned v[FACES];                                      // corners a + 256 b + 65536 c
@@ -247,14 +281,24 @@ struct Work {
 
 // The working arrays of one hull, reused from hull to hull: each entry the
 // hull uses is written before it is read (the lanes past the last face hold
-// the planes of earlier hulls and are masked out).
+// the planes of earlier hulls and are masked out; the edges past the last
+// hold corners of earlier faces, points below MAXHULL, so that a group of
+// four planes reads only points of Q).
 Work W;
 
 inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
 
-// The entries of F at the indices I[0..3] (the AVX2 gather instruction
-// takes fewer instructions but more time here).
-[[gnu::always_inline]] inline d4 gather(const double* F, const int* I) { return d4{F[I[0]], F[I[1]], F[I[2]], F[I[3]]}; }
+// The points I[0..3] of Q as their x, y and z lanes: four loads of a whole
+// point and a transpose (the AVX2 gather instruction, or the coordinates
+// fetched one by one, take more time here).
+[[gnu::always_inline]] inline void gather(const int* I, d4& x, d4& y, d4& z) {
+    const d4 p0 = at(W.Q[I[0]]), p1 = at(W.Q[I[1]]), p2 = at(W.Q[I[2]]), p3 = at(W.Q[I[3]]);
+    const d4 t0 = __builtin_shufflevector(p0, p1, 0, 4, 2, 6), t1 = __builtin_shufflevector(p0, p1, 1, 5, 3, 7);
+    const d4 t2 = __builtin_shufflevector(p2, p3, 0, 4, 2, 6), t3 = __builtin_shufflevector(p2, p3, 1, 5, 3, 7);
+    x = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    y = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    z = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+}
 
 // The planes of the faces ea[k], eb[k], c (k < n; c = ec[k], or point P
 // when P >= 0) as faces nf + k.
@@ -263,10 +307,14 @@ template <bool WIDE>
     const d4 t = all(tol);
     for (int k = 0; k < n; k += 4) {
         const int *A = W.ea + k, *B = W.eb + k, *C = W.ec + k;
-        const d4 ax = gather(W.X, A), ay = gather(W.Y, A), az = gather(W.Z, A);
-        const d4 ux = gather(W.X, B) - ax, uy = gather(W.Y, B) - ay, uz = gather(W.Z, B) - az;
-        const d4 cx = P >= 0 ? all(W.X[P]) : gather(W.X, C), cy = P >= 0 ? all(W.Y[P]) : gather(W.Y, C),
-                 cz = P >= 0 ? all(W.Z[P]) : gather(W.Z, C);
+        d4 ax, ay, az, bx, by, bz, cx, cy, cz;
+        gather(A, ax, ay, az);
+        gather(B, bx, by, bz);
+        if (P >= 0)
+            cx = all(W.X[P]), cy = all(W.Y[P]), cz = all(W.Z[P]);
+        else
+            gather(C, cx, cy, cz);
+        const d4 ux = bx - ax, uy = by - ay, uz = bz - az;
         const d4 wx = cx - ax, wy = cy - ay, wz = cz - az;
         const d4 nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
         const d4 d = nx * ax + ny * ay + nz * az;
@@ -283,6 +331,7 @@ template <bool WIDE>
 [[gnu::always_inline]] inline double fast_hull_volume(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
     points_in_order(P, N, W.X, W.Y, W.Z);
+    for (int k = 0; k < N; ++k) W.Q[k][0] = W.X[k], W.Q[k][1] = W.Y[k], W.Q[k][2] = W.Z[k], W.Q[k][3] = 0.0;
     const int G = (N + 3) & ~3;  // points in groups of 4
     // The first tetrahedron, each pass four points at a time.
     double *dx = W.dx, *dy = W.dy, *dz = W.dz, *q = W.q;
@@ -298,26 +347,49 @@ template <bool WIDE>
         }
         if (finite != 15) return 0.0;
     }
+    // The first tetrahedron as the plain form takes it.
     double best;
-    const int i2 = first_greatest<WIDE>(q, G, best);
-    if (i2 < 0) return 0.0;
-    const double tol = TOLERANCE * std::sqrt(best);
-    const Vec e{dx[i2], dy[i2], dz[i2]};
-    for (int g = 0; g < G; g += 4) {
-        const d4 x = at(dx + g), y = at(dy + g), z = at(dz + g);
-        const d4 cx = all(e.y) * z - all(e.z) * y, cy = all(e.z) * x - all(e.x) * z, cz = all(e.x) * y - all(e.y) * x;
-        put(q + g, cx * cx + cy * cy + cz * cz);
+    {
+        d4 m = at(q);
+        for (int g = 4; g < G; g += 4) {
+            const d4 v = at(q + g);
+            m = v > m ? v : m;
+        }
+        const double a = m[0] > m[1] ? m[0] : m[1], b = m[2] > m[3] ? m[2] : m[3];
+        best = a > b ? a : b;
     }
-    const int i3 = first_greatest<WIDE>(q, G, best);
-    if (i3 < 0 || std::sqrt(best) / std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) <= tol) return 0.0;
-    const Vec n{e.y * dz[i3] - e.z * dy[i3], e.z * dx[i3] - e.x * dz[i3], e.x * dy[i3] - e.y * dx[i3]};
-    for (int g = 0; g < G; g += 4) {
-        const d4 t = all(n.x) * at(dx + g) + all(n.y) * at(dy + g) + all(n.z) * at(dz + g);
-        put(q + g, magnitude(t));
+    if (!(best > 0.0)) return 0.0;
+    const double extent = std::sqrt(best);
+    const double tol = TOLERANCE * extent;
+    int i2 = 1, i3 = 2, i4 = 3;
+    bool above;
+    {
+        const Vec e{dx[1], dy[1], dz[1]};
+        const Vec n{e.y * dz[2] - e.z * dy[2], e.z * dx[2] - e.x * dz[2], e.x * dy[2] - e.y * dx[2]};
+        const double t = n.x * dx[3] + n.y * dy[3] + n.z * dz[3];
+        above = t > 0.0;
+        if (!(std::fabs(t) > START * best * extent)) {
+            double far;
+            i2 = first_greatest<WIDE>(q, G, far);
+            const Vec e2{dx[i2], dy[i2], dz[i2]};
+            for (int g = 0; g < G; g += 4) {
+                const d4 x = at(dx + g), y = at(dy + g), z = at(dz + g);
+                const d4 cx = all(e2.y) * z - all(e2.z) * y, cy = all(e2.z) * x - all(e2.x) * z,
+                         cz = all(e2.x) * y - all(e2.y) * x;
+                put(q + g, cx * cx + cy * cy + cz * cz);
+            }
+            i3 = first_greatest<WIDE>(q, G, far);
+            if (i3 < 0 || std::sqrt(far) / std::sqrt(e2.x * e2.x + e2.y * e2.y + e2.z * e2.z) <= tol) return 0.0;
+            const Vec n2{e2.y * dz[i3] - e2.z * dy[i3], e2.z * dx[i3] - e2.x * dz[i3], e2.x * dy[i3] - e2.y * dx[i3]};
+            for (int g = 0; g < G; g += 4) {
+                const d4 h = all(n2.x) * at(dx + g) + all(n2.y) * at(dy + g) + all(n2.z) * at(dz + g);
+                put(q + g, magnitude(h));
+            }
+            i4 = first_greatest<WIDE>(q, G, far);
+            if (i4 < 0 || !(far / std::sqrt(n2.x * n2.x + n2.y * n2.y + n2.z * n2.z) > tol)) return 0.0;
+            above = n2.x * dx[i4] + n2.y * dy[i4] + n2.z * dz[i4] > 0.0;
+        }
     }
-    const int i4 = first_greatest<WIDE>(q, G, best);
-    if (i4 < 0 || !(best / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > tol)) return 0.0;
-    const bool above = n.x * dx[i4] + n.y * dy[i4] + n.z * dz[i4] > 0.0;
 
     // The first four faces, wound outwards; either way, point 0 is a corner
     // of faces 0, 1 and 3, i2 of 0, 1, 2, i3 of 0, 2, 3 and i4 of 1, 2, 3.
@@ -386,7 +458,6 @@ template <bool WIDE>
             nf = to;
             alive = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
         }
-        for (int k = ne; k < ne + 3; ++k) W.ea[k] = W.eb[k] = 0;
         make_planes<WIDE>(nf, ne, tol, p);
         for (int k = 0; k < ne; ++k) {
             const int a = W.ea[k], b = W.eb[k], f = nf + k;

@@ -5,7 +5,7 @@
 #include "bonds/polyhedra.hpp"
 
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,24 +62,36 @@ CartesianFrame frame_from(const Metric& G) {
     return U;
 }
 
-// frame_from(G), kept for the last metric asked for and made again when the
-// bits of the six entries it is made from differ: the polyhedra of a block
-// share one metric, and the frame's roots and divisions form one chain of
-// long waits (READ + CALC BONDS 0.01-3.0 on 500 x 200, the frame made for
-// each polyhedron: callgrind 1,312.3 M -> 1,309.4 M, frame_from 5.1 M gone
-// and polyvol_of 39.3 M -> 41.5 M; perf, frame_from and polyvol_of 229 ->
-// 142 samples at 20 kHz, medians of five runs, about 4 ms).
-const CartesianFrame& frame_of(const Metric& G) {
-    static float key[6];
-    static CartesianFrame frame;
-    static bool made = false;
-    const float now[6] = {G(1, 1), G(1, 2), G(1, 3), G(2, 2), G(2, 3), G(3, 3)};
-    if (!made || std::memcmp(key, now, sizeof key) != 0) {
-        frame = frame_from(G);
-        std::memcpy(key, now, sizeof key);
-        made = true;
+// The metric and Cartesian frame of the last cell polyvol_of was given, with
+// the bits of the cell (a, b, c, alpha, beta, gamma), from which GET_METRIC
+// makes the metric: the polyhedra of one block share one cell, and the
+// frame's chain of roots and divisions costs more time than its
+// instructions show. callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ:
+// 1,066.5 M -> 1,064.5 M instructions keyed on the metric (frame_from's 5.1 M
+// gone, polyvol_of 39.3 M -> 42.3 M), and keyed on the cell 1,043.7 M ->
+// 1,038.2 M (GET_METRIC not called, polyvol_of 41.6 M); perf, READ + CALC BONDS,
+// three runs each: polyvol_of and frame_from 1.9 % -> 1.7 % of the samples.
+struct FrameCache {
+    bool have = false;
+    uint32_t cell[6] = {};
+    Metric G;
+    CartesianFrame U;
+};
+FrameCache FRAME;
+
+const FrameCache& frame_of(int32_t IB) {
+    float c[6];
+    for (int i = 0; i < 6; ++i) c[i] = DCELL(IB, i + 1, 1);
+    uint32_t k[6], diff = 0;
+    __builtin_memcpy(k, c, sizeof k);
+    for (int i = 0; i < 6; ++i) diff |= k[i] ^ FRAME.cell[i];
+    if (!FRAME.have || diff != 0) {
+        GET_METRIC(IB, FRAME.G);
+        FRAME.U = frame_from(FRAME.G);
+        __builtin_memcpy(FRAME.cell, k, sizeof k);
+        FRAME.have = true;
     }
-    return frame;
+    return FRAME;
 }
 
 // Tetrahedron volume from the three edge lengths at the apex and the cosines
@@ -88,6 +100,27 @@ inline float tetvol_from(float L1, float L2, float L3, float c12, float c13, flo
     const float R = 2.0f * c12 * c13 * c23 + 1.0f - c12 * c12 - c13 * c13 - c23 * c23;
     if (R < 1.0e-7f) return 0.0f;
     return L1 * L2 * L3 / 6.0f * std::sqrt(R);
+}
+
+// SCALAR_METRIC(A, B, IB) given the metric G of block IB.
+inline float S_in(const Metric& G, const float A[3], const float B[3]) {
+    float GB[3];
+    times_metric(G, B, GB);
+    return dot(A, GB);
+}
+
+// GET_TETVOL given the metric G of block IB: its value, with the metric
+// fetched once instead of for each of nine scalar products. callgrind, CALC
+// BONDS 1.8-2.2 on 500 x 200, less READ: 386.9 M -> 382.2 M instructions
+// (0.01-3.0: 1,038.2 M -> 1,038.0 M).
+float tetvol_in(const Metric& G, const float V1[3], const float V2[3], const float V3[3]) {
+    const float L1 = std::sqrt(S_in(G, V1, V1));
+    const float L2 = std::sqrt(S_in(G, V2, V2));
+    const float L3 = std::sqrt(S_in(G, V3, V3));
+    const float c12 = S_in(G, V1, V2) / L1 / L2;
+    const float c13 = S_in(G, V1, V3) / L1 / L3;
+    const float c23 = S_in(G, V2, V3) / L2 / L3;
+    return tetvol_from(L1, L2, L3, c12, c13, c23);
 }
 
 // Sum over the stored angles 1..n of atom I of (angle - ideal)^2.
@@ -127,9 +160,9 @@ inline bool cartesian_tip(const Metric& G, const CartesianFrame& U, const float 
 // 0.01 A of the centre.
 float polyvol_of(int32_t IB, const float B[][3], int N) {
     if (N < 4) return 0.0f;
-    Metric G;
-    GET_METRIC(IB, G);
-    const CartesianFrame& U = frame_of(G);
+    const FrameCache& M = frame_of(IB);
+    const Metric& G = M.G;
+    const CartesianFrame& U = M.U;
     if (!U.ok) return 0.0f;
     double P[MAXBOND + 4][3];  // the centre, the tips, and up to 3 rows past the last written by a group
     P[0][0] = P[0][1] = P[0][2] = 0.0;
@@ -279,12 +312,14 @@ void POLYHEDRA_CALCS(int32_t IB, int32_t I) {
     } else if (N == 4) {
         POLYHEDRON(IB, I, 3) = DNANGLES(IB, I) == 6 ? angle_deviations(IB, I, 6, 109.47f) / 5.0f : 0.0f;
 
+        Metric G;
+        GET_METRIC(IB, G);
         float E[3][3];
         for (int e = 0; e < 3; ++e) {
             for (int a = 0; a < 3; ++a) E[e][a] = B[e + 1][a] - B[0][a];
-            if (S(E[e], E[e], IB) < 1.0e-4f) return;
+            if (S_in(G, E[e], E[e]) < 1.0e-4f) return;
         }
-        const float V = GET_TETVOL(IB, E[0], E[1], E[2]);
+        const float V = tetvol_in(G, E[0], E[1], E[2]);
         POLYHEDRON(IB, I, 4) = V;
         // Radius of the regular tetrahedron of that volume; no elongation
         // without a volume.

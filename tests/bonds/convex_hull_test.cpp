@@ -1,7 +1,7 @@
 // The convex-hull volume against a plain incremental hull written out here
 // (unit normals, distances divided out, lists rebuilt each step), which takes
 // the points in the order HULL_VOLUME does (relative to point 0, then points
-// 1, ..., N-1 and point 0 last) and the same tolerance: the same hull, whose volume may differ from
+// 1, ..., N-1 and point 0 last), the same first tetrahedron and the same tolerance: the same hull, whose volume may differ from
 // HULL_VOLUME's in the last bits only (a face split the other way, the sum
 // in another order), so the two agree within 1.0E-9 and are 0 together. The
 // cases are those where the two could part: ties in the choice of the first
@@ -51,28 +51,34 @@ double plain_hull_volume(const std::vector<Pt>& given) {
     }
     if (!(extent > 0.0)) return 0.0;
     const double tol = 1.0e-6 * extent;
-    int i2 = -1, i3 = -1, i4 = -1;
-    double best = 0.0;
-    for (int i = 1; i < N; ++i) {
-        const double dd = dot(minus(P[i], P[0]), minus(P[i], P[0]));
-        if (dd > best) best = dd, i2 = i;
+    // Points 0-3 when six times their volume passes 1.0E-3 of the extent
+    // cubed; otherwise the points farthest apart, found one after another.
+    int i2 = 1, i3 = 2, i4 = 3;
+    Pt n = cross(minus(P[1], P[0]), minus(P[2], P[0]));
+    if (!(std::fabs(dot(n, minus(P[3], P[0]))) > 1.0e-3 * extent * extent * extent)) {
+        i2 = i3 = i4 = -1;
+        double best = 0.0;
+        for (int i = 1; i < N; ++i) {
+            const double dd = dot(minus(P[i], P[0]), minus(P[i], P[0]));
+            if (dd > best) best = dd, i2 = i;
+        }
+        if (i2 < 0) return 0.0;
+        const Pt e = minus(P[i2], P[0]);
+        best = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const Pt c = cross(e, minus(P[i], P[0]));
+            if (dot(c, c) > best) best = dot(c, c), i3 = i;
+        }
+        if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return 0.0;
+        n = cross(e, minus(P[i3], P[0]));
+        const double nl = std::sqrt(dot(n, n));
+        best = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const double h = std::fabs(dot(n, minus(P[i], P[0]))) / nl;
+            if (h > best) best = h, i4 = i;
+        }
+        if (i4 < 0 || best <= tol) return 0.0;
     }
-    if (i2 < 0) return 0.0;
-    const Pt e = minus(P[i2], P[0]);
-    best = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const Pt c = cross(e, minus(P[i], P[0]));
-        if (dot(c, c) > best) best = dot(c, c), i3 = i;
-    }
-    if (i3 < 0 || std::sqrt(best) / std::sqrt(dot(e, e)) <= tol) return 0.0;
-    const Pt n = cross(e, minus(P[i3], P[0]));
-    const double nl = std::sqrt(dot(n, n));
-    best = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double h = std::fabs(dot(n, minus(P[i], P[0]))) / nl;
-        if (h > best) best = h, i4 = i;
-    }
-    if (i4 < 0 || best <= tol) return 0.0;
 
     struct Face {
         int v[3];
@@ -284,6 +290,24 @@ TEST(HullVolume, SameHullWhereDistancesToTheFirstPlaneAreEqual) {
     ASSERT_EQ(h4 / nl, h3 / nl);
     expect_same_hull({{0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4, {-1, -0.5, 0.1}}, "equal distances");
     expect_same_hull({{-1, -0.5, 0.1}, {0, 0, 0}, {a, 0, 0}, {0, 1, s}, p3, p4}, "equal distances, the first point last");
+}
+
+TEST(HullVolume, SameHullWithTheFirstFourPointsAboutTheStartLevel) {
+    // The hull starts from its points 0-3 (here P[1..4]) when six times their
+    // volume passes 1.0E-3 of the extent cubed, and otherwise searches for
+    // the points farthest apart. P[4] lies at f times the height of that
+    // level above the plane of P[1..3] (the extent is 2, from P[1] to P[3]):
+    // just below and above it the hull starts either way, with the same
+    // volume and the centre (P[0]) inside.
+    const double level = 1.0e-3 * 8.0 / 2.0;  // 6 V = 2 h for this base
+    for (double f : {-2.0, -1.001, -0.999, 0.0, 0.5, 0.999, 1.001, 2.0, 10.0, 100.0}) {
+        const std::vector<Pt> P{{0, 0, 0.05}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, f * level},
+                                {0, 0, 1},   {0, 0, -1}, {0.5, 0.5, 0.7}, {-0.6, 0.2, -0.5}};
+        expect_same_hull(P, "height " + std::to_string(f) + " of the level");
+        std::vector<Pt> Q = P;
+        std::swap(Q[0], Q[5]);
+        expect_same_hull(Q, "height " + std::to_string(f) + " of the level, the centre among the ligands");
+    }
 }
 
 TEST(HullVolume, SameHullAsThePlainHullOnRandomPoints) {

@@ -548,19 +548,22 @@ TEST(Volume, FaceTableSameBitsAsThePlainFaceSearchAndTheHullAgrees) {
 
 // The hull volume of a ligand set with the vectors taken four at a time
 // against its plain twin (one at a time), bit for bit: 4 to 15 ligands in
-// three cells, with a ligand within 0.01 A of the centre, or just outside
-// that, or NaN, at any place of a group of four.
+// four cells, in turn in one block (the last two differ in alpha alone, so
+// that a frame kept for a cell is not taken for the next), with a ligand
+// within 0.01 A of the centre, or just outside that, or NaN, at any place of
+// a group of four.
 TEST(Polyhedra, PolyvolFourAtATimeAsOneAtATime) {
-    const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
+    const float cells[4][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
                                {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f},
-                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}};
+                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f},
+                               {6.0f, 6.0f, 5.0f, 97.0f, 90.0f, 120.0f}};
     uint64_t s = 7;
     auto next = [&s] {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(s >> 11) / 9007199254740992.0;
     };
     for (int t = 0; t < 1200; ++t) {
-        const float* c = cells[t % 3];
+        const float* c = cells[t % 4];
         set_cell(4, c[0], c[1], c[2], c[3], c[4], c[5]);
         const int n = 4 + t % 12;
         qm::DNBONDS(4, 9) = n;
@@ -615,5 +618,44 @@ TEST(Polyhedra, PolyvolWithTheKeptFrameAsWithAFrameMadeAnew) {
             ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0)
                 << "round " << round << " step " << t << ": " << got << " against " << want;
         }
+    }
+}
+
+// The volume of four ligands that POLYHEDRA_CALCS stores (the metric fetched
+// once) against GET_TETVOL of the same edges (a scalar product at a time),
+// bit for bit, in three cells: random ligands, and two ligands apart by
+// less than 0.01 A (no volume stored) or just more.
+TEST(Polyhedra, FourLigandsVolumeAsGetTetvol) {
+    const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
+                               {5.1f, 6.3f, 7.7f, 101.0f, 87.0f, 93.0f},
+                               {6.0f, 6.0f, 5.0f, 90.0f, 90.0f, 120.0f}};
+    uint64_t s = 11;
+    auto next = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    };
+    for (int t = 0; t < 600; ++t) {
+        const float* c = cells[t % 3];
+        set_cell(4, c[0], c[1], c[2], c[3], c[4], c[5]);
+        qm::DNBONDS(4, 9) = 4;
+        qm::DNANGLES(4, 9) = 0;
+        float B[4][3];
+        for (int k = 0; k < 4; ++k)
+            for (int a = 0; a < 3; ++a) B[k][a] = qm::DBONDS(4, 9, k + 1, 4 + a) = static_cast<float>((next() - 0.5) * 0.6);
+        const int kind = (t / 3) % 3;
+        if (kind > 0) {
+            // Ligand 3 beside ligand 1: about 0.005 A or 0.015 A from it.
+            for (int a = 0; a < 3; ++a) B[3][a] = qm::DBONDS(4, 9, 4, 4 + a) = B[0][a] + (kind == 1 ? 0.0005f : 0.0015f);
+        }
+        qm::POLYHEDRON(4, 9, 4) = -1.0f;
+        qm::POLYHEDRA_CALCS(4, 9);
+        float E[3][3];
+        bool apart = true;
+        for (int e = 0; e < 3; ++e) {
+            for (int a = 0; a < 3; ++a) E[e][a] = B[e + 1][a] - B[0][a];
+            apart = apart && qm::SCALAR_METRIC(E[e], E[e], 4) >= 1.0e-4f;
+        }
+        const float want = apart ? qm::GET_TETVOL(4, E[0], E[1], E[2]) : -1.0f, got = qm::POLYHEDRON(4, 9, 4);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0) << "case " << t << ": " << got << " against " << want;
     }
 }
