@@ -643,8 +643,15 @@ inline F4 lengths4(const float len[3], const float cosang[3], const F4 H[3]) {
 // with the bound below, 471.5 M / 1,476.5 M -> 469.1 M / 1,473.5 M (the
 // candidates alone and the bound below are each worth more than that: see
 // NEW_BOND_CANDIDATES_SAME_SYMMETRY and ghosts_within_reach).
-template <bool LIST>
-void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float* X1, const uint32_t* near,
+// With IN_ORDER the entries of IX lie in image order (the shifted images'
+// index), so that the places entry * 32 + shift code themselves order as
+// the search does: the place is the sort key, without IX.key (callgrind,
+// CALC BONDS less READ CIF on 500 x 200, 1.8-2.2 / 0.01-3.0: 368.6 M ->
+// 367.5 M / 991.6 M -> 987.7 M; take_in_window 48.4 M -> 47.5 M / 161.0 M
+// -> 157.3 M). Not inlined: inlined into bonds_all_checked the whole took
+// 277 M against 267 M apart at 0.01-3.0.
+template <bool LIST, bool IN_ORDER>
+[[gnu::noinline]] void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float* X1, const uint32_t* near,
                     int32_t nnear, float DMIN, float DMAX) {
     const float x0 = X1[0], x1 = X1[1], x2 = X1[2];
     const float *const u0 = IX.u[0], *const u1 = IX.u[1], *const u2 = IX.u[2];
@@ -683,8 +690,9 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     // data.
     int32_t nfound = 0;
     for (int32_t k = 0; k < nnear; ++k) {
-        const uint32_t t = near[k] / 32u, code = near[k] % 32u;
-        key[nfound] = (static_cast<uint64_t>(IX.key[t] + code) << 32) | static_cast<uint32_t>(k);
+        const uint32_t place = near[k];
+        const uint64_t order_key = IN_ORDER ? place : IX.key[place / 32u] + place % 32u;
+        key[nfound] = (order_key << 32) | static_cast<uint32_t>(k);
         nfound += (DMIN <= dl[k]) & (dl[k] <= DMAX);
     }
     // A few keys (the common case) by insertion, more by std::sort
@@ -730,11 +738,23 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
     // entries and cut back; without the reserve 380.1 M -> 378.3 M /
     // 1,022.0 M -> 1,020.8 M; NEW_BOND_CANDIDATES_SAME_SYMMETRY in all
     // 129.3 M -> 123.1 M / 280.9 M -> 271.7 M).
+    // A partner with one image here (the common case: few images an atom,
+    // a window of a few A) is appended at once, with no scan and no run
+    // start kept (callgrind, CALC BONDS less READ CIF on 500 x 200, 1.8-2.2
+    // / 0.01-3.0: 367.5 M -> 360.3 M / 987.7 M -> 957.7 M; take_in_window
+    // 47.5 M -> 40.2 M / 157.3 M -> 127.3 M).
     int32_t saved_here = 0;
     for (int32_t r = 0; r < nfound;) {
-        const int32_t partner = jx[at(r)];
+        const int32_t k0 = at(r);
+        const int32_t partner = jx[k0];
         int32_t end = r + 1;
         while (end < nfound && jx[at(end)] == partner) ++end;
+        if (end == r + 1) {
+            CANDIDATES.push_back(Candidate{partner / 2, dl[k0], {-d0[k0], -d1[k0], -d2[k0]}});
+            ++saved_here;
+            r = end;
+            continue;
+        }
         if (end - r >= SCANNED) {
             restart_call();
             call_partner_apart((partner & 1) != 0, X1);
@@ -747,6 +767,7 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
         }
         const std::size_t first = CANDIDATES.size();
         if ((partner & 1) != 0 && centre_within) {
+            saved_here += end - r;
             for (; r < end; ++r) {
                 const int32_t k = at(r);
                 CANDIDATES.push_back(Candidate{partner / 2, dl[k], {-d0[k], -d1[k], -d2[k]}});
@@ -762,10 +783,12 @@ void take_in_window(const BondIndex& IX, const Metric& m, int32_t I, const float
                     const float sv[3] = {-c->v[0], -c->v[1], -c->v[2]};
                     seen = matches(sv, DX);
                 }
-                if (!seen) CANDIDATES.push_back(Candidate{partner / 2, dl[k], {-DX[0], -DX[1], -DX[2]}});
+                if (!seen) {
+                    CANDIDATES.push_back(Candidate{partner / 2, dl[k], {-DX[0], -DX[1], -DX[2]}});
+                    ++saved_here;
+                }
             }
         }
-        saved_here += static_cast<int32_t>(CANDIDATES.size() - first);
     }
     restart_call();
     count_saved(I, saved_here);
@@ -793,7 +816,7 @@ void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
         const float floor = cart_floor_of(DMIN);
         const int32_t nnear = floor > 0.0f ? ghosts_within_reach<true>(IX, GHOSTS, m, X1, floor, found.data())
                                            : ghosts_within_reach<false>(IX, GHOSTS, m, X1, 0.0f, found.data());
-        take_in_window<LIST>(IX, m, I, X1, found.data(), nnear, DMIN, DMAX);
+        take_in_window<LIST, true>(IX, m, I, X1, found.data(), nnear, DMIN, DMAX);
         return;
     }
     SlotRuns runs;
@@ -807,7 +830,7 @@ void bonds_all_checked(int32_t I, int32_t NXATOM, float DMIN, float DMAX) {
                              static_cast<std::size_t>(IX.nodd) * NSHIFT + 4;
     if (near.size() < most) near.resize(std::max(most, 2 * near.size()));
     const int32_t nnear = images_within_reach(IX, m, X1, runs, near.data());
-    take_in_window<LIST>(IX, m, I, X1, near.data(), nnear, DMIN, DMAX);
+    take_in_window<LIST, false>(IX, m, I, X1, near.data(), nnear, DMIN, DMAX);
 }
 
 }  // namespace

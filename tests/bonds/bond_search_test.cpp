@@ -559,7 +559,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Narrow windows far from zero, whose lower end bounds the images
         // looked at; lengths exactly at both ends.
         RandomCase{"P_1_large_grid_narrow", {16.0f, 16.0f, 16.0f, 90.0f, 90.0f, 90.0f}, 0, 120, 2.0f, 2.0f, false, 40, true},
-        RandomCase{"C2_c_large_narrow", {18.0f, 16.0f, 15.0f, 90.0f, 105.0f, 90.0f}, 3, 80, 2.9f, 3.1f, false, 41}),
+        RandomCase{"C2_c_large_narrow", {18.0f, 16.0f, 15.0f, 90.0f, 105.0f, 90.0f}, 3, 80, 2.9f, 3.1f, false, 41},
+        // The shifted images of the index with dozens of images a centre in
+        // the window: their places, which order as the search does, sorted
+        // past the insertion sort's few.
+        RandomCase{"P_1_large_long_window", {17.0f, 17.3f, 17.6f, 86.0f, 94.0f, 99.0f}, 0, 200, 0.01f, 5.5f, false, 42}),
     [](const ::testing::TestParamInfo<RandomCase>& p) { return std::string(p.param.name); });
 
 // NEAREST_DISTINCT_BONDS against the plain rule on many saved images: of
