@@ -573,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The images come from a few sites, some repeated, some moved by less and by
 // more than 0.001 A, with their signs changed (equal lengths). Lists of every
 // size: long ones (cut to the nearest), short ones within the kept count (the
-// coincidence drop alone, with the stored lengths compared four at a time up
-// to 16 entries, and one at a time past that).
+// coincidence drop alone, with the stored lengths compared four at a time).
+// The kept count is at most the room of the work record, MAXBOND entries.
 TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
     namespace bs = qm::bondsearch;
     reset_work();
@@ -585,7 +585,7 @@ TEST(BondSearch, NearestDistinctBondsAsThePlainRule) {
         int fewest, more;        // images per round: fewest + up to more - 1
         std::vector<int> keeps;
     };
-    const Lists lists[] = {{31, 10, 200, {14, 5}}, {32, 1, 16, {14, 16, 5}}, {33, 17, 32, {48, 20}}};
+    const Lists lists[] = {{31, 10, 200, {14, 5}}, {32, 1, qm::MAXBOND, {14, qm::MAXBOND, 5}}};
     for (const Lists& l : lists) {
         Lcg rng{l.seed};
         for (int round = 0; round < 40; ++round) {
