@@ -215,6 +215,7 @@ constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered
 #endif
 typedef double d4 __attribute__((vector_size(32)));
 typedef long long m4 __attribute__((vector_size(32)));
+typedef int w4 __attribute__((vector_size(16)));
 
 // The builtins of the AVX form (g++ expands them where the form is made;
 // elsewhere the lanes go by halves in SSE2).
@@ -274,7 +275,7 @@ struct Work {
     alignas(32) double Q[MAXHULL][4];  // the same points, x, y, z and 0 each, for loads of a whole point
     alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];  // the first tetrahedron's passes
     alignas(32) double nx[FACES + 4], ny[FACES + 4], nz[FACES + 4], d[FACES + 4], e[FACES + 4];  // planes by face
-    unsigned v[FACES];                                      // corners a + 256 b + 65536 c
+    unsigned v[FACES + 4];                                  // corners a + 256 b + 65536 c
     uint64_t holds[MAXHULL];  // the faces made with each point as a corner (a bit per face number)
     alignas(16) int ea[3 * FACES + 4], eb[3 * FACES + 4], ec[3 * FACES + 4];  // edges of the faces to make
 };
@@ -481,9 +482,22 @@ template <bool WIDE>
             alive = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
         }
         make_planes<WIDE>(nf, ne, tol, p);
+        {
+            // The corners of the new faces four at a time (the entries past
+            // the last are written over by the next faces made). callgrind,
+            // CALC BONDS 0.01-3.0 on 500 x 200, less READ: 981.7 M -> 977.5 M
+            // instructions (hull_avx 223.8 M -> 219.6 M); CPU the same.
+            const w4 c = {p << 16, p << 16, p << 16, p << 16};
+            for (int k = 0; k < ne; k += 4) {
+                w4 a, b;
+                __builtin_memcpy(&a, W.ea + k, sizeof a);
+                __builtin_memcpy(&b, W.eb + k, sizeof b);
+                const w4 v = a | b << 8 | c;
+                __builtin_memcpy(W.v + nf + k, &v, sizeof v);
+            }
+        }
         for (int k = 0; k < ne; ++k) {
             const int a = W.ea[k], b = W.eb[k], f = nf + k;
-            W.v[f] = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(p) << 16;
             W.holds[a] |= uint64_t{1} << f;
             W.holds[b] |= uint64_t{1} << f;
         }
