@@ -284,7 +284,8 @@ struct Work {
 // hull uses is written before it is read (the lanes past the last face hold
 // the planes of earlier hulls and are masked out; the edges past the last
 // hold corners of earlier faces, points below MAXHULL, so that a group of
-// four planes reads only points of Q).
+// four planes reads only points of Q; so do the corners v past the last
+// face, written four faces at a time).
 Work W;
 
 constexpr m4 ZERO4 = {0, 0, 0, 0};
@@ -423,8 +424,8 @@ template <bool WIDE>
             W.ea[f] = c[f][0], W.eb[f] = c[f][1], W.ec[f] = c[f][2];
             W.v[f] = static_cast<unsigned>(c[f][0]) | static_cast<unsigned>(c[f][1]) << 8 | static_cast<unsigned>(c[f][2]) << 16;
         }
-        // Cleared as four vector stores (a loop of 16 became a rep stos,
-        // slow to start).
+        // Cleared by vector stores (the plain loop became a rep stos, slow
+        // to start).
         for (int i = 0; i < MAXHULL; i += 4) __builtin_memcpy(W.holds + i, &ZERO4, sizeof ZERO4);
         W.holds[0] = 0b1011, W.holds[i2] = 0b0111, W.holds[i3] = 0b1101, W.holds[i4] = 0b1110;
         make_planes<WIDE>(0, 4, tol, -1);
