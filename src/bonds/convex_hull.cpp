@@ -215,6 +215,7 @@ constexpr int FACES = 64;  // faces one hull holds numbered; more are renumbered
 #endif
 typedef double d4 __attribute__((vector_size(32)));
 typedef long long m4 __attribute__((vector_size(32)));
+typedef int w4 __attribute__((vector_size(16)));
 
 // The builtins of the AVX form (g++ expands them where the form is made;
 // elsewhere the lanes go by halves in SSE2).
@@ -274,7 +275,7 @@ struct Work {
     alignas(32) double Q[MAXHULL][4];  // the same points, x, y, z and 0 each, for loads of a whole point
     alignas(32) double dx[MAXHULL + 4], dy[MAXHULL + 4], dz[MAXHULL + 4], q[MAXHULL + 4];  // the first tetrahedron's passes
     alignas(32) double nx[FACES + 4], ny[FACES + 4], nz[FACES + 4], d[FACES + 4], e[FACES + 4];  // planes by face
-    unsigned v[FACES];                                      // corners a + 256 b + 65536 c
+    unsigned v[FACES + 4];                                  // corners a + 256 b + 65536 c
     uint64_t holds[MAXHULL];  // the faces made with each point as a corner (a bit per face number)
     alignas(16) int ea[3 * FACES + 4], eb[3 * FACES + 4], ec[3 * FACES + 4];  // edges of the faces to make
 };
@@ -283,21 +284,27 @@ struct Work {
 // hull uses is written before it is read (the lanes past the last face hold
 // the planes of earlier hulls and are masked out; the edges past the last
 // hold corners of earlier faces, points below MAXHULL, so that a group of
-// four planes reads only points of Q).
+// four planes reads only points of Q; so do the corners v past the last
+// face, written four faces at a time).
 Work W;
+
+constexpr m4 ZERO4 = {0, 0, 0, 0};
+static_assert(MAXHULL % 4 == 0);
 
 inline int corner(unsigned v, int s) { return static_cast<int>((v >> (8 * s)) & 255u); }
 
 // The points I[0..3] of Q as their x, y and z lanes: four loads of a whole
 // point and a transpose (the AVX2 gather instruction, or the coordinates
 // fetched one by one, take more time here).
-[[gnu::always_inline]] inline void gather(const int* I, d4& x, d4& y, d4& z) {
-    const d4 p0 = at(W.Q[I[0]]), p1 = at(W.Q[I[1]]), p2 = at(W.Q[I[2]]), p3 = at(W.Q[I[3]]);
+[[gnu::always_inline]] inline void transpose(const d4& p0, const d4& p1, const d4& p2, const d4& p3, d4& x, d4& y, d4& z) {
     const d4 t0 = __builtin_shufflevector(p0, p1, 0, 4, 2, 6), t1 = __builtin_shufflevector(p0, p1, 1, 5, 3, 7);
     const d4 t2 = __builtin_shufflevector(p2, p3, 0, 4, 2, 6), t3 = __builtin_shufflevector(p2, p3, 1, 5, 3, 7);
     x = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
     y = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     z = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+}
+[[gnu::always_inline]] inline void gather(const int* I, d4& x, d4& y, d4& z) {
+    transpose(at(W.Q[I[0]]), at(W.Q[I[1]]), at(W.Q[I[2]]), at(W.Q[I[3]]), x, y, z);
 }
 
 // The planes of the faces ea[k], eb[k], c (k < n; c = ec[k], or point P
@@ -330,16 +337,31 @@ template <bool WIDE>
 template <bool WIDE>
 [[gnu::always_inline]] inline double fast_hull_volume(const double P[][3], int N) {
     if (N < 4 || N > MAXHULL) return 0.0;
-    points_in_order(P, N, W.X, W.Y, W.Z);
-    for (int k = 0; k < N; ++k) W.Q[k][0] = W.X[k], W.Q[k][1] = W.Y[k], W.Q[k][2] = W.Z[k], W.Q[k][3] = 0.0;
+    // The points in order as points_in_order takes them, as whole rows of Q
+    // (one subtraction and one store a point), and from Q by groups of four
+    // into X, Y and Z; the rows up to the next multiple of 4 copy row 0.
+    // callgrind, CALC BONDS 0.01-3.0 on 500 x 200, less READ: 991.6 M ->
+    // 981.7 M instructions (hull_avx 233.7 M -> 223.8 M; the holds cleared
+    // by vector stores 0.6 M of it), 1.8-2.2 368.7 M -> 368.5 M; CPU, the
+    // run's 99,149 hulls 20 times over (least, three runs each, a loaded
+    // machine): 45.9-48.5 ms -> 43.5-45.5 ms.
     const int G = (N + 3) & ~3;  // points in groups of 4
+    {
+        const d4 o{P[0][0], P[0][1], P[0][2], 0.0};
+        for (int k = 1; k < N; ++k) put(W.Q[k - 1], d4{P[k][0], P[k][1], P[k][2], 0.0} - o);
+        put(W.Q[N - 1], o - o);
+        for (int k = N; k < G; ++k) put(W.Q[k], at(W.Q[0]));
+    }
     // The first tetrahedron, each pass four points at a time.
     double *dx = W.dx, *dy = W.dy, *dz = W.dz, *q = W.q;
     {
-        const d4 x0 = all(W.X[0]), y0 = all(W.Y[0]), z0 = all(W.Z[0]);
+        const d4 x0 = all(W.Q[0][0]), y0 = all(W.Q[0][1]), z0 = all(W.Q[0][2]);
         unsigned finite = 15;
         for (int g = 0; g < G; g += 4) {
-            const d4 x = at(W.X + g) - x0, y = at(W.Y + g) - y0, z = at(W.Z + g) - z0;
+            d4 px, py, pz;
+            transpose(at(W.Q[g]), at(W.Q[g + 1]), at(W.Q[g + 2]), at(W.Q[g + 3]), px, py, pz);
+            put(W.X + g, px), put(W.Y + g, py), put(W.Z + g, pz);
+            const d4 x = px - x0, y = py - y0, z = pz - z0;
             put(dx + g, x), put(dy + g, y), put(dz + g, z);
             const d4 s = x * x + y * y + z * z;
             put(q + g, s);
@@ -402,7 +424,9 @@ template <bool WIDE>
             W.ea[f] = c[f][0], W.eb[f] = c[f][1], W.ec[f] = c[f][2];
             W.v[f] = static_cast<unsigned>(c[f][0]) | static_cast<unsigned>(c[f][1]) << 8 | static_cast<unsigned>(c[f][2]) << 16;
         }
-        for (int i = 0; i < MAXHULL; ++i) W.holds[i] = 0;
+        // Cleared by vector stores (the plain loop became a rep stos, slow
+        // to start).
+        for (int i = 0; i < MAXHULL; i += 4) __builtin_memcpy(W.holds + i, &ZERO4, sizeof ZERO4);
         W.holds[0] = 0b1011, W.holds[i2] = 0b0111, W.holds[i3] = 0b1101, W.holds[i4] = 0b1110;
         make_planes<WIDE>(0, 4, tol, -1);
     }
@@ -459,9 +483,22 @@ template <bool WIDE>
             alive = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
         }
         make_planes<WIDE>(nf, ne, tol, p);
+        {
+            // The corners of the new faces four at a time (the entries past
+            // the last are written over by the next faces made). callgrind,
+            // CALC BONDS 0.01-3.0 on 500 x 200, less READ: 981.7 M -> 977.5 M
+            // instructions (hull_avx 223.8 M -> 219.6 M); CPU the same.
+            const w4 c = {p << 16, p << 16, p << 16, p << 16};
+            for (int k = 0; k < ne; k += 4) {
+                w4 a, b;
+                __builtin_memcpy(&a, W.ea + k, sizeof a);
+                __builtin_memcpy(&b, W.eb + k, sizeof b);
+                const w4 v = a | b << 8 | c;
+                __builtin_memcpy(W.v + nf + k, &v, sizeof v);
+            }
+        }
         for (int k = 0; k < ne; ++k) {
             const int a = W.ea[k], b = W.eb[k], f = nf + k;
-            W.v[f] = static_cast<unsigned>(a) | static_cast<unsigned>(b) << 8 | static_cast<unsigned>(p) << 16;
             W.holds[a] |= uint64_t{1} << f;
             W.holds[b] |= uint64_t{1} << f;
         }

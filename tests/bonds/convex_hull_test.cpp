@@ -350,6 +350,11 @@ TEST(HullVolume, FastFormAsItsTwinOnDegenerateSets) {
         {"points on the edges and faces", {o, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {0.5, 0.5, 1}}},
         {"a NaN", {o, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {std::nan(""), 0, 0}, {1, 1, 1}}},
         {"an infinity", {o, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {HUGE_VAL, 0, 0}, {1, 1, 1}}},
+        // The first point is the one all others are taken relative to.
+        {"a NaN at the first point", {{0, std::nan(""), 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}},
+        {"an infinity at the first point", {{0, 0, -HUGE_VAL}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}},
+        {"seven points away from the origin",
+         {{10.5, -20.25, 30}, {12, -20, 30}, {10, -18, 30.5}, {10, -20, 32}, {8.5, -21, 29}, {11, -22, 28.5}, {9, -19, 31.5}}},
         {"large", {o, {3e6, 0, 0}, {0, 3e6, 0}, {0, 0, 3e6}, {-2e6, -2e6, -2e6}, {1e6, 1e6, 1e6}}},
         {"small", {o, {3e-7, 0, 0}, {0, 3e-7, 0}, {0, 0, 3e-7}, {-2e-7, -2e-7, -2e-7}, {1e-7, 1e-7, 1e-7}}},
         {"tiny extent", {o, {1e-30, 0, 0}, {0, 1e-30, 0}, {0, 0, 1e-30}, {-1e-30, -1e-30, -1e-30}}},
