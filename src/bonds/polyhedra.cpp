@@ -35,8 +35,6 @@ inline void times_metric(const Metric& G, const float Y[3], float T[3]) {
 // X . (G . Y) given GY = G . Y: the value SCALAR_METRIC(X, Y) returns.
 inline float dot(const float X[3], const float GY[3]) { return X[0] * GY[0] + X[1] * GY[1] + X[2] * GY[2]; }
 
-inline float S(const float* A, const float* B, int32_t IB) { return SCALAR_METRIC(A, B, IB); }
-
 // Cartesian frame of a metric: U upper triangular with U'U = G, in double
 // precision; not ok when G is not positive definite.
 struct CartesianFrame {
@@ -109,8 +107,8 @@ inline float S_in(const Metric& G, const float A[3], const float B[3]) {
     return dot(A, GB);
 }
 
-// GET_TETVOL given the metric G of block IB: its value, with the metric
-// fetched once instead of for each of nine scalar products. callgrind, CALC
+// The volume of the tetrahedron of edges V1, V2, V3 in the metric G, the
+// metric fetched once instead of for each of nine scalar products. callgrind, CALC
 // BONDS 1.8-2.2 on 500 x 200, less READ: 386.9 M -> 382.2 M instructions
 // (0.01-3.0: 1,038.2 M -> 1,038.0 M).
 float tetvol_in(const Metric& G, const float V1[3], const float V2[3], const float V3[3]) {
@@ -254,13 +252,9 @@ void read_bonds(int32_t IB, int32_t I, int N, float L[], float B[][3]) {
 }  // namespace
 
 float GET_TETVOL(int32_t IB, const float V1[3], const float V2[3], const float V3[3]) {
-    const float L1 = std::sqrt(S(V1, V1, IB));
-    const float L2 = std::sqrt(S(V2, V2, IB));
-    const float L3 = std::sqrt(S(V3, V3, IB));
-    const float c12 = S(V1, V2, IB) / L1 / L2;
-    const float c13 = S(V1, V3, IB) / L1 / L3;
-    const float c23 = S(V2, V3, IB) / L2 / L3;
-    return tetvol_from(L1, L2, L3, c12, c13, c23);
+    Metric G;
+    GET_METRIC(IB, G);
+    return tetvol_in(G, V1, V2, V3);
 }
 
 float GET_POLYVOL(int32_t IB, int32_t I) {

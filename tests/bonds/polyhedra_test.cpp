@@ -621,9 +621,8 @@ TEST(Polyhedra, PolyvolWithTheKeptFrameAsWithAFrameMadeAnew) {
     }
 }
 
-// The volume of four ligands that POLYHEDRA_CALCS stores (the metric fetched
-// once) against GET_TETVOL of the same edges (a scalar product at a time),
-// bit for bit, in three cells: random ligands, and two ligands apart by
+// The volume of four ligands that POLYHEDRA_CALCS stores against GET_TETVOL
+// of the same edges, bit for bit, in three cells: random ligands, and two ligands apart by
 // less than 0.01 A (no volume stored) or just more.
 TEST(Polyhedra, FourLigandsVolumeAsGetTetvol) {
     const float cells[3][6] = {{7.0f, 8.0f, 9.0f, 80.0f, 95.0f, 105.0f},
